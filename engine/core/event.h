@@ -1,0 +1,112 @@
+#pragma once
+
+// Multicast callback held in a field.
+//
+// Subscribing and unsubscribing swap in a new subscriber list (copy on
+// write), so a raise on one thread walks the list as it was when the raise
+// began while another thread subscribes. A subscriber that throws ends the
+// raise; the exception goes to the raiser.
+//
+// Subscriptions have identity: an object and a member function, or an
+// explicit owner key with a lambda. Adding the same identity twice is a
+// second subscription, as with a plain list; Remove drops the latest one,
+// so "remove, then add" attaches exactly once.
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+template <typename... Args>
+class Event {
+public:
+    using Fn = std::function<void(Args...)>;
+
+    Event() : mList(std::make_shared<const List>()) {}
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+    template <typename T>
+    void Add(T* object, void (T::*method)(Args...)) {
+        Insert(MakeKey(object, method), [object, method](Args... a) { (object->*method)(a...); });
+    }
+    template <typename T>
+    void Remove(T* object, void (T::*method)(Args...)) {
+        Erase(MakeKey(object, method));
+    }
+
+    // A lambda subscription keyed by `owner` (and an optional slot number
+    // when one owner subscribes several lambdas).
+    void Add(const void* owner, Fn fn, int slot = 0) { Insert(OwnerKey(owner, slot), std::move(fn)); }
+    void Remove(const void* owner, int slot = 0) { Erase(OwnerKey(owner, slot)); }
+
+    void Clear() { mList.store(std::make_shared<const List>()); }
+    size_t Count() const { return mList.load()->size(); }
+    bool Empty() const { return Count() == 0; }
+
+    void Raise(Args... args) const {
+        const std::shared_ptr<const List> list = mList.load();
+        for (const Entry& e : *list) e.fn(args...);
+    }
+
+private:
+    struct Key {
+        const void* object = nullptr;
+        unsigned char method[2 * sizeof(void*)] = {};
+        bool operator==(const Key& o) const {
+            return object == o.object && std::memcmp(method, o.method, sizeof(method)) == 0;
+        }
+    };
+    struct Entry {
+        Key key;
+        Fn fn;
+    };
+    using List = std::vector<Entry>;
+
+    template <typename T, typename M>
+    static Key MakeKey(T* object, M method) {
+        static_assert(sizeof(M) <= sizeof(Key::method));
+        Key k;
+        k.object = object;
+        std::memcpy(k.method, &method, sizeof(M));
+        return k;
+    }
+    static Key OwnerKey(const void* owner, int slot) {
+        Key k;
+        k.object = owner;
+        std::memcpy(k.method, &slot, sizeof(slot));
+        k.method[sizeof(k.method) - 1] = 0xA5;  // never equal to a member pointer's bytes
+        return k;
+    }
+
+    void Insert(Key key, Fn fn) {
+        auto old = mList.load();
+        for (;;) {
+            auto next = std::make_shared<List>(*old);
+            next->push_back(Entry{key, fn});
+            std::shared_ptr<const List> c = std::move(next);
+            if (mList.compare_exchange_weak(old, c)) return;
+        }
+    }
+    void Erase(const Key& key) {
+        auto old = mList.load();
+        for (;;) {
+            auto next = std::make_shared<List>(*old);
+            for (auto it = next->rbegin(); it != next->rend(); ++it) {
+                if (it->key == key) {
+                    next->erase(std::next(it).base());
+                    break;
+                }
+            }
+            std::shared_ptr<const List> c = std::move(next);
+            if (mList.compare_exchange_weak(old, c)) return;
+        }
+    }
+
+    std::atomic<std::shared_ptr<const List>> mList;
+};
+
+}  // namespace engine

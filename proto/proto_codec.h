@@ -1,0 +1,38 @@
+#pragma once
+
+// Encoding helpers shared by the client and the development server.
+//
+// The wire rule is that an optional field is written only when it differs
+// from its default. protobuf writes every set optional field, so before
+// serialising we clear the ones that hold their default.
+
+#include <google/protobuf/message.h>
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "gsproto.pb.h"
+
+namespace proto {
+
+// Clears, recursively, every present optional scalar equal to its declared
+// default. Required fields and present sub-records are kept.
+void NormalizeDefaults(google::protobuf::Message& message);
+
+// Normalises and serialises into `out` (cleared first). Returns false when
+// a required field is missing; nothing is written then.
+bool Encode(google::protobuf::Message& message, std::string& out);
+
+// Parses `bytes` into `message`. Returns false, with the reason in `error`,
+// when the bytes are not a well-formed record or a required field is
+// missing. Unknown fields are dropped.
+bool Decode(std::span<const unsigned char> bytes, google::protobuf::Message& message,
+            std::string* error = nullptr);
+
+// Routes protobuf's own log output (a failed parse prints to stderr) to
+// the given function. Call once at start-up.
+using ProtobufLogFn = void (*)(int level, const char* filename, int line, const std::string& text);
+void SetProtobufLogHandler(ProtobufLogFn fn);
+
+}  // namespace proto
