@@ -9,14 +9,15 @@ namespace engine {
 
 namespace {
 
+// Indexed by the enumeration's numbers.
 constexpr std::array<std::string_view, 43> kNames = {
-    "Afrikaans",  "Arabic",    "Basque",     "Belarusian",  "Bulgarian",     "Catalan",
-    "Chinese",    "Czech",     "Danish",     "Dutch",       "English",       "Estonian",
-    "Faroese",    "Finnish",   "French",     "German",      "Greek",         "Hebrew",
-    "Hungarian",  "Icelandic", "Indonesian", "Italian",     "Japanese",      "Korean",
-    "Latvian",    "Lithuanian", "Norwegian", "Polish",      "Portuguese",    "Romanian",
-    "Russian",    "SerboCroatian", "Slovak", "Slovenian",   "Spanish",       "Swedish",
-    "Thai",       "Turkish",   "Ukrainian",  "Vietnamese",  "ChineseSimplified", "ChineseTraditional",
+    "Afrikaans", "Arabic", "Basque", "Belarusian", "Bulgarian", "Catalan",
+    "Chinese", "Czech", "Danish", "Dutch", "English", "Estonian",
+    "Faroese", "Finnish", "French", "German", "Greek", "Hebrew",
+    "Hungarian", "Icelandic", "Indonesian", "Italian", "Japanese", "Korean",
+    "Latvian", "Lithuanian", "Norwegian", "Polish", "Portuguese", "Romanian",
+    "Russian", "SerboCroatian", "Slovak", "Slovenian", "Spanish", "Swedish",
+    "Thai", "Turkish", "Ukrainian", "Vietnamese", "ChineseSimplified", "ChineseTraditional",
     "Unknown",
 };
 

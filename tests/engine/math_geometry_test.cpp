@@ -65,7 +65,8 @@ TEST(MathGeometry, OrientedBoxHonoursPositionScaleAndCentre) {
 }
 
 TEST(MathGeometry, OrientedBoxReturnsInsidePointUnchanged) {
-    const Pose node{.position = {3.3f, 0.7f, -1.1f}, .rotation = QuatFromEuler(10, 33, 71), .scale = {1.7f, 0.9f, 2.3f}};
+    const Pose node{
+        .position = {3.3f, 0.7f, -1.1f}, .rotation = QuatFromEuler(10, 33, 71), .scale = {1.7f, 0.9f, 2.3f}};
     const Vector3 inside = node.ToWorld({0.1f, -0.2f, 0.3f});
     EXPECT_EQ(ClosestPointOnOrientedBox(node, {}, {1, 1, 1}, inside), inside);
 }
