@@ -264,6 +264,8 @@ void Input::BeginFrame() {
     s.textQueue.clear();
 }
 
+HookId Input::InstallFrameHook() { return Engine::AddHook(FramePhase::PreUpdate, &Input::BeginFrame); }
+
 void Input::Reset() { State() = InputState{}; }
 
 }  // namespace engine

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/engine.h"
 #include "engine/input/key_code.h"
 
 namespace engine {
@@ -89,6 +90,10 @@ public:
     // driver once per frame before Update; tests stepping input alone may
     // call it directly.
     static void BeginFrame();
+    // Registers BeginFrame as a PreUpdate hook of the frame driver and
+    // returns its id. Engine::Reset drops hooks, so whoever resets the
+    // engine (the app at start, test fixtures) installs it again.
+    static HookId InstallFrameHook();
 
     // Forgets all state and queued events. For test fixtures.
     static void Reset();
