@@ -12,9 +12,15 @@ UIRoot::~UIRoot() {
     if (mSubscribed) Screen::SizeChanged().Remove(this, &UIRoot::OnScreenSize);
 }
 
-void UIRoot::SetScalingStyle(Scaling style) { mScalingStyle = style; }
+void UIRoot::SetScalingStyle(Scaling style) {
+    mScalingStyle = style;
+    ApplyToCameras();
+}
 
-void UIRoot::SetManualHeight(int height) { mManualHeight = std::max(height, 1); }
+void UIRoot::SetManualHeight(int height) {
+    mManualHeight = std::max(height, 1);
+    ApplyToCameras();
+}
 
 int UIRoot::ActiveHeight() const {
     return mScalingStyle == Scaling::Constrained ? mManualHeight : Screen::Height();

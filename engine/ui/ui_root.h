@@ -39,8 +39,8 @@ public:
     float PixelSizeAdjustment() const;
 
     // Sizes every camera below the root to the virtual size (orthographic,
-    // half height = ActiveHeight() / 2). Runs each frame and on screen size
-    // changes; call it after changing the settings to see the effect at once.
+    // half height = ActiveHeight() / 2). Runs each frame, on screen size
+    // changes and when the settings above change.
     void ApplyToCameras();
     void ApplyTo(Camera& camera) const;
 
