@@ -8,6 +8,8 @@
 //   co_yield NextFrame{};            // (or co_yield nullptr) the next frame
 //   co_yield WaitForSeconds{1.5f};   // once that much game time has passed
 //   co_yield handle;                 // a RoutineHandle: once that routine ends
+//                                    // (the same step, if it ended before this
+//                                    // routine's turn)
 //   co_yield anything_else;          // the next frame; Current() holds it
 //   co_return;                       // ends the routine
 //
