@@ -1,4 +1,7 @@
+#include <stdexcept>
 #include <thread>
+
+#include "engine/core/log.h"
 
 #include "engine/core/application.h"
 #include "engine/core/main_thread.h"
@@ -142,4 +145,15 @@ TEST_F(Frame, ResetGivesACleanEngine) {
     EXPECT_EQ(Time::TimeScale(), 1.0f);
     EXPECT_EQ(Application::TargetFrameRate(), 60);
     EXPECT_EQ(j.back(), "r.LateUpdate") << "Reset runs no callbacks";
+}
+
+TEST_F(Frame, AThrowingPostedCallbackIsLoggedAndTheRestRun) {
+    Log::Capture capture;
+    int ran = 0;
+    MainThread::Post([] { throw std::runtime_error("posted failure"); });
+    MainThread::Post([&] { ++ran; });
+    Frames(1);
+    EXPECT_EQ(ran, 1);
+    EXPECT_TRUE(capture.Contains("posted failure"));
+    Frames(1);  // the frame loop is still usable
 }

@@ -149,3 +149,13 @@ TEST_F(Lifecycle, ExceptionInACallbackIsLoggedAndTheFrameGoesOn) {
     EXPECT_NE(std::find(j.begin(), j.end(), "good.Update"), j.end());
     EXPECT_TRUE(capture.Contains("Update of bad threw: boom"));
 }
+
+TEST_F(Lifecycle, DisabledFromItsConstructor) {
+    struct OffByDefault : Recorder {
+        explicit OffByDefault(Journal* j) : Recorder(j, "off") { SetEnabled(false); }
+    };
+    Journal j;
+    auto off = GameObject::Create("go")->AddComponent<OffByDefault>(&j);
+    EXPECT_EQ(j, (Journal{"off.Awake"}));
+    EXPECT_FALSE(off->IsActiveAndEnabled());
+}
