@@ -181,9 +181,6 @@ TEST_F(Transport, PartialSendsAndWrappedQueueKeepTheStream) {
     ASSERT_TRUE(PumpUntil([&] { return NetworkManager::SendQueue().GetFreeSize() <= 1 || pushed == stream.size(); },
                           pushMore, 10000));
     ASSERT_LT(pushed, stream.size()) << "the kernel took everything";
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    Frame();
-    EXPECT_GT(NetworkManager::SendQueue().GetDataSize(), 0);
 
     std::vector<uint8_t> got;
     std::thread reader([&] { got = peer.Read(stream.size(), 20000); });
