@@ -86,7 +86,6 @@ public:
     glm::vec3 Simulate(const Player& player, float speed, float theta, float duration) const;
 
 private:
-    struct BotAction;
     void ApplyStep(Player& player, float speed, float theta, float shootTheta, float duration);
     void TryFire(Player& player);
     void SendAck(Player& player, float timeStamp, bool good);
