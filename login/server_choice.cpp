@@ -2,6 +2,8 @@
 
 #include "login/build_system_config.h"
 
+namespace login {
+
 ServerChoice ChooseServer(const ServerChoiceInput& in) {
     ServerChoice c;
     if (in.enableServerConfig) {
@@ -25,3 +27,5 @@ ServerChoice ChooseBuildServer(int urlIndex) {
         .intranetRouterServer = std::string(BuildSystemConfig::INTRANET_ROUTER_SERVER),
     });
 }
+
+}  // namespace login

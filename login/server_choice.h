@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace login {
+
 struct ServerChoiceInput {
     bool enableServerConfig = false;
     int urlIndex = 0;
@@ -23,3 +25,5 @@ ServerChoice ChooseServer(const ServerChoiceInput& in);
 
 // The same choice with this build's constants.
 ServerChoice ChooseBuildServer(int urlIndex);
+
+}  // namespace login

@@ -4,6 +4,7 @@
 
 #include "login/build_system_config.h"
 
+namespace login {
 namespace {
 
 TEST(ServerChoice, ByConfigAndIndex) {
@@ -37,3 +38,4 @@ TEST(ServerChoice, BuildDefaults) {
 }
 
 }  // namespace
+}  // namespace login
