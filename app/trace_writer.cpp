@@ -4,16 +4,23 @@
 
 namespace app {
 
+namespace {
+
+// Microseconds are plenty, and the lines stay short and stable.
+double Round6(double v) { return std::isfinite(v) ? std::round(v * 1e6) / 1e6 : 0.0; }
+
+}  // namespace
+
 nlohmann::ordered_json ToJson(const TraceSample& s) {
     nlohmann::ordered_json j;
     j["frame"] = s.frame;
-    j["time"] = s.time;
-    j["dt"] = s.dt;
+    j["time"] = Round6(s.time);
+    j["dt"] = Round6(s.dt);
     j["login_state"] = s.loginState;
     j["scenes"] = s.scenes;
     j["connected"] = s.connected;
     // JSON has no NaN or infinity; a value that is not finite is unknown.
-    if (s.pingMs && std::isfinite(*s.pingMs)) j["ping_ms"] = *s.pingMs;
+    if (s.pingMs && std::isfinite(*s.pingMs)) j["ping_ms"] = Round6(*s.pingMs);
     else j["ping_ms"] = nullptr;
     if (s.tips) j["tips"] = *s.tips;
     else j["tips"] = nullptr;

@@ -1,0 +1,31 @@
+#include "scenes/battle_placeholder.h"
+
+#include "engine/core/game_object.h"
+#include "login/login_manager.h"
+
+namespace scenes {
+
+void BattlePlaceholder::OnEnable() {
+    if (auto lm = login::LoginManager::GetInstanceWithoutCreate()) {
+        lm->mOpenReLoginEvent.Add(this, &BattlePlaceholder::OpenReLogin);
+    }
+}
+
+void BattlePlaceholder::OnDisable() {
+    if (auto lm = login::LoginManager::GetInstanceWithoutCreate()) {
+        lm->mOpenReLoginEvent.Remove(this, &BattlePlaceholder::OpenReLogin);
+    }
+}
+
+void BattlePlaceholder::Start() {
+    // Nothing creates tanks yet: drop the join reply and stop caching, so
+    // the cache does not grow for the whole match.
+    login::LoginManager::mScJoinMsg.reset();
+    login::LoginManager::mCacheMsgList.reset();
+}
+
+void BattlePlaceholder::OpenReLogin() {
+    if (mReLoginPanel) mReLoginPanel->SetActive(true);
+}
+
+}  // namespace scenes
