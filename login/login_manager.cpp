@@ -138,6 +138,7 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
     if (cmd == GSProto::CMD_PING) {
         mHasOnPing = true;
         mPingTime = static_cast<float>(engine::Time::RealtimeSinceStartup()) - mPingTime;
+        engine::Log::Debug(kTag, "ping echo after {:.3f} s", mPingTime);
         if (!mOnPingEvent.Empty()) mOnPingEvent.Raise(mPingTime);
         return;
     }
@@ -157,6 +158,12 @@ void LoginManager::SendJoinGame() {
     join->set_struseruuid(mStrUserUUID);
     net::PBNetworkWrapper::SendData(msg);
     mLoginState = enLoginState_SendingFastJoin;
+    engine::Log::Info(kTag, "join as {} ({})", mStrNickName, mStrUserUUID.empty() ? "new player" : "stored user id");
+}
+
+void LoginManager::StoreUserUUID(const std::string& uuid) {
+    mStrUserUUID = uuid;
+    engine::Settings::SetString("UserUUID", uuid);
 }
 
 void LoginManager::SendQueryRsList() {
@@ -228,6 +235,7 @@ void LoginManager::PingTick() {
         net::PBNetworkWrapper::SendData(msg);
         mPingTime = static_cast<float>(engine::Time::RealtimeSinceStartup());
         mHasOnPing = false;
+        engine::Log::Debug(kTag, "ping sent at {:.3f}", mPingTime);
         return;
     }
     ++mBeatFrequency;

@@ -78,6 +78,10 @@ public:
     // the one at index c - 1; null when the list has none for it.
     engine::PrefabPtr GetTank(int iColorID) const;
 
+    // Keeps the user id the server issued, here and in the settings store,
+    // so the next join sends it (done when the local player is created).
+    void StoreUserUUID(const std::string& uuid);
+
     void StartPingTick(int startTime);
     void StopPingTick();
     void PingTick();

@@ -18,8 +18,15 @@ void BattlePlaceholder::OnDisable() {
 }
 
 void BattlePlaceholder::Start() {
-    // Nothing creates tanks yet: drop the join reply and stop caching, so
-    // the cache does not grow for the whole match.
+    // Nothing creates tanks yet. Do the rest of what player creation does:
+    // keep the issued user id, drop the join reply and stop caching, so the
+    // cache does not grow for the whole match.
+    const auto& join = login::LoginManager::mScJoinMsg;
+    if (join && join->scfastjoingame().has_playerinfo()) {
+        if (auto lm = login::LoginManager::GetInstanceWithoutCreate()) {
+            lm->StoreUserUUID(join->scfastjoingame().playerinfo().struseruuid());
+        }
+    }
     login::LoginManager::mScJoinMsg.reset();
     login::LoginManager::mCacheMsgList.reset();
 }
