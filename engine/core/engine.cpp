@@ -1,0 +1,155 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+
+#include "engine/core/engine_state.h"
+#include "engine/core/main_thread.h"
+
+namespace engine {
+
+namespace detail {
+
+namespace {
+// Never deleted at exit: destructors of game components may still log or
+// call the engine while statics go down.
+State* gState = new State();
+}  // namespace
+
+State& S() { return *gState; }
+
+void ResetState() {
+    State* old = gState;
+    gState = new State();
+    // Routine frames first: their locals may point at components.
+    for (auto& t : old->routines) {
+        t->running = false;
+        t->routine = Routine();
+    }
+    delete old;
+}
+
+}  // namespace detail
+
+using detail::Access;
+using detail::S;
+
+namespace {
+
+void RunHooks(FramePhase phase) {
+    std::vector<std::function<void()>> fns;
+    for (const auto& h : S().hooks) {
+        if (h.phase == phase) fns.push_back(h.fn);
+    }
+    for (const auto& fn : fns) detail::RunSafely("Frame hook", fn);
+}
+
+// Calls `call` on every started, active and enabled behaviour that existed
+// when the phase began, in creation order.
+void ForEachRunning(const char* what, void (*call)(Behaviour&)) {
+    auto& list = S().behaviours;
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        Behaviour* b = list[i];
+        if (Access::Started(*b) && Access::EnableDelivered(*b) && !b->IsDestroyed()) detail::CallSafely(*b, what, call);
+    }
+}
+
+void AdvanceTime(double delta) {
+    auto& st = S();
+    delta = std::max(0.0, delta);
+    st.frameCount += 1;
+    st.unscaledDeltaTime = static_cast<float>(delta);
+    st.deltaTime = static_cast<float>(delta * st.timeScale);
+    st.realtime += delta;
+    st.gameTime += delta * st.timeScale;
+    while (st.fixedTime + st.fixedDeltaTime <= st.gameTime + detail::kTimeEpsilon) {
+        st.fixedTime += st.fixedDeltaTime;
+        st.inFixedStep = true;
+        ForEachRunning("FixedUpdate", &Access::CallFixedUpdate);
+        RunHooks(FramePhase::FixedStep);
+        st.inFixedStep = false;
+    }
+}
+
+void StartPending() {
+    // Repeated: a Start may create or enable behaviours that start this frame too.
+    for (bool startedAny = true; startedAny;) {
+        startedAny = false;
+        auto& list = S().behaviours;
+        for (size_t i = 0; i < list.size(); ++i) {
+            Behaviour* b = list[i];
+            if (Access::Started(*b) || !Access::EnableDelivered(*b) || b->IsDestroyed()) continue;
+            Access::Started(*b) = true;
+            startedAny = true;
+            detail::CallSafely(*b, "Start", &Access::CallStart);
+        }
+    }
+}
+
+void RunDelayedDestroys() {
+    auto& st = S();
+    std::vector<Ref<Object>> due;
+    std::erase_if(st.delayedDestroys, [&](const detail::DelayedDestroy& d) {
+        if (!d.object) return true;
+        if (d.due > st.gameTime + detail::kTimeEpsilon) return false;
+        due.push_back(d.object);
+        return true;
+    });
+    for (const auto& r : due) Object::Destroy(r);
+}
+
+}  // namespace
+
+void Engine::Reset() {
+    TB_ASSERT(!S().inStep, "Engine::Reset inside a frame");
+    MainThread::MarkCurrent();
+    MainThread::Reset();
+    detail::ResetState();
+}
+
+void Engine::Step(double deltaSeconds) {
+    TB_ASSERT(MainThread::IsCurrent(), "Engine::Step off the main thread");
+    TB_ASSERT(!S().inStep, "Engine::Step inside a frame");
+    S().inStep = true;
+    MainThread::RunPending();                                      // 1
+    detail::ApplySceneOps();                                       // 2
+    AdvanceTime(deltaSeconds);                                     // 3
+    RunHooks(FramePhase::PreUpdate);
+    StartPending();                                                // 4
+    ForEachRunning("Update", &Access::CallUpdate);                 // 5
+    detail::RunTimers();                                           // 6
+    detail::RunRoutines();                                         // 7
+    ForEachRunning("LateUpdate", &Access::CallLateUpdate);         // 8
+    RunHooks(FramePhase::Draw);
+    RunHooks(FramePhase::EndOfFrame);
+    RunDelayedDestroys();
+    detail::ReleaseGarbage();
+    S().inStep = false;
+}
+
+std::int64_t Engine::Run(FrameClock& clock, const RunOptions& options) {
+    MainThread::MarkCurrent();
+    std::int64_t frames = 0;
+    while (!Application::IsQuitRequested()) {
+        if (options.maxFrames >= 0 && frames >= options.maxFrames) break;
+        if (options.maxSeconds >= 0.0 && Time::RealtimeSinceStartup() >= options.maxSeconds) break;
+        if (options.keepRunning && !options.keepRunning()) break;
+        Step(clock.NextFrame());
+        ++frames;
+    }
+    return frames;
+}
+
+HookId Engine::AddHook(FramePhase phase, std::function<void()> fn) {
+    const HookId id = S().nextHookId++;
+    S().hooks.push_back({id, phase, std::move(fn)});
+    return id;
+}
+
+void Engine::RemoveHook(HookId id) {
+    std::erase_if(S().hooks, [id](const detail::Hook& h) { return h.id == id; });
+}
+
+bool Engine::InStep() { return S().inStep; }
+
+}  // namespace engine

@@ -1,0 +1,175 @@
+// Activation, awakening and destruction of objects and behaviours.
+
+#include <algorithm>
+
+#include "engine/core/engine_state.h"
+
+namespace engine::detail {
+
+void CallSafely(Behaviour& b, const char* what, void (*call)(Behaviour&)) {
+    try {
+        call(b);
+    } catch (const std::exception& e) {
+        Log::Error("Engine", "{} of {} threw: {}", what, b.Name(), e.what());
+    } catch (...) {
+        Log::Error("Engine", "{} of {} threw", what, b.Name());
+    }
+}
+
+void RunSafely(const char* what, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        Log::Error("Engine", "{} threw: {}", what, e.what());
+    } catch (...) {
+        Log::Error("Engine", "{} threw", what);
+    }
+}
+
+GameObject& RootOf(GameObject& go) {
+    Transform* t = &go.GetTransform();
+    while (t->Parent()) t = t->Parent();
+    return t->GetGameObject();
+}
+
+void SyncBehaviour(Behaviour& b) {
+    if (b.IsDestroyed()) return;
+    GameObject& go = b.GetGameObject();
+    if (Access::Building(go)) return;
+    if (!Access::Awoken(b) && go.ActiveInHierarchy()) {
+        Access::Awoken(b) = true;
+        CallSafely(b, "Awake", &Access::CallAwake);
+        if (b.IsDestroyed()) return;
+    }
+    const bool active = go.ActiveInHierarchy();
+    const bool want = active && b.Enabled() && Access::Awoken(b);
+    bool& delivered = Access::EnableDelivered(b);
+    if (want && !delivered) {
+        delivered = true;
+        CallSafely(b, "OnEnable", &Access::CallOnEnable);
+    } else if (!want && delivered) {
+        delivered = false;
+        CallSafely(b, "OnDisable", &Access::CallOnDisable);
+    }
+    if (!b.IsDestroyed() && !go.ActiveInHierarchy()) StopRoutines(b);
+}
+
+void SyncObject(GameObject& go) {
+    auto& comps = Access::ComponentsOf(go);
+    // By index: a callback may add components to this object.
+    for (size_t i = 0; i < comps.size() && !go.IsDestroyed(); ++i) {
+        if (auto* b = dynamic_cast<Behaviour*>(comps[i].get())) SyncBehaviour(*b);
+    }
+}
+
+std::vector<GameObject*> Subtree(GameObject& root) {
+    std::vector<GameObject*> out{&root};
+    for (size_t i = 0; i < out.size(); ++i) {
+        // Preorder: insert each node's children right after it.
+        const auto& children = out[i]->GetTransform().Children();
+        std::vector<GameObject*> kids;
+        kids.reserve(children.size());
+        for (Transform* c : children) kids.push_back(&c->GetGameObject());
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(i) + 1, kids.begin(), kids.end());
+    }
+    return out;
+}
+
+void SyncTree(GameObject& root) {
+    // A snapshot: callbacks may reparent or destroy parts of the tree.
+    for (GameObject* go : Subtree(root)) {
+        if (!go->IsDestroyed()) SyncObject(*go);
+    }
+}
+
+namespace {
+
+void MarkDestroyed(Object& o) { Access::AnchorOf(o)->alive = false; }
+
+void Detach(Transform& t) {
+    Transform*& parent = Access::ParentOf(t);
+    if (!parent) return;
+    auto& siblings = Access::ChildrenOf(*parent);
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), &t), siblings.end());
+    parent = nullptr;
+}
+
+void Retire(Behaviour& b) {
+    CancelTimers(b);
+    StopRoutines(b);
+    if (Access::EnableDelivered(b)) {
+        Access::EnableDelivered(b) = false;
+        CallSafely(b, "OnDisable", &Access::CallOnDisable);
+    }
+}
+
+}  // namespace
+
+void DestroyNow(Object& object) {
+    if (object.IsDestroyed()) return;
+    auto& st = S();
+    st.garbage = true;
+    if (auto* go = dynamic_cast<GameObject*>(&object)) {
+        // Absent at once, the whole tree; callbacks run afterwards and see
+        // the world as it will be.
+        std::vector<GameObject*> tree = Subtree(*go);
+        for (GameObject* g : tree) {
+            MarkDestroyed(*g);
+            for (auto& c : Access::ComponentsOf(*g)) MarkDestroyed(*c);
+        }
+        Detach(go->GetTransform());
+        std::vector<Behaviour*> behaviours;
+        for (GameObject* g : tree) {
+            for (auto& c : Access::ComponentsOf(*g)) {
+                if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.push_back(b);
+            }
+        }
+        for (Behaviour* b : behaviours) Retire(*b);
+        for (Behaviour* b : behaviours) {
+            if (Access::Awoken(*b)) CallSafely(*b, "OnDestroy", &Access::CallOnDestroy);
+        }
+        return;
+    }
+    auto* component = dynamic_cast<Component*>(&object);
+    TB_ASSERT(component != nullptr, "Destroy of an unknown object kind");
+    TB_ASSERT(dynamic_cast<Transform*>(component) == nullptr, "a Transform cannot be destroyed alone");
+    MarkDestroyed(*component);
+    if (auto* b = dynamic_cast<Behaviour*>(component)) {
+        Retire(*b);
+        if (Access::Awoken(*b)) CallSafely(*b, "OnDestroy", &Access::CallOnDestroy);
+    }
+}
+
+void ReleaseGarbage() {
+    auto& st = S();
+    if (!st.garbage) return;
+    st.garbage = false;
+    SweepRoutines();
+    std::erase_if(st.timers, [](const auto& t) { return t->dead; });
+    std::erase_if(st.behaviours, [](Behaviour* b) { return b->IsDestroyed(); });
+
+    // Moved out first, so destructors that call back into the engine find
+    // its lists consistent.
+    std::vector<std::unique_ptr<Component>> deadComponents;
+    std::vector<std::unique_ptr<GameObject>> deadObjects;
+    auto& objects = st.objects;
+    size_t keep = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        if (objects[i]->IsDestroyed()) {
+            deadObjects.push_back(std::move(objects[i]));
+            continue;
+        }
+        auto& comps = Access::ComponentsOf(*objects[i]);
+        for (auto& c : comps) {
+            if (c->IsDestroyed()) deadComponents.push_back(std::move(c));
+        }
+        std::erase_if(comps, [](const auto& c) { return c == nullptr; });
+        if (keep != i) objects[keep] = std::move(objects[i]);
+        ++keep;
+    }
+    objects.resize(keep);
+    deadComponents.clear();
+    deadObjects.clear();
+}
+
+}  // namespace engine::detail

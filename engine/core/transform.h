@@ -1,0 +1,89 @@
+#pragma once
+
+// Position, rotation and scale of a GameObject, relative to its parent, and
+// the hierarchy itself. Every GameObject has exactly one Transform, made
+// with it. World values are computed from the chain of parents on demand.
+//
+// Euler angles are in degrees and applied Z, then X, then Y, about the
+// parent's axes (q = qy * qx * qz); a turn of a about +Y maps +X to
+// (cos a, 0, -sin a).
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/component.h"
+
+namespace engine {
+
+// What SetParent keeps: the world pose (the local values change to match the
+// new parent) or the local values (the object moves with its new parent).
+enum class ReparentMode { KeepWorld, KeepLocal };
+
+class Transform final : public Component {
+public:
+    Transform() = default;
+    ~Transform() override;
+
+    glm::vec3 LocalPosition() const { return mLocalPosition; }
+    void SetLocalPosition(const glm::vec3& p) { mLocalPosition = p; }
+    glm::quat LocalRotation() const { return mLocalRotation; }
+    void SetLocalRotation(const glm::quat& q) { mLocalRotation = q; }
+    glm::vec3 LocalScale() const { return mLocalScale; }
+    void SetLocalScale(const glm::vec3& s) { mLocalScale = s; }
+    glm::vec3 LocalEulerAngles() const;
+    void SetLocalEulerAngles(const glm::vec3& degrees);
+
+    glm::vec3 Position() const;
+    void SetPosition(const glm::vec3& world);
+    glm::quat Rotation() const;
+    void SetRotation(const glm::quat& world);
+    glm::vec3 EulerAngles() const;
+    void SetEulerAngles(const glm::vec3& degrees);
+    // World scale, ignoring any skew from rotated non-uniform parents.
+    glm::vec3 LossyScale() const;
+
+    // Local axes in world space: +X right, +Y up, +Z forward.
+    glm::vec3 Right() const;
+    glm::vec3 Up() const;
+    glm::vec3 Forward() const;
+
+    glm::mat4 LocalToWorldMatrix() const;
+    glm::mat4 WorldToLocalMatrix() const;
+    glm::vec3 TransformPoint(const glm::vec3& local) const;
+    glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
+    glm::vec3 TransformDirection(const glm::vec3& local) const;
+    glm::vec3 InverseTransformDirection(const glm::vec3& world) const;
+
+    // Null for a root. The pointer is good for this frame; keep a Ref to
+    // hold on to it.
+    Transform* Parent() const { return mParent; }
+    Transform& Root();
+    // An absent parent makes the object a root of its scene. An object
+    // moved under a parent joins the parent's scene; parenting under one's
+    // own descendant asserts.
+    void SetParent(const Ref<Transform>& parent, ReparentMode mode = ReparentMode::KeepWorld);
+    size_t ChildCount() const { return mChildren.size(); }
+    Transform* GetChild(size_t index) const;
+    const std::vector<Transform*>& Children() const { return mChildren; }
+    size_t SiblingIndex() const;
+    void SetSiblingIndex(size_t index);
+    // True for the ancestor itself too.
+    bool IsChildOf(const Transform& ancestor) const;
+    // A child by name, or a descendant by a path of names ("joystick/stick");
+    // inactive children are found too. Empty when there is none.
+    Ref<Transform> Find(std::string_view path) const;
+
+private:
+    friend struct detail::Access;
+
+    glm::vec3 mLocalPosition{0.0f};
+    glm::quat mLocalRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 mLocalScale{1.0f};
+    Transform* mParent = nullptr;
+    std::vector<Transform*> mChildren;
+};
+
+}  // namespace engine
