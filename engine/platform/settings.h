@@ -1,0 +1,54 @@
+#pragma once
+
+// The persistent key-value settings store.
+//
+// Values live in one JSON object in a file: by default
+// $XDG_CONFIG_HOME/tankbattle/settings.json (~/.config when the variable is
+// unset), or the file the app names with SetPath. The file is read on first
+// use. Every change is written at once, to a temporary file in the same
+// folder that is flushed to disk and then renamed over the old one, so a
+// crash at any point leaves either the old file or the new one, whole.
+//
+// A file that cannot be read or parsed is logged once and treated as empty.
+// It is left in place until the next successful write, which first moves it
+// aside to "<file>.bad" for whoever wants to look at it.
+//
+// Main-thread API; calls from other threads are serialised by a lock.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Settings {
+public:
+    static std::string GetString(std::string_view key, std::string_view defaultValue = {});
+    // A stored value that is not an integer in the int range gives the default.
+    static int GetInt(std::string_view key, int defaultValue = 0);
+    // Integers are read as floats too; any other type gives the default.
+    static float GetFloat(std::string_view key, float defaultValue = 0.0f);
+
+    static void SetString(std::string_view key, std::string_view value);
+    static void SetInt(std::string_view key, int value);
+    static void SetFloat(std::string_view key, float value);
+
+    static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
+
+    // Writes the store now. Setters already do; this retries after a failed
+    // write. Returns false (and logs) when the file could not be written.
+    static bool Save();
+
+    // Uses `path` from now on, reading it afresh. An empty path goes back to
+    // the default.
+    static void SetPath(const std::filesystem::path& path);
+    static std::filesystem::path Path();
+    // The default file, from the environment.
+    static std::filesystem::path DefaultPath();
+
+    // Forgets everything held in memory and the chosen path. For tests.
+    static void Reset();
+};
+
+}  // namespace engine

@@ -1,0 +1,108 @@
+#include "engine/platform/device.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+using namespace engine;
+
+namespace {
+
+// Clears the locale variables for one test and puts them back afterwards.
+class DeviceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : kVars) {
+            const char* value = std::getenv(name);
+            mSaved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            ::unsetenv(name);
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : mSaved) {
+            if (value) ::setenv(name, value->c_str(), 1); else ::unsetenv(name);
+        }
+        Device::Reset();
+    }
+
+    static constexpr const char* kVars[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> mSaved;
+};
+
+}  // namespace
+
+TEST(DeviceLanguageTest, EnumerationNumbersAndNamesAreFixed) {
+    EXPECT_EQ(static_cast<int>(DeviceLanguage::Chinese), 6);
+    EXPECT_EQ(static_cast<int>(DeviceLanguage::English), 10);
+    EXPECT_EQ(static_cast<int>(DeviceLanguage::Hungarian), 18);
+    EXPECT_EQ(static_cast<int>(DeviceLanguage::Spanish), 34);
+    EXPECT_EQ(static_cast<int>(DeviceLanguage::Vietnamese), 39);
+    EXPECT_EQ(static_cast<int>(DeviceLanguage::Unknown), 42);
+    EXPECT_EQ(DeviceLanguageName(DeviceLanguage::SerboCroatian), "SerboCroatian");
+    EXPECT_EQ(DeviceLanguageName(DeviceLanguage::ChineseTraditional), "ChineseTraditional");
+    EXPECT_EQ(DeviceLanguageName(static_cast<DeviceLanguage>(99)), "Unknown");
+}
+
+TEST(DeviceLanguageTest, LocaleNamesMapToLanguages) {
+    struct Case {
+        const char* locale;
+        DeviceLanguage language;
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8", DeviceLanguage::English},       {"ja_JP", DeviceLanguage::Japanese},
+        {"de", DeviceLanguage::German},                 {"pt_BR.UTF-8", DeviceLanguage::Portuguese},
+        {"hu_HU.UTF-8", DeviceLanguage::Hungarian},     {"nb_NO", DeviceLanguage::Norwegian},
+        {"sr_RS@latin", DeviceLanguage::SerboCroatian}, {"iw_IL", DeviceLanguage::Hebrew},
+        {"zh", DeviceLanguage::Chinese},                {"zh_CN.UTF-8", DeviceLanguage::ChineseSimplified},
+        {"zh_SG", DeviceLanguage::ChineseSimplified},   {"zh_TW.Big5", DeviceLanguage::ChineseTraditional},
+        {"zh_HK", DeviceLanguage::ChineseTraditional},  {"zh-Hant-US", DeviceLanguage::ChineseTraditional},
+        {"C", DeviceLanguage::English},                 {"POSIX", DeviceLanguage::English},
+        {"C.UTF-8", DeviceLanguage::English},           {"xx_YY", DeviceLanguage::Unknown},
+        {"", DeviceLanguage::Unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        EXPECT_EQ(LanguageFromLocale(c.locale), c.language);
+    }
+}
+
+TEST(DeviceLanguageTest, ParsesOptionValues) {
+    EXPECT_EQ(ParseDeviceLanguage("chinesesimplified"), DeviceLanguage::ChineseSimplified);
+    EXPECT_EQ(ParseDeviceLanguage("Unknown"), DeviceLanguage::Unknown);
+    EXPECT_EQ(ParseDeviceLanguage("fr_FR"), DeviceLanguage::French);
+    EXPECT_EQ(ParseDeviceLanguage("Klingon"), std::nullopt);
+
+    EXPECT_EQ(ParseNetworkReachability("lan"), NetworkReachability::ReachableViaLocalAreaNetwork);
+    EXPECT_EQ(ParseNetworkReachability("Mobile"), NetworkReachability::ReachableViaCarrierDataNetwork);
+    EXPECT_EQ(ParseNetworkReachability("NotReachable"), NetworkReachability::NotReachable);
+    EXPECT_EQ(ParseNetworkReachability("fast"), std::nullopt);
+    EXPECT_EQ(NetworkReachabilityName(NetworkReachability::ReachableViaCarrierDataNetwork),
+              "ReachableViaCarrierDataNetwork");
+}
+
+TEST_F(DeviceTest, LanguageFollowsTheLocaleVariablesInOrder) {
+    EXPECT_EQ(Device::Language(), DeviceLanguage::Unknown);
+    ::setenv("LANG", "de_DE.UTF-8", 1);
+    EXPECT_EQ(Device::Language(), DeviceLanguage::German);
+    ::setenv("LC_MESSAGES", "fr_FR.UTF-8", 1);
+    EXPECT_EQ(Device::Language(), DeviceLanguage::French);
+    ::setenv("LC_ALL", "", 1);  // empty counts as unset
+    EXPECT_EQ(Device::Language(), DeviceLanguage::French);
+    ::setenv("LC_ALL", "ko_KR", 1);
+    EXPECT_EQ(Device::Language(), DeviceLanguage::Korean);
+}
+
+TEST_F(DeviceTest, OverridesWinUntilClearedOrReset) {
+    ::setenv("LANG", "ja_JP", 1);
+    Device::SetLanguageOverride(DeviceLanguage::Hungarian);
+    Device::SetReachabilityOverride(NetworkReachability::ReachableViaCarrierDataNetwork);
+    EXPECT_EQ(Device::Language(), DeviceLanguage::Hungarian);
+    EXPECT_EQ(Device::Reachability(), NetworkReachability::ReachableViaCarrierDataNetwork);
+
+    Device::SetLanguageOverride(std::nullopt);
+    EXPECT_EQ(Device::Language(), DeviceLanguage::Japanese);
+    Device::Reset();
+    EXPECT_EQ(Device::Reachability(), SystemNetworkReachability());
+}
