@@ -1,0 +1,45 @@
+#include "engine/render/screen.h"
+
+#include <algorithm>
+
+namespace engine {
+
+namespace {
+
+struct ScreenState {
+    int width = Screen::kDefaultWidth;
+    int height = Screen::kDefaultHeight;
+};
+
+ScreenState& State() {
+    static ScreenState state;
+    return state;
+}
+
+}  // namespace
+
+int Screen::Width() { return State().width; }
+int Screen::Height() { return State().height; }
+
+float Screen::Aspect() {
+    return static_cast<float>(State().width) / static_cast<float>(State().height);
+}
+
+void Screen::SetSize(int width, int height) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    ScreenState& s = State();
+    if (s.width == width && s.height == height) return;
+    s.width = width;
+    s.height = height;
+    SizeChanged().Raise(width, height);
+}
+
+Event<int, int>& Screen::SizeChanged() {
+    static Event<int, int> event;
+    return event;
+}
+
+void Screen::Reset() { State() = ScreenState{}; }
+
+}  // namespace engine

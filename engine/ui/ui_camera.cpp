@@ -1,0 +1,241 @@
+#include "engine/ui/ui_camera.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <utility>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/transform.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/ui/ui_box_collider.h"
+#include "engine/ui/ui_event_receiver.h"
+#include "engine/ui/ui_root.h"
+
+namespace engine {
+
+namespace {
+
+struct UIState {
+    std::map<int, UICamera::TouchInfo> pointers;
+    UICamera::TouchInfo current;
+    Ref<Camera> currentCamera;
+    Ref<GameObject> selected;
+};
+
+UIState& State() {
+    static UIState state;
+    return state;
+}
+
+// Calls `fn` on every receiver of `go` that may hear it. The list is taken
+// first and each receiver is checked again before its call, because a
+// handler may deactivate or destroy the object or its components.
+template <typename Fn>
+void Notify(const Ref<GameObject>& go, Fn fn) {
+    if (!go || !go->ActiveInHierarchy()) return;
+    std::vector<std::pair<Ref<Component>, UIEventReceiver*>> receivers;
+    for (const auto& c : go->Components()) {
+        if (c->IsDestroyed()) continue;
+        if (auto* r = dynamic_cast<UIEventReceiver*>(c.get())) receivers.emplace_back(Ref<Component>(c.get()), r);
+    }
+    for (const auto& [component, receiver] : receivers) {
+        if (!component || !go || !go->ActiveInHierarchy()) continue;
+        if (auto* b = dynamic_cast<Behaviour*>(component.Get()); b && !b->Enabled()) continue;
+        try {
+            fn(*receiver);
+        } catch (const std::exception& e) {
+            Log::Error("UICamera", "UI event handler failed on {}|{}", go->Name(), e.what());
+        } catch (...) {
+            Log::Error("UICamera", "UI event handler failed on {}|unknown error", go->Name());
+        }
+    }
+}
+
+void SetCurrent(const UICamera::TouchInfo& t) {
+    UIState& s = State();
+    s.current = t;
+    if (t.pressedCamera) {
+        s.currentCamera = t.pressedCamera->GetCamera();
+    } else {
+        auto all = UICamera::All();
+        if (!all.empty()) s.currentCamera = all.front()->GetCamera();
+    }
+}
+
+void Drag(UICamera::TouchInfo& t, glm::vec2 pos, float threshold) {
+    t.delta = pos - t.pos;
+    t.pos = pos;
+    t.totalDelta += t.delta;
+    if (glm::length(pos - t.pressPos) > threshold) t.clickable = false;
+    SetCurrent(t);
+    const glm::vec2 delta = t.delta;
+    Notify(t.pressed, [delta](UIEventReceiver& r) { r.OnUIDrag(delta); });
+}
+
+void Press(int id, glm::vec2 pos) {
+    UICamera::TouchInfo t;
+    t.id = id;
+    t.pos = pos;
+    t.pressPos = pos;
+    t.pressed = UICamera::Raycast(pos, &t.pressedCamera);
+    State().pointers[id] = t;
+    SetCurrent(t);
+    UICamera::SetSelectedObject(t.pressed);
+    Notify(t.pressed, [](UIEventReceiver& r) { r.OnUIPress(true); });
+}
+
+void Move(int id, glm::vec2 pos, float threshold) {
+    auto it = State().pointers.find(id);
+    if (it == State().pointers.end() || pos == it->second.pos) return;
+    Drag(it->second, pos, threshold);
+}
+
+void Release(int id, glm::vec2 pos, bool cancelled, float threshold) {
+    auto it = State().pointers.find(id);
+    if (it == State().pointers.end()) return;
+    UICamera::TouchInfo t = it->second;
+    State().pointers.erase(it);
+    if (pos != t.pos) Drag(t, pos, threshold);
+    SetCurrent(t);
+    Notify(t.pressed, [](UIEventReceiver& r) { r.OnUIPress(false); });
+    if (cancelled || !t.clickable || !t.pressed) return;
+    if (UICamera::Raycast(pos) == t.pressed) {
+        Notify(t.pressed, [](UIEventReceiver& r) { r.OnUIClick(); });
+    }
+}
+
+}  // namespace
+
+UICamera::~UICamera() = default;
+
+Ref<Camera> UICamera::GetCamera() const { return GetComponent<Camera>(); }
+
+Ref<UIRoot> UICamera::Root() const { return GetComponentInParent<UIRoot>(); }
+
+glm::vec3 UICamera::ScreenToWorld(glm::vec2 screen) const {
+    Ref<Camera> c = GetCamera();
+    return c ? c->ScreenToWorldPoint({screen, 0.0f}) : glm::vec3(screen, 0.0f);
+}
+
+glm::vec3 UICamera::WorldToScreen(const glm::vec3& world) const {
+    Ref<Camera> c = GetCamera();
+    return c ? c->WorldToScreenPoint(world) : world;
+}
+
+const UICamera::TouchInfo& UICamera::CurrentTouch() { return State().current; }
+
+Ref<Camera> UICamera::CurrentCamera() {
+    if (State().currentCamera) return State().currentCamera;
+    auto all = All();
+    return all.empty() ? Ref<Camera>() : all.front()->GetCamera();
+}
+
+Ref<GameObject> UICamera::SelectedObject() { return State().selected; }
+
+void UICamera::SetSelectedObject(const Ref<GameObject>& go) {
+    UIState& s = State();
+    if (s.selected == go) return;
+    const Ref<GameObject> old = s.selected;
+    s.selected = go;
+    Notify(old, [](UIEventReceiver& r) { r.OnUISelect(false); });
+    Notify(go, [](UIEventReceiver& r) { r.OnUISelect(true); });
+}
+
+std::vector<Ref<UICamera>> UICamera::All() {
+    std::vector<Ref<UICamera>> out;
+    for (const Ref<UICamera>& c : FindObjectsOfType<UICamera>()) {
+        if (c->Enabled() && c->GetCamera()) out.push_back(c);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Ref<UICamera>& a, const Ref<UICamera>& b) {
+        return a->GetCamera()->Depth() > b->GetCamera()->Depth();
+    });
+    return out;
+}
+
+Ref<UICamera> UICamera::ForObject(const GameObject& go) {
+    const Ref<UIRoot> root = go.GetComponentInParent<UIRoot>();
+    auto all = All();
+    for (const Ref<UICamera>& c : all) {
+        if (c->Root() == root) return c;
+    }
+    return all.empty() ? Ref<UICamera>() : all.front();
+}
+
+Ref<GameObject> UICamera::Raycast(glm::vec2 screen, Ref<UICamera>* hitCamera) {
+    const auto colliders = FindObjectsOfType<UIBoxCollider>();
+    for (const Ref<UICamera>& uiCamera : All()) {
+        const Ref<Camera> camera = uiCamera->GetCamera();
+        const glm::vec3 origin = camera->ScreenToWorldPoint({screen, 0.0f});
+        const glm::vec3 direction = camera->Orthographic()
+                                        ? camera->GetTransform().Forward()
+                                        : camera->ScreenToWorldPoint({screen, 1.0f}) - origin;
+        const Ref<UIRoot> root = uiCamera->Root();
+        Ref<UIBoxCollider> best;
+        int bestDepth = 0;
+        for (const Ref<UIBoxCollider>& c : colliders) {
+            if (!c->Enabled() || c->GetComponentInParent<UIRoot>() != root) continue;
+            if (!c->HitByRay(origin, direction)) continue;
+            const int depth = c->RaycastDepth();
+            if (!best || depth >= bestDepth) {
+                best = c;
+                bestDepth = depth;
+            }
+        }
+        if (best) {
+            if (hitCamera) *hitCamera = uiCamera;
+            return Ref<GameObject>(&best->GetGameObject());
+        }
+    }
+    if (hitCamera) hitCamera->Reset();
+    return {};
+}
+
+void UICamera::ResetState() { State() = UIState{}; }
+
+void UICamera::Awake() {
+    if (!GetCamera()) GetGameObject().AddComponent<Camera>();
+    if (Ref<UIRoot> root = Root()) root->ApplyTo(*GetCamera());
+}
+
+void UICamera::Update() {
+    // The first UI camera handles the frame's pointers for all of them.
+    for (const Ref<UICamera>& c : FindObjectsOfType<UICamera>()) {
+        if (!c->Enabled()) continue;
+        if (c.Get() == this) ProcessFrame(*this);
+        return;
+    }
+}
+
+void UICamera::ProcessFrame(UICamera& processor) {
+    for (const Ref<UICamera>& c : All()) {
+        if (Ref<UIRoot> root = c->Root()) root->ApplyTo(*c->GetCamera());
+    }
+    const float touchThreshold = processor.mTouchClickThreshold;
+    // Copied: a handler may inject input, which must not touch this list.
+    const std::vector<Touch> touches = Input::Touches();
+    for (const Touch& t : touches) {
+        switch (t.phase) {
+            case TouchPhase::Began: Press(t.fingerId, t.position); break;
+            case TouchPhase::Moved: Move(t.fingerId, t.position, touchThreshold); break;
+            case TouchPhase::Stationary: break;
+            case TouchPhase::Ended: Release(t.fingerId, t.position, false, touchThreshold); break;
+            case TouchPhase::Canceled: Release(t.fingerId, t.position, true, touchThreshold); break;
+        }
+    }
+    const float mouseThreshold = processor.mMouseClickThreshold;
+    const glm::vec2 mouse = Input::MousePosition();
+    if (Input::GetMouseButtonDown(MouseButton::Left)) {
+        Press(kMouseId, mouse);
+    } else if (Input::GetMouseButtonUp(MouseButton::Left)) {
+        Release(kMouseId, mouse, false, mouseThreshold);
+    } else if (Input::GetMouseButton(MouseButton::Left)) {
+        Move(kMouseId, mouse, mouseThreshold);
+    }
+}
+
+}  // namespace engine
