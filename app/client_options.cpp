@@ -83,6 +83,11 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
     cli.add_option("--reachability", reachability, "network reachability override: none, carrier or lan")
         ->check(CLI::IsMember({"none", "carrier", "lan"}));
 
+    // A later value wins, so wrappers can put defaults first (scripts/play).
+    for (CLI::Option* option : cli.get_options()) {
+        if (option->get_name() != "--help") option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -107,6 +107,13 @@ TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
     }
 }
 
+TEST(ClientOptions, ALaterValueWins) {
+    Parsed p = Parse({"--seconds", "20", "--seconds", "7", "--server", "a:1", "--server", "b:2"});
+    ASSERT_FALSE(p.outcome.exitCode) << p.err;
+    EXPECT_DOUBLE_EQ(*p.options.seconds, 7);
+    EXPECT_EQ(p.options.server->host, "b");
+}
+
 TEST(ClientOptions, ServerAddressAcceptsBracketedIpv6) {
     ServerAddress a;
     std::string error;
