@@ -17,6 +17,7 @@
 #include "engine/platform/device.h"
 #include "engine/platform/settings.h"
 #include "engine/render/screen.h"
+#include "engine/ui/ui_camera.h"
 #include "login/login_manager.h"
 #include "login/ui_tips.h"
 #include "net/network_manager.h"
@@ -117,6 +118,8 @@ int RunClient(const ClientOptions& options) {
     }
 
     engine::Engine::Reset();
+    engine::Input::Reset();
+    engine::UICamera::ResetState();
     engine::Input::InstallFrameHook();
     engine::Settings::SetPath(options.settingsFile);
     engine::Screen::SetSize(options.screenWidth, options.screenHeight);
