@@ -38,7 +38,7 @@ using HookId = std::uint64_t;
 struct RunOptions {
     std::int64_t maxFrames = -1;   // stop after this many frames; -1: no limit
     double maxSeconds = -1.0;      // stop once RealtimeSinceStartup reaches it; < 0: no limit
-    std::function<bool()> keepRunning;  // checked before each frame when set
+    std::function<bool()> keepRunning = nullptr;  // checked before each frame when set
 };
 
 class Engine {
@@ -59,6 +59,12 @@ public:
     // apply from the next phase run).
     static HookId AddHook(FramePhase phase, std::function<void()> fn);
     static void RemoveHook(HookId id);
+
+    // A hook of an engine module (input, physics): it survives Reset and
+    // runs before the phase's ordinary hooks. Registering the same key
+    // again replaces the earlier function, so installing is idempotent; an
+    // empty function removes the hook.
+    static void SetModuleHook(const char* key, FramePhase phase, std::function<void()> fn);
 
     static bool InStep();
 };

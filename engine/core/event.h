@@ -12,10 +12,10 @@
 // second subscription, as with a plain list; Remove drops the latest one,
 // so "remove, then add" attaches exactly once.
 
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace engine {
@@ -43,12 +43,15 @@ public:
     void Add(const void* owner, Fn fn, int slot = 0) { Insert(OwnerKey(owner, slot), std::move(fn)); }
     void Remove(const void* owner, int slot = 0) { Erase(OwnerKey(owner, slot)); }
 
-    void Clear() { mList.store(std::make_shared<const List>()); }
-    size_t Count() const { return mList.load()->size(); }
+    void Clear() {
+        std::lock_guard lock(mMutex);
+        mList = std::make_shared<const List>();
+    }
+    size_t Count() const { return Snapshot()->size(); }
     bool Empty() const { return Count() == 0; }
 
     void Raise(Args... args) const {
-        const std::shared_ptr<const List> list = mList.load();
+        const std::shared_ptr<const List> list = Snapshot();
         for (const Entry& e : *list) e.fn(args...);
     }
 
@@ -82,31 +85,32 @@ private:
         return k;
     }
 
+    // The lock only guards swapping the list pointer; a raise walks its
+    // snapshot without it, so subscribers may subscribe from inside a raise.
+    std::shared_ptr<const List> Snapshot() const {
+        std::lock_guard lock(mMutex);
+        return mList;
+    }
     void Insert(Key key, Fn fn) {
-        auto old = mList.load();
-        for (;;) {
-            auto next = std::make_shared<List>(*old);
-            next->push_back(Entry{key, fn});
-            std::shared_ptr<const List> c = std::move(next);
-            if (mList.compare_exchange_weak(old, c)) return;
-        }
+        std::lock_guard lock(mMutex);
+        auto next = std::make_shared<List>(*mList);
+        next->push_back(Entry{key, std::move(fn)});
+        mList = std::move(next);
     }
     void Erase(const Key& key) {
-        auto old = mList.load();
-        for (;;) {
-            auto next = std::make_shared<List>(*old);
-            for (auto it = next->rbegin(); it != next->rend(); ++it) {
-                if (it->key == key) {
-                    next->erase(std::next(it).base());
-                    break;
-                }
+        std::lock_guard lock(mMutex);
+        auto next = std::make_shared<List>(*mList);
+        for (auto it = next->rbegin(); it != next->rend(); ++it) {
+            if (it->key == key) {
+                next->erase(std::next(it).base());
+                break;
             }
-            std::shared_ptr<const List> c = std::move(next);
-            if (mList.compare_exchange_weak(old, c)) return;
         }
+        mList = std::move(next);
     }
 
-    std::atomic<std::shared_ptr<const List>> mList;
+    mutable std::mutex mMutex;
+    std::shared_ptr<const List> mList;
 };
 
 }  // namespace engine

@@ -18,25 +18,15 @@ void Renderer::SetLocalBox(const glm::vec3& center, const glm::vec3& size) {
 }
 
 Bounds Renderer::WorldBounds() const {
-    const glm::mat4 m = GetTransform().LocalToWorldMatrix();
-    const glm::vec3 half = mLocalSize * 0.5f;
-    glm::vec3 lo(0.0f);
-    glm::vec3 hi(0.0f);
-    for (int i = 0; i < 8; ++i) {
-        const glm::vec3 corner = mLocalCenter + glm::vec3((i & 1) ? half.x : -half.x, (i & 2) ? half.y : -half.y,
-                                                          (i & 4) ? half.z : -half.z);
-        const glm::vec3 w = glm::vec3(m * glm::vec4(corner, 1.0f));
-        lo = i == 0 ? w : glm::min(lo, w);
-        hi = i == 0 ? w : glm::max(hi, w);
-    }
-    return Bounds::FromMinMax(lo, hi);
+    const Transform& t = GetTransform();
+    return BoxWorldBounds(Pose{t.Position(), t.Rotation(), t.LossyScale()}, mLocalCenter, mLocalSize);
 }
 
 bool Renderer::IsVisible() const {
     if (!mEnabled || !GetGameObject().ActiveInHierarchy()) return false;
     const Bounds b = WorldBounds();
-    const glm::vec3 lo = b.Min();
-    const glm::vec3 hi = b.Max();
+    const glm::vec3 lo = b.min;
+    const glm::vec3 hi = b.max;
     for (const Ref<Camera>& camera : Camera::AllCameras()) {
         // Out of view only when all eight corners lie beyond the same side
         // of the view volume; conservative near the volume's corners.

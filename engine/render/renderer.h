@@ -7,7 +7,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/core/component.h"
-#include "engine/render/bounds.h"
+#include "engine/math/geometry.h"
 #include "engine/render/color.h"
 
 namespace engine {

@@ -85,8 +85,6 @@ void UIInput::OnUIPress(bool pressed) {
     if (pressed) SetSelected(true);
 }
 
-void UIInput::OnUISelect(bool) {}
-
 void UIInput::Awake() {
     if (!mLabel) mLabel = GetComponentInChildren<UILabel>(FindInactive::Include);
     ShowValue();

@@ -42,7 +42,6 @@ public:
     Event<> onSubmit;
 
     void OnUIPress(bool pressed) override;
-    void OnUISelect(bool selected) override;
 
 protected:
     void Awake() override;

@@ -142,7 +142,7 @@ TEST_F(RenderTest, RendererWorldBoundsAndVisibility) {
     r->SetLocalBox({1, 0.5f, 0}, {2, 1, 4});
     // Local x (scaled to 4 wide, centre at +2) now runs along world -z.
     const Bounds b = r->WorldBounds();
-    ExpectNear(b.center, {10, 0.5f, 3}, 1e-4f);
+    ExpectNear(b.Center(), {10, 0.5f, 3}, 1e-4f);
     ExpectNear(b.Size(), {4, 1, 4}, 1e-4f);
 
     EXPECT_FALSE(r->IsVisible());  // no camera
