@@ -26,6 +26,8 @@ Connection::Connection(asio::ip::tcp::socket socket, SessionId id, Host& host, c
 void Connection::Start() {
     boost::system::error_code ec;
     mSocket.set_option(asio::ip::tcp::no_delay(true), ec);
+    // Little kernel buffering, so that a client that does not read shows soon.
+    mSocket.set_option(asio::socket_base::send_buffer_size(256 * 1024), ec);
     Read();
 }
 

@@ -356,6 +356,11 @@ void Match::OnReliveRequest(Player& player) {
 }
 
 void Match::Kill(Player& victim, int32_t killer, int reliveTime) {
+    MarkDead(victim, killer, reliveTime);
+    AnnounceDeath(victim, killer, reliveTime);
+}
+
+void Match::MarkDead(Player& victim, int32_t killer, int reliveTime) {
     victim.mAlive = false;
     victim.mHP = 0;
     victim.mDeathTime = mNow;
@@ -366,6 +371,9 @@ void Match::Kill(Player& victim, int32_t killer, int reliveTime) {
     if (killer != victim.mHandle) {
         if (Player* k = Find(killer)) ++k->mKillCount;
     }
+}
+
+void Match::AnnounceDeath(Player& victim, int32_t killer, int reliveTime) {
     GSProto::SCMessage msg;
     msg.set_icmd(GSProto::CMD_DEATH);
     auto* death = msg.mutable_scdeath();
@@ -373,14 +381,6 @@ void Match::Kill(Player& victim, int32_t killer, int reliveTime) {
     death->set_killerhandle(killer);
     death->set_irelivetime(reliveTime);
     Broadcast(msg);
-}
-
-void Match::Damage(Player& victim, int32_t killer) {
-    victim.mHP -= kBulletDamage;
-    if (victim.mHP > 0) return;
-    Kill(victim, killer, kReliveDelaySeconds);
-    Log::Debug(kTag, "match {}: tank {} destroyed by {}", mId, victim.mHandle, killer);
-    if (victim.IsAway()) Remove(victim.mHandle);  // nobody will bring it back
 }
 
 void Match::Revive(Player& player) {
@@ -438,7 +438,7 @@ void Match::Tick(double dt) {
     FlushSteps();
     UpdateBullets(dt);
     FlushRemovals();
-    if (mTimeLeft <= 0.0) {
+    if (mTimeLeft <= 1e-6) {
         Finish();
         Restart();
     }
@@ -482,6 +482,8 @@ void Match::FlushSteps() {
 
 void Match::UpdateBullets(double dt) {
     std::vector<GSProto::BulletHitInfo> hits;
+    // Deaths go out after the hits that caused them.
+    std::vector<std::pair<int32_t, int32_t>> deaths;  // victim, killer
     const float travel = kBulletSpeed * static_cast<float>(dt);
     const int steps = std::max(1, static_cast<int>(std::ceil(travel / kBulletRadius)));
     const float stepLength = travel / static_cast<float>(steps);
@@ -513,11 +515,24 @@ void Match::UpdateBullets(double dt) {
         hit.set_targethandle(target);
         hits.push_back(hit);
         if (target > 0) {
-            if (Player* victim = Find(target)) Damage(*victim, b.mOwner);
+            Player* victim = Find(target);
+            if (victim && victim->mAlive) {
+                victim->mHP -= kBulletDamage;
+                if (victim->mHP <= 0) {
+                    MarkDead(*victim, b.mOwner, kReliveDelaySeconds);
+                    deaths.emplace_back(victim->mHandle, b.mOwner);
+                }
+            }
         }
         b.mHandle = 0;  // ended
     }
     FlushBullets(hits);
+    for (const auto& [victimHandle, killer] : deaths) {
+        Player* victim = Find(victimHandle);
+        if (!victim) continue;
+        AnnounceDeath(*victim, killer, kReliveDelaySeconds);
+        if (victim->IsAway()) Remove(victimHandle);  // nobody will bring it back
+    }
 }
 
 void Match::FlushBullets(std::vector<GSProto::BulletHitInfo>& hits) {

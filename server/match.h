@@ -92,8 +92,9 @@ private:
     void SendAck(Player& player, float timeStamp, bool good);
     void UpdateBots(double dt);
     void UpdateBullets(double dt);
-    void Damage(Player& victim, int32_t killer);
     void Kill(Player& victim, int32_t killer, int reliveTime);
+    void MarkDead(Player& victim, int32_t killer, int reliveTime);
+    void AnnounceDeath(Player& victim, int32_t killer, int reliveTime);
     void Revive(Player& player);
     void SpawnAt(Player& player, const std::vector<glm::vec3>& taken);
     void Finish();
