@@ -18,6 +18,11 @@ Vector3 Collider::ClosestPoint(Vector3 to) const {
     return std::visit([to](const auto& shape) { return engine::ClosestPoint(shape, to); }, GetWorldShape());
 }
 
+void Collider::SetIsTrigger(bool isTrigger) {
+    mIsTrigger = isTrigger;
+    ShapeChanged();
+}
+
 void Collider::ShapeChanged() { detail::World().MarkDirty(*this); }
 
 void Collider::OnEnable() { detail::World().Add(*this); }

@@ -35,7 +35,7 @@ public:
 
     // Triggers take part in queries unless PhysicsSettings says otherwise.
     bool IsTrigger() const { return mIsTrigger; }
-    void SetIsTrigger(bool isTrigger) { mIsTrigger = isTrigger; }
+    void SetIsTrigger(bool isTrigger);
 
     // World-space axis-aligned bounds of the shape as its object stands now.
     Bounds GetBounds() const { return ComputeWorldGeometry().bounds; }
@@ -52,7 +52,8 @@ protected:
     Collider() = default;
     explicit Collider(bool isTrigger) : mIsTrigger(isTrigger) {}
 
-    // Derived classes call this when a shape value changes.
+    // Derived classes call this when a shape value changes: the index
+    // refreshes its copy before the next query.
     void ShapeChanged();
 
     void OnEnable() final;
@@ -64,15 +65,9 @@ private:
     // Owned by the physics index while the collider is in it.
     struct IndexState {
         bool registered = false;
-        bool large = false;        // tested by every query instead of sitting in cells
-        bool placed = false;       // in cells or in the large list
-        std::uint32_t mark = 0;    // last query that looked at it
-        std::size_t slot = 0;      // in the list of all indexed colliders
-        std::size_t largeSlot = 0;
+        std::size_t slot = 0;                                   // its entry in the index
         std::size_t dirtySlot = static_cast<std::size_t>(-1);  // in the dirty list, -1 when clean
-        int x0 = 0, z0 = 0, x1 = -1, z1 = -1;                   // cell range when placed in cells
         const Transform* transform = nullptr;
-        WorldGeometry geometry;
     };
 
     bool mIsTrigger = false;

@@ -52,11 +52,11 @@ void PhysicsWorld::Add(Collider& collider) {
     auto& ix = collider.mIndex;
     if (ix.registered) return;
     ix.registered = true;
-    ix.placed = false;
-    ix.mark = 0;
     ix.transform = &collider.GetTransform();
-    ix.slot = mAll.size();
-    mAll.push_back(&collider);
+    ix.slot = mEntries.size();
+    Entry& e = mEntries.emplace_back();
+    e.collider = &collider;
+    e.order = collider.InstanceId();
     mHosted[ix.transform].push_back(&collider);
     MarkDirty(collider);
 }
@@ -66,21 +66,38 @@ void PhysicsWorld::Remove(Collider& collider) {
     if (!ix.registered) return;
     // NOTE: reached from the collider's destructor too, when its transform
     // may be gone already: nothing here may touch the transform itself.
-    Unplace(collider);
+    const auto slot = static_cast<std::uint32_t>(ix.slot);
+    Unplace(slot);
     if (ix.dirtySlot != kClean) {
         mDirty[ix.dirtySlot] = nullptr;
         ix.dirtySlot = kClean;
     }
-    Collider* last = mAll.back();
-    mAll[ix.slot] = last;
-    last->mIndex.slot = ix.slot;
-    mAll.pop_back();
+    const auto last = static_cast<std::uint32_t>(mEntries.size() - 1);
+    if (slot != last) Renumber(last, slot);
+    mEntries.pop_back();
     if (auto it = mHosted.find(ix.transform); it != mHosted.end()) {
         std::erase(it->second, &collider);
         if (it->second.empty()) mHosted.erase(it);
     }
     ix.registered = false;
     ix.transform = nullptr;
+}
+
+// Moves entry `from` into the free slot `to`, and every reference to it.
+void PhysicsWorld::Renumber(std::uint32_t from, std::uint32_t to) {
+    Entry& moved = mEntries[to] = std::move(mEntries[from]);
+    moved.collider->mIndex.slot = to;
+    if (!moved.placed) return;
+    if (moved.large) {
+        mLarge[moved.largeSlot] = to;
+        return;
+    }
+    for (int x = moved.range.x0; x <= moved.range.x1; ++x) {
+        for (int z = moved.range.z0; z <= moved.range.z1; ++z) {
+            auto& cell = mCells[CellKey(x, z)];
+            std::replace(cell.begin(), cell.end(), from, to);
+        }
+    }
 }
 
 void PhysicsWorld::MarkDirty(Collider& collider) {
@@ -94,7 +111,7 @@ void PhysicsWorld::Sync() {
     for (Collider* c : mDirty) {
         if (!c) continue;
         c->mIndex.dirtySlot = kClean;
-        Reindex(*c);
+        Reindex(static_cast<std::uint32_t>(c->mIndex.slot));
     }
     mDirty.clear();
 }
@@ -110,57 +127,52 @@ bool PhysicsWorld::RangeOf(const Bounds& bounds, CellRange& range) const {
     return true;
 }
 
-void PhysicsWorld::Reindex(Collider& collider) {
-    auto& ix = collider.mIndex;
-    ix.geometry = collider.ComputeWorldGeometry();
+void PhysicsWorld::Reindex(std::uint32_t slot) {
+    Entry& e = mEntries[slot];
+    Collider::WorldGeometry geometry = e.collider->ComputeWorldGeometry();
+    e.shape = geometry.shape;
+    e.bounds = geometry.bounds;
+    e.trigger = e.collider->IsTrigger();
     CellRange range;
-    const bool large = !RangeOf(ix.geometry.bounds, range) || range.Count() > mSettings.maxCellsPerCollider;
-    if (ix.placed && large == ix.large &&
-        (large || (range.x0 == ix.x0 && range.z0 == ix.z0 && range.x1 == ix.x1 && range.z1 == ix.z1))) {
-        return;
-    }
-    Unplace(collider);
-    ix.large = large;
-    if (!large) {
-        ix.x0 = range.x0;
-        ix.z0 = range.z0;
-        ix.x1 = range.x1;
-        ix.z1 = range.z1;
-    }
-    Place(collider);
+    const bool large = !RangeOf(e.bounds, range) || range.Count() > mSettings.maxCellsPerCollider;
+    if (e.placed && large == e.large && (large || range == e.range)) return;
+    Unplace(slot);
+    e.large = large;
+    if (!large) e.range = range;
+    Place(slot);
 }
 
-void PhysicsWorld::Place(Collider& collider) {
-    auto& ix = collider.mIndex;
-    TB_ASSERT(!ix.placed, "collider placed twice");
-    ix.placed = true;
-    if (ix.large) {
-        ix.largeSlot = mLarge.size();
-        mLarge.push_back(&collider);
+void PhysicsWorld::Place(std::uint32_t slot) {
+    Entry& e = mEntries[slot];
+    TB_ASSERT(!e.placed, "collider placed twice");
+    e.placed = true;
+    if (e.large) {
+        e.largeSlot = static_cast<std::uint32_t>(mLarge.size());
+        mLarge.push_back(slot);
         return;
     }
-    for (int x = ix.x0; x <= ix.x1; ++x) {
-        for (int z = ix.z0; z <= ix.z1; ++z) mCells[CellKey(x, z)].push_back(&collider);
+    for (int x = e.range.x0; x <= e.range.x1; ++x) {
+        for (int z = e.range.z0; z <= e.range.z1; ++z) mCells[CellKey(x, z)].push_back(slot);
     }
 }
 
-void PhysicsWorld::Unplace(Collider& collider) {
-    auto& ix = collider.mIndex;
-    if (!ix.placed) return;
-    ix.placed = false;
-    if (ix.large) {
-        Collider* last = mLarge.back();
-        mLarge[ix.largeSlot] = last;
-        last->mIndex.largeSlot = ix.largeSlot;
+void PhysicsWorld::Unplace(std::uint32_t slot) {
+    Entry& e = mEntries[slot];
+    if (!e.placed) return;
+    e.placed = false;
+    if (e.large) {
+        const std::uint32_t last = mLarge.back();
+        mLarge[e.largeSlot] = last;
+        mEntries[last].largeSlot = e.largeSlot;
         mLarge.pop_back();
         return;
     }
-    for (int x = ix.x0; x <= ix.x1; ++x) {
-        for (int z = ix.z0; z <= ix.z1; ++z) {
+    for (int x = e.range.x0; x <= e.range.x1; ++x) {
+        for (int z = e.range.z0; z <= e.range.z1; ++z) {
             auto it = mCells.find(CellKey(x, z));
             if (it == mCells.end()) continue;
             auto& cell = it->second;
-            if (auto pos = std::find(cell.begin(), cell.end(), &collider); pos != cell.end()) {
+            if (auto pos = std::find(cell.begin(), cell.end(), slot); pos != cell.end()) {
                 *pos = cell.back();
                 cell.pop_back();
             }
@@ -170,14 +182,12 @@ void PhysicsWorld::Unplace(Collider& collider) {
     }
 }
 
-void PhysicsWorld::Test(Collider& collider, const Sphere& sphere) {
+void PhysicsWorld::Test(std::uint32_t slot, const Sphere& sphere) {
     ++mLastTested;
-    if (collider.IsDestroyed()) return;
-    if (!mSettings.queriesHitTriggers && collider.IsTrigger()) return;
-    const auto& geometry = collider.mIndex.geometry;
-    if (!Overlaps(geometry.bounds, sphere)) return;
-    const bool hit = std::visit([&sphere](const auto& shape) { return Overlaps(shape, sphere); }, geometry.shape);
-    if (hit) mHits.push_back(&collider);
+    const Entry& e = mEntries[slot];
+    if (!mSettings.queriesHitTriggers && e.trigger) return;
+    if (!Overlaps(e.bounds, sphere)) return;
+    if (std::visit([&sphere](const auto& shape) { return Overlaps(shape, sphere); }, e.shape)) mHits.push_back(slot);
 }
 
 std::size_t PhysicsWorld::Query(const Sphere& sphere, std::vector<Ref<Collider>>& results) {
@@ -187,33 +197,37 @@ std::size_t PhysicsWorld::Query(const Sphere& sphere, std::vector<Ref<Collider>>
     if (!Finite(sphere.center) || !std::isfinite(sphere.radius) || sphere.radius < 0.0f) return 0;
     Sync();
     if (++mMark == 0) {
-        for (Collider* c : mAll) c->mIndex.mark = 0;
+        for (Entry& e : mEntries) e.mark = 0;
         mMark = 1;
     }
 
     CellRange range;
-    if (!RangeOf(BoundsOf(sphere), range) || range.Count() > static_cast<std::int64_t>(mAll.size())) {
+    if (!RangeOf(BoundsOf(sphere), range) || range.Count() > static_cast<std::int64_t>(mEntries.size())) {
         // Wider than the whole index: looking at everything is cheaper.
-        for (Collider* c : mAll) Test(*c, sphere);
+        for (std::uint32_t slot = 0; slot < mEntries.size(); ++slot) Test(slot, sphere);
     } else {
         for (int x = range.x0; x <= range.x1; ++x) {
             for (int z = range.z0; z <= range.z1; ++z) {
                 auto it = mCells.find(CellKey(x, z));
                 if (it == mCells.end()) continue;
-                for (Collider* c : it->second) {
-                    if (c->mIndex.mark == mMark) continue;
-                    c->mIndex.mark = mMark;
-                    Test(*c, sphere);
+                for (std::uint32_t slot : it->second) {
+                    if (mEntries[slot].mark == mMark) continue;
+                    mEntries[slot].mark = mMark;
+                    Test(slot, sphere);
                 }
             }
         }
-        for (Collider* c : mLarge) Test(*c, sphere);
+        for (std::uint32_t slot : mLarge) Test(slot, sphere);
     }
 
-    std::sort(mHits.begin(), mHits.end(), [](const Collider* a, const Collider* b) {
-        return a->InstanceId() < b->InstanceId();
-    });
-    for (Collider* c : mHits) results.emplace_back(c);
+    std::sort(mHits.begin(), mHits.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return mEntries[a].order < mEntries[b].order; });
+    for (std::uint32_t slot : mHits) {
+        // A collider whose object is being destroyed stays in the index
+        // until its OnDisable, which may come after other callbacks that ask.
+        Collider* c = mEntries[slot].collider;
+        if (!c->IsDestroyed()) results.emplace_back(c);
+    }
     return results.size();
 }
 
@@ -224,15 +238,18 @@ void PhysicsWorld::Configure(const PhysicsSettings& settings) {
     mInvCellSize = 1.0f / settings.cellSize;
     mCells.clear();
     mLarge.clear();
-    for (Collider* c : mAll) {
-        c->mIndex.placed = false;
-        MarkDirty(*c);
+    for (Entry& e : mEntries) {
+        e.placed = false;
+        MarkDirty(*e.collider);
     }
     Sync();
 }
 
 PhysicsStats PhysicsWorld::Stats() const {
-    return {.colliders = mAll.size(), .cells = mCells.size(), .largeColliders = mLarge.size(), .lastQueryTested = mLastTested};
+    return {.colliders = mEntries.size(),
+            .cells = mCells.size(),
+            .largeColliders = mLarge.size(),
+            .lastQueryTested = mLastTested};
 }
 
 }  // namespace engine::detail

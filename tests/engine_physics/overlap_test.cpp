@@ -199,3 +199,30 @@ TEST_F(Overlap, NonAllocVariantReusesTheCallersVector) {
     EXPECT_EQ(Physics::OverlapSphereNonAlloc({50, 0, 0}, 1.0f, results), 0u);
     EXPECT_TRUE(results.empty());
 }
+
+namespace {
+
+// Asks the physics from its OnDisable, as game code may.
+class AskOnDisable final : public Behaviour {
+public:
+    explicit AskOnDisable(std::vector<bool>* seen) : mSeen(seen) {}
+
+protected:
+    void OnDisable() override {
+        for (const auto& c : Physics::OverlapSphere({0, 0, 0}, 1.0f)) mSeen->push_back(static_cast<bool>(c));
+    }
+
+private:
+    std::vector<bool>* mSeen;
+};
+
+}  // namespace
+
+TEST_F(Overlap, CollidersOfATreeBeingDestroyedAreNotReportedToItsCallbacks) {
+    std::vector<bool> seen;  // one entry per reported collider: whether its Ref was present
+    auto root = Place("root", {0, 0, 0});
+    root->AddComponent<AskOnDisable>(&seen);
+    GameObject::Create("child", Ref<Transform>(&root->GetTransform()))->AddComponent<BoxCollider>();
+    Object::Destroy(root);
+    EXPECT_TRUE(seen.empty());
+}
