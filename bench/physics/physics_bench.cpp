@@ -46,16 +46,16 @@ Arena BuildArena(int count) {
                 go->GetTransform().SetEulerAngles({0.0f, turn(rng), 0.0f});
                 [[fallthrough]];
             case 1:
-                arena.colliders.push_back(
-                    go->AddComponent<BoxCollider>(BoxCollider::Config{.size = {extent(rng), 2.0f, extent(rng)}}));
+                arena.colliders.push_back(go->AddComponent<BoxCollider>(
+                    BoxCollider::Config{.size = {extent(rng), 2.0f, extent(rng)}}));
                 break;
             case 2:
-                arena.colliders.push_back(
-                    go->AddComponent<SphereCollider>(SphereCollider::Config{.radius = extent(rng) * 0.5f}));
+                arena.colliders.push_back(go->AddComponent<SphereCollider>(
+                    SphereCollider::Config{.radius = extent(rng) * 0.5f}));
                 break;
             default:
-                arena.colliders.push_back(go->AddComponent<CapsuleCollider>(
-                    CapsuleCollider::Config{.radius = 0.5f, .height = extent(rng) * 2.0f, .direction = i % 3}));
+                arena.colliders.push_back(go->AddComponent<CapsuleCollider>(CapsuleCollider::Config{
+                    .radius = 0.5f, .height = extent(rng) * 2.0f, .direction = i % 3}));
                 break;
         }
     }
@@ -72,7 +72,8 @@ void BM_OverlapSphere(benchmark::State& state) {
         found += Physics::OverlapSphereNonAlloc(arena.probes[i++ & 1023], kTankRadius, results);
         benchmark::DoNotOptimize(results.data());
     }
-    state.counters["hits/query"] = benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
+    state.counters["hits/query"] =
+        benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
     state.counters["tested/query"] = static_cast<double>(Physics::Stats().lastQueryTested);
 }
 
@@ -86,7 +87,8 @@ void BM_MoveThenOverlap(benchmark::State& state) {
     float t = 0.0f;
     for (auto _ : state) {
         t += 0.05f;
-        const Vector3 at = arena.probes[(i++ / 64) & 1023] + Vector3{std::cos(t), 0.0f, std::sin(t)};
+        const Vector3 at =
+            arena.probes[(i++ / 64) & 1023] + Vector3{std::cos(t), 0.0f, std::sin(t)};
         tank->GetTransform().SetPosition(at);
         Physics::OverlapSphereNonAlloc(at, kTankRadius, results);
         benchmark::DoNotOptimize(results.data());

@@ -7,7 +7,9 @@ namespace engine {
 namespace {
 
 OrientedBox BoxAt(const Pose& pose, Vector3 center, Vector3 size) {
-    return {.center = pose.ToWorld(center), .rotation = pose.rotation, .halfExtents = glm::abs(pose.scale * size) * 0.5f};
+    return {.center = pose.ToWorld(center),
+            .rotation = pose.rotation,
+            .halfExtents = glm::abs(pose.scale * size) * 0.5f};
 }
 
 }  // namespace
@@ -25,9 +27,13 @@ void BoxCollider::SetSize(Vector3 size) {
     ShapeChanged();
 }
 
-OrientedBox BoxCollider::WorldBox() const { return BoxAt(GetTransform().WorldPose(), mCenter, mSize); }
+OrientedBox BoxCollider::WorldBox() const {
+    return BoxAt(GetTransform().WorldPose(), mCenter, mSize);
+}
 
-Vector3 BoxCollider::ClosestPointOnBounds(Vector3 to) const { return engine::ClosestPointOnBounds(GetBounds(), to); }
+Vector3 BoxCollider::ClosestPointOnBounds(Vector3 to) const {
+    return engine::ClosestPointOnBounds(GetBounds(), to);
+}
 
 Vector3 BoxCollider::ClosestPointOnOrientedBox(Vector3 to) const {
     return engine::ClosestPointOnOrientedBox(GetTransform().WorldPose(), mCenter, mSize, to);

@@ -10,7 +10,8 @@ namespace engine {
 namespace {
 
 int CheckedDirection(int direction) {
-    if (direction >= CapsuleCollider::kDirectionX && direction <= CapsuleCollider::kDirectionZ) return direction;
+    if (direction >= CapsuleCollider::kDirectionX && direction <= CapsuleCollider::kDirectionZ)
+        return direction;
     Log::Warning("Physics", "capsule direction {} is not 0, 1 or 2: the y axis is used", direction);
     return CapsuleCollider::kDirectionY;
 }
@@ -49,7 +50,8 @@ Capsule CapsuleCollider::WorldCapsule() const {
     const int a = mDirection;
     const int b = (a + 1) % 3;
     const int c = (a + 2) % 3;
-    const float radius = std::fabs(mRadius) * std::max(std::fabs(pose.scale[b]), std::fabs(pose.scale[c]));
+    const float radius =
+        std::fabs(mRadius) * std::max(std::fabs(pose.scale[b]), std::fabs(pose.scale[c]));
     const float height = std::fabs(mHeight * pose.scale[a]);
     const float halfSegment = std::max(0.0f, height * 0.5f - radius);
     Vector3 axis{0.0f, 0.0f, 0.0f};
@@ -61,7 +63,8 @@ Capsule CapsuleCollider::WorldCapsule() const {
 
 Vector3 CapsuleCollider::SurfacePointToward(Vector3 to) const {
     const Capsule capsule = WorldCapsule();
-    return PointOnSphereToward(ClosestPointOnSegment(capsule.start, capsule.end, to), capsule.radius, to);
+    return PointOnSphereToward(ClosestPointOnSegment(capsule.start, capsule.end, to),
+                               capsule.radius, to);
 }
 
 Collider::WorldGeometry CapsuleCollider::ComputeWorldGeometry() const {

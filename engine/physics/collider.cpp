@@ -11,11 +11,13 @@ Collider::~Collider() {
 
 bool Collider::OverlapsSphere(Vector3 centre, float radius) const {
     const Sphere sphere{centre, radius};
-    return std::visit([&sphere](const auto& shape) { return Overlaps(shape, sphere); }, GetWorldShape());
+    return std::visit([&sphere](const auto& shape) { return Overlaps(shape, sphere); },
+                      GetWorldShape());
 }
 
 Vector3 Collider::ClosestPoint(Vector3 to) const {
-    return std::visit([to](const auto& shape) { return engine::ClosestPoint(shape, to); }, GetWorldShape());
+    return std::visit([to](const auto& shape) { return engine::ClosestPoint(shape, to); },
+                      GetWorldShape());
 }
 
 void Collider::SetIsTrigger(bool isTrigger) {
@@ -23,10 +25,16 @@ void Collider::SetIsTrigger(bool isTrigger) {
     ShapeChanged();
 }
 
-void Collider::ShapeChanged() { detail::World().MarkDirty(*this); }
+void Collider::ShapeChanged() {
+    detail::World().MarkDirty(*this);
+}
 
-void Collider::OnEnable() { detail::World().Add(*this); }
+void Collider::OnEnable() {
+    detail::World().Add(*this);
+}
 
-void Collider::OnDisable() { detail::World().Remove(*this); }
+void Collider::OnDisable() {
+    detail::World().Remove(*this);
+}
 
 }  // namespace engine

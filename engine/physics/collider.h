@@ -65,7 +65,7 @@ private:
     // Owned by the physics index while the collider is in it.
     struct IndexState {
         bool registered = false;
-        std::size_t slot = 0;                                   // its entry in the index
+        std::size_t slot = 0;                                  // its entry in the index
         std::size_t dirtySlot = static_cast<std::size_t>(-1);  // in the dirty list, -1 when clean
         const Transform* transform = nullptr;
     };

@@ -10,16 +10,25 @@ std::vector<Ref<Collider>> Physics::OverlapSphere(Vector3 centre, float radius) 
     return results;
 }
 
-std::size_t Physics::OverlapSphereNonAlloc(Vector3 centre, float radius, std::vector<Ref<Collider>>& results) {
+std::size_t Physics::OverlapSphereNonAlloc(Vector3 centre, float radius,
+                                           std::vector<Ref<Collider>>& results) {
     return detail::World().Query(Sphere{centre, radius}, results);
 }
 
-const PhysicsSettings& Physics::Settings() { return detail::World().Settings(); }
+const PhysicsSettings& Physics::Settings() {
+    return detail::World().Settings();
+}
 
-void Physics::Configure(const PhysicsSettings& settings) { detail::World().Configure(settings); }
+void Physics::Configure(const PhysicsSettings& settings) {
+    detail::World().Configure(settings);
+}
 
-void Physics::Reset() { detail::World().Configure(PhysicsSettings{}); }
+void Physics::Reset() {
+    detail::World().Configure(PhysicsSettings{});
+}
 
-PhysicsStats Physics::Stats() { return detail::World().Stats(); }
+PhysicsStats Physics::Stats() {
+    return detail::World().Stats();
+}
 
 }  // namespace engine

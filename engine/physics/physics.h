@@ -23,15 +23,18 @@
 namespace engine {
 
 struct PhysicsSettings {
-    float cellSize = 4.0f;         // side of a grid cell, world units (> 0)
-    int maxCellsPerCollider = 256;  // a collider covering more cells is tested by every query (>= 1)
+    // Side of a grid cell in world units (> 0).
+    float cellSize = 4.0f;
+    // A collider covering more cells than this (>= 1) is tested by every
+    // query instead.
+    int maxCellsPerCollider = 256;
     bool queriesHitTriggers = true;
 };
 
 struct PhysicsStats {
-    std::size_t colliders = 0;       // in the index
-    std::size_t cells = 0;           // occupied grid cells
-    std::size_t largeColliders = 0;  // tested by every query
+    std::size_t colliders = 0;        // in the index
+    std::size_t cells = 0;            // occupied grid cells
+    std::size_t largeColliders = 0;   // tested by every query
     std::size_t lastQueryTested = 0;  // colliders the last query looked at
 };
 
@@ -41,7 +44,8 @@ public:
     // The same, into `results` (cleared first; no allocation once its
     // capacity suffices). Returns the count. A negative or non-finite
     // radius, or a non-finite centre, finds nothing.
-    static std::size_t OverlapSphereNonAlloc(Vector3 centre, float radius, std::vector<Ref<Collider>>& results);
+    static std::size_t OverlapSphereNonAlloc(Vector3 centre, float radius,
+                                             std::vector<Ref<Collider>>& results);
 
     static const PhysicsSettings& Settings();
     // Rebuilds the index with the new settings.

@@ -16,10 +16,13 @@ constexpr std::size_t kClean = static_cast<std::size_t>(-1);
 constexpr double kCellLimit = 1 << 29;
 
 std::uint64_t CellKey(int x, int z) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(z);
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
+           static_cast<std::uint32_t>(z);
 }
 
-bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool Finite(Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 }  // namespace
 
@@ -28,7 +31,9 @@ PhysicsWorld& World() {
     return *world;
 }
 
-PhysicsWorld::PhysicsWorld() { Transform::SetPoseListener(&PhysicsWorld::OnPoseChanged); }
+PhysicsWorld::PhysicsWorld() {
+    Transform::SetPoseListener(&PhysicsWorld::OnPoseChanged);
+}
 
 void PhysicsWorld::OnPoseChanged(Transform& transform) {
     PhysicsWorld& world = World();
@@ -123,7 +128,8 @@ int PhysicsWorld::CellIndex(float v) const {
 
 bool PhysicsWorld::RangeOf(const Bounds& bounds, CellRange& range) const {
     if (!Finite(bounds.min) || !Finite(bounds.max)) return false;
-    range = {CellIndex(bounds.min.x), CellIndex(bounds.min.z), CellIndex(bounds.max.x), CellIndex(bounds.max.z)};
+    range = {CellIndex(bounds.min.x), CellIndex(bounds.min.z), CellIndex(bounds.max.x),
+             CellIndex(bounds.max.z)};
     return true;
 }
 
@@ -187,7 +193,8 @@ void PhysicsWorld::Test(std::uint32_t slot, const Sphere& sphere) {
     const Entry& e = mEntries[slot];
     if (!mSettings.queriesHitTriggers && e.trigger) return;
     if (!Overlaps(e.bounds, sphere)) return;
-    if (std::visit([&sphere](const auto& shape) { return Overlaps(shape, sphere); }, e.shape)) mHits.push_back(slot);
+    if (std::visit([&sphere](const auto& shape) { return Overlaps(shape, sphere); }, e.shape))
+        mHits.push_back(slot);
 }
 
 std::size_t PhysicsWorld::Query(const Sphere& sphere, std::vector<Ref<Collider>>& results) {
@@ -202,7 +209,8 @@ std::size_t PhysicsWorld::Query(const Sphere& sphere, std::vector<Ref<Collider>>
     }
 
     CellRange range;
-    if (!RangeOf(BoundsOf(sphere), range) || range.Count() > static_cast<std::int64_t>(mEntries.size())) {
+    if (!RangeOf(BoundsOf(sphere), range) ||
+        range.Count() > static_cast<std::int64_t>(mEntries.size())) {
         // Wider than the whole index: looking at everything is cheaper.
         for (std::uint32_t slot = 0; slot < mEntries.size(); ++slot) Test(slot, sphere);
     } else {
@@ -220,8 +228,9 @@ std::size_t PhysicsWorld::Query(const Sphere& sphere, std::vector<Ref<Collider>>
         for (std::uint32_t slot : mLarge) Test(slot, sphere);
     }
 
-    std::sort(mHits.begin(), mHits.end(),
-              [this](std::uint32_t a, std::uint32_t b) { return mEntries[a].order < mEntries[b].order; });
+    std::sort(mHits.begin(), mHits.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return mEntries[a].order < mEntries[b].order;
+    });
     for (std::uint32_t slot : mHits) {
         // A collider whose object is being destroyed stays in the index
         // until its OnDisable, which may come after other callbacks that ask.
@@ -232,7 +241,8 @@ std::size_t PhysicsWorld::Query(const Sphere& sphere, std::vector<Ref<Collider>>
 }
 
 void PhysicsWorld::Configure(const PhysicsSettings& settings) {
-    TB_ASSERT(std::isfinite(settings.cellSize) && settings.cellSize > 0.0f, "physics cell size must be positive");
+    TB_ASSERT(std::isfinite(settings.cellSize) && settings.cellSize > 0.0f,
+              "physics cell size must be positive");
     TB_ASSERT(settings.maxCellsPerCollider >= 1, "physics maxCellsPerCollider must be at least 1");
     mSettings = settings;
     mInvCellSize = 1.0f / settings.cellSize;

@@ -32,7 +32,8 @@ private:
     struct CellRange {
         int x0 = 0, z0 = 0, x1 = -1, z1 = -1;
         std::int64_t Count() const {
-            return (static_cast<std::int64_t>(x1) - x0 + 1) * (static_cast<std::int64_t>(z1) - z0 + 1);
+            return (static_cast<std::int64_t>(x1) - x0 + 1) *
+                   (static_cast<std::int64_t>(z1) - z0 + 1);
         }
         bool operator==(const CellRange&) const = default;
     };

@@ -7,7 +7,9 @@ namespace engine {
 
 namespace {
 
-bool Within(Vector3 a, Vector3 b, float radius) { return SqrMagnitude(a - b) <= radius * radius; }
+bool Within(Vector3 a, Vector3 b, float radius) {
+    return SqrMagnitude(a - b) <= radius * radius;
+}
 
 }  // namespace
 
@@ -18,7 +20,8 @@ Bounds BoundsOf(const Sphere& sphere) {
 
 Bounds BoundsOf(const Capsule& capsule) {
     const Vector3 r{capsule.radius, capsule.radius, capsule.radius};
-    return {.min = glm::min(capsule.start, capsule.end) - r, .max = glm::max(capsule.start, capsule.end) + r};
+    return {.min = glm::min(capsule.start, capsule.end) - r,
+            .max = glm::max(capsule.start, capsule.end) + r};
 }
 
 Vector3 ClosestPointOnSegment(Vector3 a, Vector3 b, Vector3 p) {
@@ -43,7 +46,8 @@ Vector3 ClosestPoint(const Sphere& sphere, Vector3 p) {
 }
 
 Vector3 ClosestPoint(const Capsule& capsule, Vector3 p) {
-    return ClosestPoint(Sphere{ClosestPointOnSegment(capsule.start, capsule.end, p), capsule.radius}, p);
+    return ClosestPoint(
+        Sphere{ClosestPointOnSegment(capsule.start, capsule.end, p), capsule.radius}, p);
 }
 
 bool Overlaps(const Bounds& bounds, const Sphere& sphere) {
@@ -57,7 +61,9 @@ bool Overlaps(const OrientedBox& box, const Sphere& sphere) {
     return Within(clamped, local, sphere.radius);
 }
 
-bool Overlaps(const Sphere& a, const Sphere& b) { return Within(a.center, b.center, a.radius + b.radius); }
+bool Overlaps(const Sphere& a, const Sphere& b) {
+    return Within(a.center, b.center, a.radius + b.radius);
+}
 
 bool Overlaps(const Capsule& capsule, const Sphere& sphere) {
     const Vector3 axis = ClosestPointOnSegment(capsule.start, capsule.end, sphere.center);

@@ -20,7 +20,8 @@ void SphereCollider::SetRadius(float radius) {
 
 Sphere SphereCollider::WorldSphere() const {
     const Pose pose = GetTransform().WorldPose();
-    const float scale = std::max({std::fabs(pose.scale.x), std::fabs(pose.scale.y), std::fabs(pose.scale.z)});
+    const float scale =
+        std::max({std::fabs(pose.scale.x), std::fabs(pose.scale.y), std::fabs(pose.scale.z)});
     return {.center = pose.ToWorld(mCenter), .radius = std::fabs(mRadius) * scale};
 }
 

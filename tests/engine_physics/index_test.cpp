@@ -21,7 +21,8 @@ std::vector<Collider*> BruteForce(Vector3 centre, float radius) {
     for (const auto& c : Object::FindObjectsOfType<Collider>()) {
         if (c->IsActiveAndEnabled() && c->OverlapsSphere(centre, radius)) out.push_back(c.Get());
     }
-    std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->InstanceId() < b->InstanceId(); });
+    std::sort(out.begin(), out.end(),
+              [](auto* a, auto* b) { return a->InstanceId() < b->InstanceId(); });
     return out;
 }
 
@@ -50,7 +51,8 @@ TEST_F(Index, MovedCollidersAreFoundAtTheirNewPlaceOnly) {
     EXPECT_TRUE(Hits({20, 0, 1}, 0.3f).empty());
 
     auto other = Place("other", {-30, 0, 0});
-    turret->GetTransform().SetParent(Ref<Transform>(&other->GetTransform()), ReparentMode::KeepLocal);
+    turret->GetTransform().SetParent(Ref<Transform>(&other->GetTransform()),
+                                     ReparentMode::KeepLocal);
     EXPECT_EQ(Hits({-30, 0, 1}, 0.3f), Strings{"turret"});
     other->GetTransform().SetLocalScale({8, 8, 8});  // radius 2, centre 8 along z
     EXPECT_EQ(Hits({-30, 0, 10.9f}, 1.0f), Strings{"turret"});
@@ -70,11 +72,14 @@ TEST_F(Index, QueriesLookOnlyAtNearbyColliders) {
     // 1,600 spheres two units apart over an 80 x 80 arena, and a ground.
     for (int x = 0; x < 40; ++x) {
         for (int z = 0; z < 40; ++z) {
-            Place("s", {static_cast<float>(x) * 2.0f, 0, static_cast<float>(z) * 2.0f})->AddComponent<SphereCollider>();
+            Place("s", {static_cast<float>(x) * 2.0f, 0, static_cast<float>(z) * 2.0f})
+                ->AddComponent<SphereCollider>();
         }
     }
-    Place("ground", {40, -1, 40})->AddComponent<BoxCollider>(BoxCollider::Config{.size = {100, 1, 100}});
-    EXPECT_EQ(Physics::OverlapSphere({40, 0, 40}, 1.5f).size(), 6u);  // 5 spheres (4 touching) and the ground
+    Place("ground", {40, -1, 40})
+        ->AddComponent<BoxCollider>(BoxCollider::Config{.size = {100, 1, 100}});
+    EXPECT_EQ(Physics::OverlapSphere({40, 0, 40}, 1.5f).size(),
+              6u);  // 5 spheres (4 touching) and the ground
     const auto stats = Physics::Stats();
     EXPECT_EQ(stats.colliders, 1601u);
     EXPECT_EQ(stats.largeColliders, 1u);
@@ -83,7 +88,9 @@ TEST_F(Index, QueriesLookOnlyAtNearbyColliders) {
 
 TEST_F(Index, AgreesWithTestingEveryColliderOnARandomScene) {
     std::mt19937 rng(20240517);
-    auto uniform = [&rng](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto uniform = [&rng](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(rng);
+    };
     auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     auto randomPoint = [&] { return Vector3{uniform(-60, 60), uniform(-3, 3), uniform(-60, 60)}; };
 
@@ -92,7 +99,10 @@ TEST_F(Index, AgreesWithTestingEveryColliderOnARandomScene) {
     std::vector<Ref<GameObject>> objects;
     for (int i = 0; i < 400; ++i) {
         Ref<Transform> parent;
-        if (!objects.empty() && pick(4) == 0) parent = Ref<Transform>(&objects[static_cast<size_t>(pick(static_cast<int>(objects.size())))]->GetTransform());
+        if (!objects.empty() && pick(4) == 0)
+            parent =
+                Ref<Transform>(&objects[static_cast<size_t>(pick(static_cast<int>(objects.size())))]
+                                    ->GetTransform());
         auto go = GameObject::Create("o", parent);
         go->GetTransform().SetPosition(randomPoint());
         go->GetTransform().SetEulerAngles({uniform(0, 360), uniform(0, 360), uniform(0, 360)});
@@ -100,14 +110,19 @@ TEST_F(Index, AgreesWithTestingEveryColliderOnARandomScene) {
         switch (pick(3)) {
             case 0:
                 go->AddComponent<BoxCollider>(BoxCollider::Config{
-                    .center = {uniform(-1, 1), 0, uniform(-1, 1)}, .size = {uniform(0.1f, 6), uniform(0.1f, 3), uniform(0.1f, 6)}});
+                    .center = {uniform(-1, 1), 0, uniform(-1, 1)},
+                    .size = {uniform(0.1f, 6), uniform(0.1f, 3), uniform(0.1f, 6)}});
                 break;
             case 1:
-                go->AddComponent<SphereCollider>(SphereCollider::Config{.center = {0, uniform(-1, 1), 0}, .radius = uniform(0.1f, 3)});
+                go->AddComponent<SphereCollider>(SphereCollider::Config{
+                    .center = {0, uniform(-1, 1), 0}, .radius = uniform(0.1f, 3)});
                 break;
             default:
-                go->AddComponent<CapsuleCollider>(CapsuleCollider::Config{
-                    .radius = uniform(0.1f, 1.5f), .height = uniform(0, 8), .direction = pick(3), .isTrigger = pick(2) == 0});
+                go->AddComponent<CapsuleCollider>(
+                    CapsuleCollider::Config{.radius = uniform(0.1f, 1.5f),
+                                            .height = uniform(0, 8),
+                                            .direction = pick(3),
+                                            .isTrigger = pick(2) == 0});
                 break;
         }
         if (pick(10) == 0) go->GetComponent<Collider>()->SetEnabled(false);
@@ -132,12 +147,24 @@ TEST_F(Index, AgreesWithTestingEveryColliderOnARandomScene) {
         auto& go = objects[static_cast<size_t>(pick(static_cast<int>(objects.size())))];
         if (!go) continue;
         switch (pick(6)) {
-            case 0: go->GetTransform().SetPosition(randomPoint()); break;
-            case 1: go->GetTransform().SetEulerAngles({0, uniform(0, 360), 0}); break;
-            case 2: go->SetActive(!go->ActiveSelf()); break;
-            case 3: go->GetComponent<Collider>()->SetEnabled(!go->GetComponent<Collider>()->Enabled()); break;
-            case 4: go->GetTransform().SetLocalScale({uniform(0.3f, 3), 1, uniform(0.3f, 3)}); break;
-            default: if (pick(4) == 0) Object::Destroy(go); break;
+            case 0:
+                go->GetTransform().SetPosition(randomPoint());
+                break;
+            case 1:
+                go->GetTransform().SetEulerAngles({0, uniform(0, 360), 0});
+                break;
+            case 2:
+                go->SetActive(!go->ActiveSelf());
+                break;
+            case 3:
+                go->GetComponent<Collider>()->SetEnabled(!go->GetComponent<Collider>()->Enabled());
+                break;
+            case 4:
+                go->GetTransform().SetLocalScale({uniform(0.3f, 3), 1, uniform(0.3f, 3)});
+                break;
+            default:
+                if (pick(4) == 0) Object::Destroy(go);
+                break;
         }
         if (step % 50 == 49) compare("changed");
     }

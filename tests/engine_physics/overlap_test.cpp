@@ -43,60 +43,123 @@ TEST_F(Overlap, ExactShapeTests) {
     const Vector3 none{0.0f, 0.0f, 0.0f};
     const float diag = 0.5f * std::sqrt(2.0f);  // half diagonal of a unit square
     const std::vector<ShapeCase> cases = {
-        {"box face in reach", [&] { Box({3, 0, 0}, none, {2, 2, 2}); }, {1.0f, 0, 0}, 1.0f, true},
-        {"box face out of reach", [&] { Box({3, 0, 0}, none, {2, 2, 2}); }, {0.9f, 0, 0}, 1.0f, false},
-        {"box corner: within reach on each axis, not in distance", [&] { Box({2, 0, 2}, none, {2, 2, 2}); }, {0.2f, 0, 0.2f}, 1.0f,
+        {"box face in reach",
+         [&] {
+             Box({3, 0, 0}, none, {2, 2, 2});
+         },
+         {1.0f, 0, 0},
+         1.0f,
+         true},
+        {"box face out of reach",
+         [&] {
+             Box({3, 0, 0}, none, {2, 2, 2});
+         },
+         {0.9f, 0, 0},
+         1.0f,
+         false},
+        {"box corner: within reach on each axis, not in distance",
+         [&] {
+             Box({2, 0, 2}, none, {2, 2, 2});
+         },
+         {0.2f, 0, 0.2f},
+         1.0f,
          false},
         // Turned 45 degrees: its corner points along x, its flat side faces the diagonal.
-        {"turned box corner in reach", [&] { Box({0, 0, 0}, {0, 45, 0}, {1, 1, 1}); }, {diag + 0.95f, 0, 0}, 1.0f,
+        {"turned box corner in reach",
+         [&] {
+             Box({0, 0, 0}, {0, 45, 0}, {1, 1, 1});
+         },
+         {diag + 0.95f, 0, 0},
+         1.0f,
          true},
-        {"turned box inside its bounds only", [&] { Box({0, 0, 0}, {0, 45, 0}, {1, 1, 1}); },
-         {diag * 0.8f + 0.3f, 0, diag * 0.8f + 0.3f}, 0.3f, false},
+        {"turned box inside its bounds only",
+         [&] {
+             Box({0, 0, 0}, {0, 45, 0}, {1, 1, 1});
+         },
+         {diag * 0.8f + 0.3f, 0, diag * 0.8f + 0.3f},
+         0.3f,
+         false},
         {"turned, scaled box: long side now along z", LongBox, {0, 0, 2.5f}, 0.6f, true},
         {"turned, scaled box: short along x", LongBox, {2.5f, 0, 0}, 0.6f, false},
         {"sphere in reach",
-         [] { GameObject::Create("shape")->AddComponent<SphereCollider>(SphereCollider::Config{.radius = 1.0f}); },
-         {1.9f, 0, 0}, 1.0f, true},
+         [] {
+             GameObject::Create("shape")->AddComponent<SphereCollider>(
+                 SphereCollider::Config{.radius = 1.0f});
+         },
+         {1.9f, 0, 0},
+         1.0f,
+         true},
         {"sphere out of reach",
-         [] { GameObject::Create("shape")->AddComponent<SphereCollider>(SphereCollider::Config{.radius = 1.0f}); },
-         {2.1f, 0, 0}, 1.0f, false},
+         [] {
+             GameObject::Create("shape")->AddComponent<SphereCollider>(
+                 SphereCollider::Config{.radius = 1.0f});
+         },
+         {2.1f, 0, 0},
+         1.0f,
+         false},
         {"sphere with centre offset and scale",
          [] {
              auto go = GameObject::Create("shape");
              go->GetTransform().SetLocalScale({1, 3, 1});
-             go->AddComponent<SphereCollider>(SphereCollider::Config{.center = {2, 0, 0}, .radius = 0.5f});
+             go->AddComponent<SphereCollider>(
+                 SphereCollider::Config{.center = {2, 0, 0}, .radius = 0.5f});
          },
-         {2, 0, 2.4f}, 1.0f, true},
+         {2, 0, 2.4f},
+         1.0f,
+         true},
         {"capsule along x, near its end",
          [] {
-             GameObject::Create("shape")->AddComponent<CapsuleCollider>(
-                 CapsuleCollider::Config{.radius = 0.5f, .height = 4.0f, .direction = CapsuleCollider::kDirectionX});
+             GameObject::Create("shape")->AddComponent<CapsuleCollider>(CapsuleCollider::Config{
+                 .radius = 0.5f, .height = 4.0f, .direction = CapsuleCollider::kDirectionX});
          },
-         {2.9f, 0, 0}, 1.0f, true},
+         {2.9f, 0, 0},
+         1.0f,
+         true},
         {"capsule along x, past its end",
          [] {
-             GameObject::Create("shape")->AddComponent<CapsuleCollider>(
-                 CapsuleCollider::Config{.radius = 0.5f, .height = 4.0f, .direction = CapsuleCollider::kDirectionX});
+             GameObject::Create("shape")->AddComponent<CapsuleCollider>(CapsuleCollider::Config{
+                 .radius = 0.5f, .height = 4.0f, .direction = CapsuleCollider::kDirectionX});
          },
-         {3.1f, 0, 0}, 1.0f, false},
+         {3.1f, 0, 0},
+         1.0f,
+         false},
         {"capsule along x, beside its middle",
          [] {
-             GameObject::Create("shape")->AddComponent<CapsuleCollider>(
-                 CapsuleCollider::Config{.radius = 0.5f, .height = 4.0f, .direction = CapsuleCollider::kDirectionX});
+             GameObject::Create("shape")->AddComponent<CapsuleCollider>(CapsuleCollider::Config{
+                 .radius = 0.5f, .height = 4.0f, .direction = CapsuleCollider::kDirectionX});
          },
-         {1.0f, 0, 1.4f}, 1.0f, true},
+         {1.0f, 0, 1.4f},
+         1.0f,
+         true},
         {"capsule along x, clear of its side",
          [] {
-             GameObject::Create("shape")->AddComponent<CapsuleCollider>(
-                 CapsuleCollider::Config{.radius = 0.5f, .height = 4.0f, .direction = CapsuleCollider::kDirectionX});
+             GameObject::Create("shape")->AddComponent<CapsuleCollider>(CapsuleCollider::Config{
+                 .radius = 0.5f, .height = 4.0f, .direction = CapsuleCollider::kDirectionX});
          },
-         {1.0f, 0, 1.6f}, 1.0f, false},
-        {"upright capsule (y), the tank's kind",
-         [] { GameObject::Create("shape")->AddComponent<CapsuleCollider>(CapsuleCollider::Config{.radius = 1.0f}); },
-         {1.9f, 0.5f, 0}, 1.0f, true},
-        {"a collider above the sphere's height band", [&] { Box({0, 3.2f, 0}, none, {1, 1, 1}); }, {0, 0, 0}, 2.0f,
+         {1.0f, 0, 1.6f},
+         1.0f,
          false},
-        {"the same collider just within the band", [&] { Box({0, 2.9f, 0}, none, {1, 1, 1}); }, {0, 0, 0}, 2.5f,
+        {"upright capsule (y), the tank's kind",
+         [] {
+             GameObject::Create("shape")->AddComponent<CapsuleCollider>(
+                 CapsuleCollider::Config{.radius = 1.0f});
+         },
+         {1.9f, 0.5f, 0},
+         1.0f,
+         true},
+        {"a collider above the sphere's height band",
+         [&] {
+             Box({0, 3.2f, 0}, none, {1, 1, 1});
+         },
+         {0, 0, 0},
+         2.0f,
+         false},
+        {"the same collider just within the band",
+         [&] {
+             Box({0, 2.9f, 0}, none, {1, 1, 1});
+         },
+         {0, 0, 0},
+         2.5f,
          true},
     };
     for (const auto& c : cases) {
@@ -152,9 +215,11 @@ TEST_F(Overlap, OrderIsCreationOrderWhateverTheIndexDid) {
         objects.back()->AddComponent<SphereCollider>();
     }
     // Moving them through other cells and back reshuffles the cells' lists.
-    for (int i : {0, 2, 1, 4}) objects[static_cast<size_t>(i)]->GetTransform().SetPosition({40, 0, 40});
+    for (int i : {0, 2, 1, 4})
+        objects[static_cast<size_t>(i)]->GetTransform().SetPosition({40, 0, 40});
     EXPECT_EQ(Hits({40, 0, 40}, 1.0f), (Strings{"a", "b", "c", "e"}));
-    for (int i : {4, 0, 1, 2}) objects[static_cast<size_t>(i)]->GetTransform().SetPosition({0, 0, 0});
+    for (int i : {4, 0, 1, 2})
+        objects[static_cast<size_t>(i)]->GetTransform().SetPosition({0, 0, 0});
     objects[3]->GetComponent<SphereCollider>()->SetEnabled(false);
     objects[3]->GetComponent<SphereCollider>()->SetEnabled(true);
     EXPECT_EQ(Hits({0, 0, 0}, 1.0f), names);
@@ -171,7 +236,7 @@ TEST_F(Overlap, BadQueriesFindNothing) {
     EXPECT_TRUE(Hits({0, 0, 0}, nan).empty());
     EXPECT_TRUE(Hits({0, 0, 0}, inf).empty());
     EXPECT_TRUE(Hits({nan, 0, 0}, 1.0f).empty());
-    EXPECT_EQ(Hits({0, 0, 0}, 0.0f), Strings{"box"});  // a point query
+    EXPECT_EQ(Hits({0, 0, 0}, 0.0f), Strings{"box"});       // a point query
     EXPECT_EQ(Hits({1e18f, 0, 0}, 2e18f), Strings{"box"});  // wider than the grid
 }
 
@@ -188,12 +253,15 @@ TEST_F(Overlap, ColliderAtABadPlaceIsNeverReportedAndHarmsNoOne) {
 }
 
 TEST_F(Overlap, NonAllocVariantReusesTheCallersVector) {
-    for (int i = 0; i < 8; ++i) Place("s", {0, 0, static_cast<float>(i) * 0.1f})->AddComponent<SphereCollider>();
+    for (int i = 0; i < 8; ++i)
+        Place("s", {0, 0, static_cast<float>(i) * 0.1f})->AddComponent<SphereCollider>();
     std::vector<Ref<Collider>> results;
     ASSERT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0}, 1.0f, results), 8u);
     const auto* storage = results.data();
     for (int i = 0; i < 50; ++i) {
-        EXPECT_EQ(Physics::OverlapSphereNonAlloc({0, 0, 0.01f * static_cast<float>(i)}, 1.0f, results), 8u);
+        EXPECT_EQ(
+            Physics::OverlapSphereNonAlloc({0, 0, 0.01f * static_cast<float>(i)}, 1.0f, results),
+            8u);
     }
     EXPECT_EQ(results.data(), storage);
     EXPECT_EQ(Physics::OverlapSphereNonAlloc({50, 0, 0}, 1.0f, results), 0u);
@@ -209,7 +277,8 @@ public:
 
 protected:
     void OnDisable() override {
-        for (const auto& c : Physics::OverlapSphere({0, 0, 0}, 1.0f)) mSeen->push_back(static_cast<bool>(c));
+        for (const auto& c : Physics::OverlapSphere({0, 0, 0}, 1.0f))
+            mSeen->push_back(static_cast<bool>(c));
     }
 
 private:

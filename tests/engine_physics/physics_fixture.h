@@ -26,7 +26,8 @@ protected:
     }
 
     static engine::Ref<engine::GameObject> Place(const std::string& name, engine::Vector3 position,
-                                                 engine::Vector3 eulerDegrees = {0.0f, 0.0f, 0.0f}) {
+                                                 engine::Vector3 eulerDegrees = {0.0f, 0.0f,
+                                                                                 0.0f}) {
         auto go = engine::GameObject::Create(name);
         go->GetTransform().SetPosition(position);
         go->GetTransform().SetEulerAngles(eulerDegrees);
@@ -36,7 +37,8 @@ protected:
     // Names of the objects whose colliders the query reports, in its order.
     static std::vector<std::string> Hits(engine::Vector3 centre, float radius) {
         std::vector<std::string> names;
-        for (const auto& c : engine::Physics::OverlapSphere(centre, radius)) names.push_back(c->Name());
+        for (const auto& c : engine::Physics::OverlapSphere(centre, radius))
+            names.push_back(c->Name());
         return names;
     }
 };
