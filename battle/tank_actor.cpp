@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "battle/framework_seam.h"
+#include "framework/vk_object_pool_manager.h"
 #include "battle/i_battle_hud.h"
 #include "battle/i_tank_movement.h"
 #include "battle/rank_item.h"
@@ -24,7 +24,7 @@ glm::vec3 ToVec(const GSProto::PBVector3& p) { return {p.x(), p.y(), p.z()}; }
 
 void TankActor::Awake() {
     mCacheTransform = engine::Ref<engine::Transform>(&GetTransform());
-    if (mBullet) GrowBulletPool(mBullet, kBulletPoolSize);
+    if (mBullet) framework::VkObjectPoolManager::CreateObjectPool(mBullet, kBulletPoolSize, true);
 }
 
 void TankActor::SetLocalPlayerData(PlayerBasePtr playerData) {

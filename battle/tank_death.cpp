@@ -1,7 +1,7 @@
 // Death and revive of a tank, and the death camera that takes over the
 // local player's view while the local tank is gone.
 
-#include "battle/framework_seam.h"
+#include "framework/deferred_runner.h"
 #include "battle/i_battle_hud.h"
 #include "battle/i_tank_movement.h"
 #include "battle/record_check.h"
@@ -35,7 +35,7 @@ void TankActor::Death(int iTime, int /*iHandle*/) {
     if (IBattleHud* hud = BattleHud::Current()) hud->CloseBullet();
     ShowDeathCamera(true);
     // The tank's own object is inactive now and cannot host the routine.
-    StartDeferred(WaitTime(kReviveWaitSeconds, iTime));
+    framework::DeferredRunner::StartDeferred(WaitTime(kReviveWaitSeconds, iTime));
 }
 
 engine::Routine TankActor::WaitTime(float waitTime, int iReLiveTime) {

@@ -31,6 +31,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screen.h"
+#include "framework/deferred_runner.h"
+#include "framework/vk_object_pool_manager.h"
 #include "net/pb_network_wrapper.h"
 
 namespace battletest {
@@ -285,6 +287,8 @@ protected:
         net::PBNetworkWrapper::Reset();
         engine::AudioSource::ClearPlayed();
         engine::Screen::Reset();
+        framework::VkObjectPoolManager::Reset();
+        framework::DeferredRunner::Reset();
     }
 
     void Frames(int n, double dt = 0.02) {

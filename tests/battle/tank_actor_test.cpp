@@ -152,3 +152,16 @@ TEST_F(BattleTest, TraceListsPresentTanksAndBullets) {
 
 }  // namespace
 }  // namespace battletest
+
+namespace battletest {
+namespace {
+
+TEST_F(BattleTest, EveryTankGrowsTheSharedBulletPoolByTen) {
+    StartMatch({{7, "a"}, {8, "b"}});
+    auto* pool = framework::VkObjectPoolManager::GetPool(mTemplates.bullet);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->FreeCount(), 30u);
+}
+
+}  // namespace
+}  // namespace battletest
