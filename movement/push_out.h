@@ -12,7 +12,12 @@
 // These are the pure rules; ApplyPushOut runs them over the colliders the
 // physics query finds.
 
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/ref.h"
 #include "engine/math/geometry.h"
+#include "engine/physics/collider.h"
 
 namespace movement {
 
@@ -29,5 +34,15 @@ engine::Vector3 BoxReferencePoint(const engine::Pose& node, engine::Vector3 cent
 // on a sphere of `radius` x `scaleX` about its node's position (the
 // collider's centre offset, and a capsule's height and axis, play no part).
 engine::Vector3 RoundReferencePoint(engine::Vector3 nodePosition, float radius, float scaleX, engine::Vector3 to);
+
+// One push-out pass for the tank `self` of radius `radius` standing at
+// `position`: every collider overlapping the sphere (position, radius), in
+// the physics query's order, except the tank's own, the ground's and the
+// bullets'. Box, sphere and capsule colliders push by the rules above; any
+// other kind pushes from the world origin. `scratch` holds the query's
+// results, so a caller that keeps it allocates nothing per move. Returns the
+// new position.
+engine::Vector3 ApplyPushOut(const engine::GameObject& self, engine::Vector3 position, float radius,
+                             std::vector<engine::Ref<engine::Collider>>& scratch);
 
 }  // namespace movement
