@@ -34,8 +34,10 @@ struct Connection {
 };
 using ConnectionPtr = std::shared_ptr<Connection>;
 
-// The main thread posts one send initiation at a time; its handler memory is
-// reused so a frame's send costs no allocation.
+// The main thread posts one send initiation at a time; its handler memory
+// (the posted function and the strand's invoker) is reused, so a frame's
+// send costs no allocation. The recycling allocator Asio uses by default
+// caches per thread and never gets these blocks back on the main thread.
 class PostSlot {
 public:
     template <typename T>
@@ -51,20 +53,30 @@ public:
         bool operator==(const Allocator<U>& o) const { return slot == o.slot; }
     };
     void* Allocate(size_t size) {
-        if (size <= sizeof(mStorage) && !mInUse.exchange(true, std::memory_order_acquire)) return mStorage;
+        if (size <= kSlotSize) {
+            for (auto& slot : mSlots) {
+                if (!slot.inUse.exchange(true, std::memory_order_acquire)) return slot.storage;
+            }
+        }
         return ::operator new(size);
     }
     void Deallocate(void* p) {
-        if (p == mStorage) {
-            mInUse.store(false, std::memory_order_release);
-        } else {
-            ::operator delete(p);
+        for (auto& slot : mSlots) {
+            if (p == slot.storage) {
+                slot.inUse.store(false, std::memory_order_release);
+                return;
+            }
         }
+        ::operator delete(p);
     }
 
 private:
-    alignas(std::max_align_t) unsigned char mStorage[256];
-    std::atomic<bool> mInUse{false};
+    static constexpr size_t kSlotSize = 256;
+    struct Slot {
+        alignas(std::max_align_t) unsigned char storage[kSlotSize];
+        std::atomic<bool> inUse{false};
+    };
+    Slot mSlots[4];
 };
 
 struct State {

@@ -114,7 +114,8 @@ bool PBNetworkWrapper::ProcessParsePkg() {
 
     auto msg = std::make_shared<GSProto::SCMessage>();
     std::string error;
-    if (!proto::Decode(std::span<const unsigned char>(bytes, static_cast<size_t>(n)), *msg, &error)) {
+    if (!proto::Decode(std::span<const unsigned char>(bytes, static_cast<size_t>(n)), *msg, &error,
+                       proto::UnknownFields::Keep)) {
         engine::Log::Error(kTag, "Deserialize fail---{}", error);
         return true;
     }

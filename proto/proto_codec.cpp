@@ -4,6 +4,8 @@
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/stubs/logging.h>
 
+#include <limits>
+
 namespace proto {
 
 namespace {
@@ -59,10 +61,9 @@ bool Encode(Message& message, std::string& out) {
     return message.SerializeToString(&out);
 }
 
-bool Decode(std::span<const unsigned char> bytes, Message& message, std::string* error) {
-    message.Clear();
-    google::protobuf::io::CodedInputStream in(bytes.data(), static_cast<int>(bytes.size()));
-    if (!message.MergePartialFromCodedStream(&in) || !in.ConsumedEntireMessage()) {
+bool Decode(std::span<const unsigned char> bytes, Message& message, std::string* error, UnknownFields unknown) {
+    if (bytes.size() > static_cast<size_t>(std::numeric_limits<int>::max()) ||
+        !message.ParsePartialFromArray(bytes.data(), static_cast<int>(bytes.size()))) {
         if (error) *error = "malformed record";
         return false;
     }
@@ -70,7 +71,7 @@ bool Decode(std::span<const unsigned char> bytes, Message& message, std::string*
         if (error) *error = "missing required fields: " + message.InitializationErrorString();
         return false;
     }
-    message.DiscardUnknownFields();
+    if (unknown == UnknownFields::Discard) message.DiscardUnknownFields();
     return true;
 }
 
