@@ -1,13 +1,12 @@
 #include "net/network_manager.h"
 
+#include <algorithm>
 #include <boost/asio/bind_allocator.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
-
-#include <algorithm>
 #include <cassert>
 #include <optional>
 #include <thread>
@@ -50,7 +49,9 @@ public:
         T* allocate(size_t n) { return static_cast<T*>(slot->Allocate(sizeof(T) * n)); }
         void deallocate(T* p, size_t) { slot->Deallocate(p); }
         template <typename U>
-        bool operator==(const Allocator<U>& o) const { return slot == o.slot; }
+        bool operator==(const Allocator<U>& o) const {
+            return slot == o.slot;
+        }
     };
     void* Allocate(size_t size) {
         if (size <= kSlotSize) {
@@ -130,7 +131,9 @@ void RaiseSafely(const E& event, std::string_view name, A... args) {
     }
 }
 
-bool IsCurrent(const ConnectionPtr& conn) { return S().socket == conn && conn != nullptr; }
+bool IsCurrent(const ConnectionPtr& conn) {
+    return S().socket == conn && conn != nullptr;
+}
 
 void CloseSocket(Connection& conn) {
     boost::system::error_code ec;
@@ -170,7 +173,8 @@ void OnConnectCallback(const ConnectionPtr& conn, const boost::system::error_cod
 void TryNextEndpoint(const ConnectionPtr& conn) {
     const tcp::endpoint& ep = conn->endpoints[conn->nextEndpoint++];
     if (!conn->socket.is_open()) OpenSocket(*conn);
-    conn->socket.async_connect(ep, [conn](const boost::system::error_code& ec) { OnConnectCallback(conn, ec); });
+    conn->socket.async_connect(
+        ep, [conn](const boost::system::error_code& ec) { OnConnectCallback(conn, ec); });
 }
 
 void OnConnectCallback(const ConnectionPtr& conn, const boost::system::error_code& ec) {
@@ -222,8 +226,9 @@ void RecvCallBack(const ConnectionPtr& conn, const boost::system::error_code& ec
 }
 
 void StartReceive(const ConnectionPtr& conn) {
-    conn->socket.async_read_some(asio::buffer(S().rcvCacheData.get(), NetworkManager::kChunkSize),
-                                 [conn](const boost::system::error_code& ec, size_t n) { RecvCallBack(conn, ec, n); });
+    conn->socket.async_read_some(
+        asio::buffer(S().rcvCacheData.get(), NetworkManager::kChunkSize),
+        [conn](const boost::system::error_code& ec, size_t n) { RecvCallBack(conn, ec, n); });
 }
 
 // Io thread: pushes the held chunk once there is room, then receives again.
@@ -271,7 +276,9 @@ void StartSend(const ConnectionPtr& conn) {
     const int size = std::min(s.sendQueue.GetDataSize(), s.sendQueue.GetSpace() - r);
     conn->socket.async_write_some(
         asio::buffer(s.sendQueue.GetBuffer() + r, static_cast<size_t>(size)),
-        [conn](const boost::system::error_code& ec, size_t sent) { OnSendCallback(conn, ec, sent); });
+        [conn](const boost::system::error_code& ec, size_t sent) {
+            OnSendCallback(conn, ec, sent);
+        });
 }
 
 // Main thread (the receive queue's reader): drops what is left of streams
@@ -316,7 +323,8 @@ ConnectionPtr BeginConnect() {
 }
 
 void StartConnect(const ConnectionPtr& conn, const std::vector<IPAddress>& address, int iPort) {
-    for (const auto& a : address) conn->endpoints.emplace_back(a, static_cast<unsigned short>(iPort));
+    for (const auto& a : address)
+        conn->endpoints.emplace_back(a, static_cast<unsigned short>(iPort));
     asio::post(conn->strand, [conn] {
         std::lock_guard lock(S().mutex);
         if (IsCurrent(conn)) TryNextEndpoint(conn);
@@ -346,7 +354,8 @@ bool NetworkManager::Resolve(const std::string& strHost, std::vector<IPAddress>&
         }
     }
     if (ec || out.empty()) {
-        engine::Log::Error(kTag, "Resolve fail|{}|{}", strHost, ec ? ec.message() : "no IPv4 address");
+        engine::Log::Error(kTag, "Resolve fail|{}|{}", strHost,
+                           ec ? ec.message() : "no IPv4 address");
         out.clear();
         return false;
     }
@@ -430,11 +439,21 @@ void NetworkManager::Close() {
     s.hasSocket.store(false);
 }
 
-enSocketState NetworkManager::State() { return static_cast<enSocketState>(S().state.load()); }
-bool NetworkManager::HasSocket() { return S().hasSocket.load(); }
-bool NetworkManager::IsSending() { return S().sending.load(); }
-CircleQueue& NetworkManager::SendQueue() { return S().sendQueue; }
-CircleQueue& NetworkManager::ReceiveQueue() { return S().receiveQueue; }
+enSocketState NetworkManager::State() {
+    return static_cast<enSocketState>(S().state.load());
+}
+bool NetworkManager::HasSocket() {
+    return S().hasSocket.load();
+}
+bool NetworkManager::IsSending() {
+    return S().sending.load();
+}
+CircleQueue& NetworkManager::SendQueue() {
+    return S().sendQueue;
+}
+CircleQueue& NetworkManager::ReceiveQueue() {
+    return S().receiveQueue;
+}
 
 void NetworkManager::Reset() {
     auto& s = S();

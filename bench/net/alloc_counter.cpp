@@ -1,8 +1,8 @@
 #include "alloc_counter.h"
 
-#include <cstddef>
-
 #include <pthread.h>
+
+#include <cstddef>
 
 namespace benchalloc {
 std::atomic<uint64_t> gAllocations{0};
@@ -10,7 +10,8 @@ std::atomic<uint64_t> gMainAllocations{0};
 static pthread_t gMain = pthread_self();
 static inline void Note() {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (pthread_equal(pthread_self(), gMain)) gMainAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (pthread_equal(pthread_self(), gMain))
+        gMainAllocations.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace benchalloc
 
@@ -37,10 +38,14 @@ void* memalign(size_t align, size_t n) {
     benchalloc::Note();
     return __libc_memalign(align, n);
 }
-void* aligned_alloc(size_t align, size_t n) { return memalign(align, n); }
+void* aligned_alloc(size_t align, size_t n) {
+    return memalign(align, n);
+}
 int posix_memalign(void** out, size_t align, size_t n) {
     *out = memalign(align, n);
     return *out ? 0 : 12;  // ENOMEM
 }
-void free(void* p) { __libc_free(p); }
+void free(void* p) {
+    __libc_free(p);
+}
 }

@@ -10,6 +10,10 @@
 namespace benchalloc {
 extern std::atomic<uint64_t> gAllocations;
 extern std::atomic<uint64_t> gMainAllocations;  // those made on the main thread
-inline uint64_t MainCount() { return gMainAllocations.load(std::memory_order_relaxed); }
-inline uint64_t Count() { return gAllocations.load(std::memory_order_relaxed); }
+inline uint64_t MainCount() {
+    return gMainAllocations.load(std::memory_order_relaxed);
+}
+inline uint64_t Count() {
+    return gAllocations.load(std::memory_order_relaxed);
+}
 }  // namespace benchalloc

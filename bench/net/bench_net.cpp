@@ -11,7 +11,6 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
-
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -29,7 +28,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 // ---------------------------------------------------------------- ring buffer
 
@@ -157,7 +158,8 @@ void BM_CodecReceiveVsPlainParse(benchmark::State& state) {
         const auto t0 = Clock::now();
         size_t at = 0;
         for (size_t n : stream.chunks) {
-            PBNetworkWrapper::OnNetworkRcv(stream.bytes.data(), static_cast<int>(at), static_cast<int>(n));
+            PBNetworkWrapper::OnNetworkRcv(stream.bytes.data(), static_cast<int>(at),
+                                           static_cast<int>(n));
             at += n;
         }
         const auto t1 = Clock::now();
@@ -181,10 +183,13 @@ void BM_CodecReceiveVsPlainParse(benchmark::State& state) {
     state.counters["codec_msgs_per_s"] = static_cast<double>(frames) / codecS;
     state.counters["plain_msgs_per_s"] = static_cast<double>(frames) / plainS;
     state.counters["codec_over_plain"] = codecS / plainS;
-    state.counters["codec_allocs_per_frame"] = static_cast<double>(codecAllocs) / static_cast<double>(frames);
-    state.counters["plain_allocs_per_frame"] = static_cast<double>(plainAllocs) / static_cast<double>(frames);
+    state.counters["codec_allocs_per_frame"] =
+        static_cast<double>(codecAllocs) / static_cast<double>(frames);
+    state.counters["plain_allocs_per_frame"] =
+        static_cast<double>(plainAllocs) / static_cast<double>(frames);
     state.counters["extra_allocs_per_frame"] =
-        (static_cast<double>(codecAllocs) - static_cast<double>(plainAllocs)) / static_cast<double>(frames);
+        (static_cast<double>(codecAllocs) - static_cast<double>(plainAllocs)) /
+        static_cast<double>(frames);
     PBNetworkWrapper::Reset();
 }
 BENCHMARK(BM_CodecReceiveVsPlainParse)->Unit(benchmark::kMillisecond);
@@ -260,7 +265,8 @@ void BM_LoopbackTransportVsPlainAsio(benchmark::State& state) {
             std::thread acceptor;
             int peer = -1;
             acceptor = std::thread([&] { peer = l.Accept(); });
-            s.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(l.port)});
+            s.connect(
+                {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(l.port)});
             s.set_option(boost::asio::ip::tcp::no_delay(true));
             acceptor.join();
             std::vector<uint8_t> buf(NetworkManager::kChunkSize);
@@ -299,7 +305,8 @@ void BM_TransportAllocationsPerFrame(benchmark::State& state) {
         std::atomic<bool> up{false};
         NetworkManager::mConnectedEvent.Add(&up, [&](bool ok) { up = ok; });
         size_t got = 0;
-        NetworkManager::mReceiveEvent.Add(&got, [&](const uint8_t*, int, int len) { got += static_cast<size_t>(len); });
+        NetworkManager::mReceiveEvent.Add(
+            &got, [&](const uint8_t*, int, int len) { got += static_cast<size_t>(len); });
         NetworkManager::Connect("127.0.0.1", l.port);
         const int peer = l.Accept();
         while (!up) std::this_thread::yield();
@@ -332,7 +339,8 @@ void BM_TransportAllocationsPerFrame(benchmark::State& state) {
         NetworkManager::Reset();
     }
     state.counters["allocs_per_frame"] = perFrame / static_cast<double>(state.iterations());
-    state.counters["main_thread_allocs_per_frame"] = mainPerFrame / static_cast<double>(state.iterations());
+    state.counters["main_thread_allocs_per_frame"] =
+        mainPerFrame / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TransportAllocationsPerFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t at = 0;
         while (at < size) {
             const size_t n = std::min<size_t>(data[at], size - at - 1);
-            net::PBNetworkWrapper::OnNetworkRcv(data, static_cast<int>(at + 1), static_cast<int>(n));
+            net::PBNetworkWrapper::OnNetworkRcv(data, static_cast<int>(at + 1),
+                                                static_cast<int>(n));
             at += 1 + n;
         }
     }
