@@ -14,11 +14,12 @@ Behaviour::~Behaviour() = default;
 void Behaviour::SetEnabled(bool enabled) {
     if (mEnabled == enabled) return;
     mEnabled = enabled;
-    detail::SyncBehaviour(*this);
+    if (Access::OwnerOf(*this)) detail::SyncBehaviour(*this);  // not yet added: the flag is all there is
 }
 
 bool Behaviour::IsActiveAndEnabled() const {
-    return !IsDestroyed() && mEnabled && GetGameObject().ActiveInHierarchy();
+    const GameObject* owner = Access::OwnerOf(const_cast<Behaviour&>(*this));
+    return !IsDestroyed() && mEnabled && owner && owner->ActiveInHierarchy();
 }
 
 void Behaviour::Invoke(std::string name, float delay, std::function<void()> fn) {

@@ -38,7 +38,7 @@ using HookId = std::uint64_t;
 struct RunOptions {
     std::int64_t maxFrames = -1;   // stop after this many frames; -1: no limit
     double maxSeconds = -1.0;      // stop once RealtimeSinceStartup reaches it; < 0: no limit
-    std::function<bool()> keepRunning;  // checked before each frame when set
+    std::function<bool()> keepRunning = nullptr;  // checked before each frame when set
 };
 
 class Engine {

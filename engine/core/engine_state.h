@@ -26,8 +26,9 @@ namespace engine::detail {
 inline constexpr int kStartSceneId = 0;
 inline constexpr int kPersistentSceneId = -1;
 inline constexpr const char* kPersistentSceneName = "DontDestroyOnLoad";
-// Absorbs rounding when sums of frame deltas are compared with due times.
-inline constexpr double kTimeEpsilon = 1e-9;
+// Absorbs rounding when sums of frame deltas are compared with due times
+// (delays arrive as floats: 0.1f is 1.5e-9 off).
+inline constexpr double kTimeEpsilon = 1e-6;
 
 struct SceneRecord {
     int id = 0;

@@ -147,6 +147,7 @@ void ReleaseGarbage() {
     SweepRoutines();
     std::erase_if(st.timers, [](const auto& t) { return t->dead; });
     std::erase_if(st.behaviours, [](Behaviour* b) { return b->IsDestroyed(); });
+    std::erase_if(st.building, [](GameObject* g) { return g->IsDestroyed(); });
 
     // Moved out first, so destructors that call back into the engine find
     // its lists consistent.

@@ -1,6 +1,9 @@
 #include "engine/core/main_thread.h"
 
 #include <atomic>
+#include <exception>
+
+#include "engine/core/log.h"
 
 namespace engine {
 
@@ -27,7 +30,17 @@ size_t MainThread::RunPending() {
         std::lock_guard lock(S().mutex);
         batch.swap(S().pending);
     }
-    for (auto& fn : batch) fn();
+    for (auto& fn : batch) {
+        // One failing callback must not drop the rest of the batch or
+        // unwind the frame loop.
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            Log::Error("MainThread", "Posted callback threw: {}", e.what());
+        } catch (...) {
+            Log::Error("MainThread", "Posted callback threw");
+        }
+    }
     return batch.size();
 }
 

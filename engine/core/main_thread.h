@@ -14,7 +14,8 @@ class MainThread {
 public:
     static void Post(std::function<void()> fn);
     // Runs everything posted so far; callbacks posted while running wait
-    // for the next call. Returns how many ran.
+    // for the next call. A callback that throws is logged and the rest run.
+    // Returns how many ran.
     static size_t RunPending();
     // The thread that called MarkCurrent (the frame loop's) is the main thread.
     static void MarkCurrent();

@@ -8,6 +8,8 @@
 //   co_yield NextFrame{};            // (or co_yield nullptr) the next frame
 //   co_yield WaitForSeconds{1.5f};   // once that much game time has passed
 //   co_yield handle;                 // a RoutineHandle: once that routine ends
+//                                    // (the same step, if it ended before this
+//                                    // routine's turn)
 //   co_yield anything_else;          // the next frame; Current() holds it
 //   co_return;                       // ends the routine
 //
@@ -24,9 +26,10 @@
 // nullptr). An exception escaping the body ends it and is rethrown by
 // MoveNext; the engine logs it and stops the routine.
 //
-// NOTE: a Routine captures its arguments by value only if the coroutine's
-// parameters are values; references and `this` must outlive it (a member
-// routine of a behaviour is safe: the routine stops when the host goes).
+// NOTE: reference parameters and `this` must outlive the routine; a member
+// routine of its host behaviour is safe, as it stops when the host goes. A
+// lambda used as a routine must not capture: the captures live in the
+// lambda object, not in the routine's frame. Pass values as parameters.
 
 #include <any>
 #include <coroutine>

@@ -1,38 +1,15 @@
 #include "engine/core/transform.h"
 
 #include <algorithm>
-#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/engine_state.h"
+#include "engine/math/rotation.h"
 
 namespace engine {
 
 namespace {
-
-glm::quat FromEuler(const glm::vec3& degrees) {
-    const glm::vec3 r = glm::radians(degrees);
-    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
-           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
-}
-
-// Inverse of FromEuler for q = Ry * Rx * Rz; m[c][r] is row r, column c.
-glm::vec3 ToEuler(const glm::quat& q) {
-    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
-    const float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
-    float x = std::asin(sx);
-    float y;
-    float z;
-    if (std::abs(sx) < 0.99999f) {
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
-    } else {  // gimbal lock: fold z into y
-        y = std::atan2(-m[0][2], m[0][0]);
-        z = 0.0f;
-    }
-    return glm::degrees(glm::vec3(x, y, z));
-}
 
 glm::vec3 SafeDivide(const glm::vec3& a, const glm::vec3& b) {
     glm::vec3 out;
@@ -44,8 +21,8 @@ glm::vec3 SafeDivide(const glm::vec3& a, const glm::vec3& b) {
 
 Transform::~Transform() = default;
 
-glm::vec3 Transform::LocalEulerAngles() const { return ToEuler(mLocalRotation); }
-void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { mLocalRotation = FromEuler(degrees); }
+glm::vec3 Transform::LocalEulerAngles() const { return engine::EulerAngles(mLocalRotation); }
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { mLocalRotation = QuatFromEuler(degrees); }
 
 glm::vec3 Transform::Position() const { return mParent ? mParent->TransformPoint(mLocalPosition) : mLocalPosition; }
 
@@ -59,8 +36,8 @@ void Transform::SetRotation(const glm::quat& world) {
     mLocalRotation = mParent ? glm::inverse(mParent->Rotation()) * world : world;
 }
 
-glm::vec3 Transform::EulerAngles() const { return ToEuler(Rotation()); }
-void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(FromEuler(degrees)); }
+glm::vec3 Transform::EulerAngles() const { return engine::EulerAngles(Rotation()); }
+void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(QuatFromEuler(degrees)); }
 
 glm::vec3 Transform::LossyScale() const { return mParent ? mParent->LossyScale() * mLocalScale : mLocalScale; }
 

@@ -4,9 +4,9 @@
 // the hierarchy itself. Every GameObject has exactly one Transform, made
 // with it. World values are computed from the chain of parents on demand.
 //
-// Euler angles are in degrees and applied Z, then X, then Y, about the
-// parent's axes (q = qy * qx * qz); a turn of a about +Y maps +X to
-// (cos a, 0, -sin a).
+// Rotations and Euler angles follow engine/math: degrees, applied z, then x,
+// then y (Ry * Rx * Rz), each read back in [0, 360); a turn of a about +Y
+// maps +X to (cos a, 0, -sin a).
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/math/geometry.h"
 
 namespace engine {
 
@@ -44,6 +45,9 @@ public:
     void SetEulerAngles(const glm::vec3& degrees);
     // World scale, ignoring any skew from rotated non-uniform parents.
     glm::vec3 LossyScale() const;
+    // Position, rotation and lossy scale together, for world-space shape
+    // queries (collider bounds, closest points).
+    Pose WorldPose() const { return Pose{Position(), Rotation(), LossyScale()}; }
 
     // Local axes in world space: +X right, +Y up, +Z forward.
     glm::vec3 Right() const;
