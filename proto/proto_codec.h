@@ -30,6 +30,13 @@ bool Encode(google::protobuf::Message& message, std::string& out);
 bool Decode(std::span<const unsigned char> bytes, google::protobuf::Message& message,
             std::string* error = nullptr);
 
+// A nested record that keeps its whole message alive: the aliasing
+// constructor shares ownership with `owner`. The record stays mutable.
+template <typename T, typename M>
+std::shared_ptr<T> Share(const std::shared_ptr<M>& owner, T* nested) {
+    return std::shared_ptr<T>(owner, nested);
+}
+
 // Routes protobuf's own log output (a failed parse prints to stderr) to
 // the given function. Call once at start-up.
 using ProtobufLogFn = void (*)(int level, const char* filename, int line, const std::string& text);

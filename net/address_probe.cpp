@@ -1,0 +1,134 @@
+// The fastest-address probe: a connect to every candidate at once; the first
+// that accepts is reported through mSelectAddressEvent. No byte is ever sent
+// on a probe connection, and every probe socket ends closed.
+//
+// When no candidate can be reached (none resolves, all refuse, or none
+// answers within kSelectTimeoutMs) the probe reports no address, so the
+// caller can fall back to a server of its own.
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <chrono>
+
+#include "engine/core/log.h"
+#include "net/io_service.h"
+#include "net/network_manager.h"
+
+namespace net {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr std::string_view kTag = "net";
+
+// Raising and clearing the event is one step under mSelectEventLock, so of
+// several candidates completing at once exactly one is reported.
+void Report(const std::vector<IPAddress>& address) {
+    std::lock_guard lock(NetworkManager::mSelectEventLock);
+    if (NetworkManager::mSelectAddressEvent.Empty()) return;
+    try {
+        NetworkManager::mSelectAddressEvent.Raise(address);
+    } catch (...) {
+        // A failing subscriber must not keep the event alive for a second report.
+    }
+    NetworkManager::mSelectAddressEvent.Clear();
+}
+
+struct Probe;
+
+// SelectSocketCallback: one candidate's address list and its probe socket.
+struct SelectSocketCallback {
+    SelectSocketCallback(Probe& p, std::vector<IPAddress> host);
+    Probe& probe;
+    std::vector<IPAddress> mHost;
+    tcp::socket mSocket;
+    size_t next = 0;
+};
+
+// All candidates of one probe share a strand, so the time limit and the
+// completions never run at the same time.
+struct Probe : std::enable_shared_from_this<Probe> {
+    explicit Probe(asio::io_context& io) : strand(asio::make_strand(io)), timer(strand) {}
+    asio::strand<asio::io_context::executor_type> strand;
+    asio::steady_timer timer;
+    std::vector<std::unique_ptr<SelectSocketCallback>> candidates;
+    size_t pending = 0;
+    bool finished = false;
+    int port = 0;
+
+    void Start() {
+        auto self = shared_from_this();
+        pending = candidates.size();
+        timer.expires_after(std::chrono::milliseconds(NetworkManager::kSelectTimeoutMs));
+        timer.async_wait([self](const boost::system::error_code& ec) {
+            if (ec || self->finished) return;
+            engine::Log::Warning(kTag, "SelectFastAddress timed out");
+            self->Finish(nullptr);
+        });
+        for (auto& c : candidates) TryNext(*c);
+    }
+
+    void TryNext(SelectSocketCallback& c) {
+        auto self = shared_from_this();
+        boost::system::error_code ec;
+        c.mSocket.close(ec);
+        c.mSocket.open(tcp::v4(), ec);
+        const tcp::endpoint ep(c.mHost[c.next++], static_cast<unsigned short>(port));
+        c.mSocket.async_connect(ep, [self, &c](const boost::system::error_code& e) { self->OnConnectCallback(c, e); });
+    }
+
+    void OnConnectCallback(SelectSocketCallback& c, const boost::system::error_code& ec) {
+        if (ec && !finished && c.next < c.mHost.size()) return TryNext(c);
+        boost::system::error_code ignored;
+        c.mSocket.close(ignored);
+        --pending;
+        if (finished) return;
+        if (!ec) {
+            Finish(&c.mHost);
+        } else if (pending == 0) {
+            Finish(nullptr);
+        }
+    }
+
+    void Finish(const std::vector<IPAddress>* winner) {
+        finished = true;
+        timer.cancel();
+        boost::system::error_code ignored;
+        for (auto& c : candidates) c->mSocket.close(ignored);
+        Report(winner ? *winner : std::vector<IPAddress>{});
+    }
+};
+
+SelectSocketCallback::SelectSocketCallback(Probe& p, std::vector<IPAddress> host)
+    : probe(p), mHost(std::move(host)), mSocket(p.strand) {}
+
+}  // namespace
+
+void NetworkManager::SelectFastAddress(const std::vector<std::string>& addressList, int iPort) {
+    if (addressList.empty()) {
+        if (!mSelectAddressEvent.Empty()) {
+            mSelectAddressEvent.Raise({});
+            mSelectAddressEvent.Clear();
+        }
+        return;
+    }
+    auto probe = std::make_shared<Probe>(IoService::Get().Context());
+    probe->port = iPort;
+    for (const auto& entry : addressList) {
+        std::vector<IPAddress> host;
+        if (!Resolve(entry, host)) continue;  // logged; the others still race
+        probe->candidates.push_back(std::make_unique<SelectSocketCallback>(*probe, std::move(host)));
+    }
+    if (probe->candidates.empty()) {
+        Report({});
+        return;
+    }
+    asio::post(probe->strand, [probe] { probe->Start(); });
+}
+
+}  // namespace net

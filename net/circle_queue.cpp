@@ -1,0 +1,73 @@
+#include "net/circle_queue.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "engine/core/log.h"
+
+namespace net {
+
+namespace {
+constexpr std::string_view kTag = "net";
+}
+
+CircleQueue::CircleQueue(int size) : mDataArray(new uint8_t[static_cast<size_t>(size)]), mSize(size) {
+    assert(size > 0);
+}
+
+bool CircleQueue::PushData(const uint8_t* data, int iOffset, int iSize) {
+    // The writer owns W; R is the reader's and only ever grows the free space.
+    const int r = mReadPos.load(std::memory_order_acquire);
+    const int w = mWritePos.load(std::memory_order_relaxed);
+    const int free = w < r ? r - w : r + mSize - w;
+    if (iSize < 0 || iSize >= free) {
+        engine::Log::Error(kTag, "Push Fail|{}", iSize);
+        return false;
+    }
+    if (iSize == 0) return true;
+    const int first = std::min(iSize, mSize - w);
+    std::memcpy(mDataArray.get() + w, data + iOffset, static_cast<size_t>(first));
+    if (iSize > first) std::memcpy(mDataArray.get(), data + iOffset + first, static_cast<size_t>(iSize - first));
+    mWritePos.store((w + iSize) % mSize, std::memory_order_release);
+    return true;
+}
+
+bool CircleQueue::PeekData(uint8_t* data, int iOffset, int& iSize) const {
+    if (iSize < 0) {
+        engine::Log::Error(kTag, "Invalid Size|{}", iSize);
+        return false;
+    }
+    const int r = mReadPos.load(std::memory_order_relaxed);
+    const int w = mWritePos.load(std::memory_order_acquire);
+    const int held = w >= r ? w - r : w + mSize - r;
+    iSize = std::min(iSize, held);
+    if (data != nullptr && iSize > 0) {
+        const int first = std::min(iSize, mSize - r);
+        std::memcpy(data + iOffset, mDataArray.get() + r, static_cast<size_t>(first));
+        if (iSize > first) std::memcpy(data + iOffset + first, mDataArray.get(), static_cast<size_t>(iSize - first));
+    }
+    return true;
+}
+
+bool CircleQueue::PopData(uint8_t* data, int iOffset, int& iSize) {
+    if (!PeekData(data, iOffset, iSize)) return false;
+    const int r = mReadPos.load(std::memory_order_relaxed);
+    mReadPos.store((r + iSize) % mSize, std::memory_order_release);
+    return true;
+}
+
+int CircleQueue::GetDataSize() const {
+    const int r = mReadPos.load(std::memory_order_acquire);
+    const int w = mWritePos.load(std::memory_order_acquire);
+    return w >= r ? w - r : w + mSize - r;
+}
+
+int CircleQueue::GetFreeSize() const { return mSize - GetDataSize(); }
+
+void CircleQueue::Clear() {
+    mReadPos.store(0, std::memory_order_release);
+    mWritePos.store(0, std::memory_order_release);
+}
+
+}  // namespace net

@@ -1,0 +1,454 @@
+#include "net/network_manager.h"
+
+#include <boost/asio/bind_allocator.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <algorithm>
+#include <cassert>
+#include <optional>
+#include <thread>
+
+#include "engine/core/log.h"
+#include "net/io_service.h"
+
+namespace net {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+constexpr std::string_view kTag = "net";
+
+// One TCP socket with the strand its completions and its owner's posts run on.
+struct Connection {
+    explicit Connection(asio::io_context& io) : strand(asio::make_strand(io)), socket(strand) {}
+    asio::strand<asio::io_context::executor_type> strand;
+    tcp::socket socket;
+    std::vector<tcp::endpoint> endpoints;
+    size_t nextEndpoint = 0;
+};
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+// The main thread posts one send initiation at a time; its handler memory is
+// reused so a frame's send costs no allocation.
+class PostSlot {
+public:
+    template <typename T>
+    struct Allocator {
+        using value_type = T;
+        PostSlot* slot;
+        explicit Allocator(PostSlot* s) : slot(s) {}
+        template <typename U>
+        Allocator(const Allocator<U>& o) : slot(o.slot) {}
+        T* allocate(size_t n) { return static_cast<T*>(slot->Allocate(sizeof(T) * n)); }
+        void deallocate(T* p, size_t) { slot->Deallocate(p); }
+        template <typename U>
+        bool operator==(const Allocator<U>& o) const { return slot == o.slot; }
+    };
+    void* Allocate(size_t size) {
+        if (size <= sizeof(mStorage) && !mInUse.exchange(true, std::memory_order_acquire)) return mStorage;
+        return ::operator new(size);
+    }
+    void Deallocate(void* p) {
+        if (p == mStorage) {
+            mInUse.store(false, std::memory_order_release);
+        } else {
+            ::operator delete(p);
+        }
+    }
+
+private:
+    alignas(std::max_align_t) unsigned char mStorage[256];
+    std::atomic<bool> mInUse{false};
+};
+
+struct State {
+    // Guards the identity of the current socket together with everything a
+    // completion may touch after checking it: the send queue's reader side,
+    // the receive queue's writer side, mSending and mState changes made on
+    // error paths. Recursive because subscribers of the events raised under
+    // it may call Connect or Close.
+    std::recursive_mutex mutex;
+    ConnectionPtr socket;
+    std::atomic<bool> hasSocket{false};
+    std::atomic<int32_t> state{enSocketState_Begin};
+    std::atomic<bool> sending{false};
+
+    CircleQueue sendQueue{NetworkManager::kQueueSize};
+    CircleQueue receiveQueue{NetworkManager::kQueueSize};
+    std::unique_ptr<uint8_t[]> commonTmpData{new uint8_t[NetworkManager::kChunkSize]};
+    std::unique_ptr<uint8_t[]> rcvCacheData{new uint8_t[NetworkManager::kChunkSize]};
+
+    // A received chunk that did not fit the receive queue waits in
+    // rcvCacheData (io thread, under the mutex) until the main thread has
+    // made room; no receive is in flight meanwhile.
+    int heldBytes = 0;
+    std::atomic<bool> receiveStalled{false};
+
+    // Connect may run on the completion thread while the main thread reads
+    // the receive queue, so it cannot empty that queue itself. It records
+    // where the old stream ends instead, and the reader drops up to there.
+    std::atomic<uint32_t> resetEpoch{0};
+    std::atomic<int32_t> resetMark{0};
+    uint32_t appliedEpoch = 0;  // main thread
+
+    PostSlot sendPost;
+};
+
+State& S() {
+    static State* state = new State;  // never destroyed: the io thread may outlive main
+    return *state;
+}
+
+// Subscribers run on the completion thread; one that throws must not leave
+// the connection half handled.
+template <typename E, typename... A>
+void RaiseSafely(const E& event, std::string_view name, A... args) {
+    try {
+        event.Raise(args...);
+    } catch (const std::exception& e) {
+        engine::Log::Error(kTag, "{} subscriber failed: {}", name, e.what());
+    } catch (...) {
+        engine::Log::Error(kTag, "{} subscriber failed", name);
+    }
+}
+
+bool IsCurrent(const ConnectionPtr& conn) { return S().socket == conn && conn != nullptr; }
+
+void CloseSocket(Connection& conn) {
+    boost::system::error_code ec;
+    conn.socket.close(ec);
+}
+
+void PostClose(const ConnectionPtr& conn) {
+    asio::post(conn->strand, [conn] { CloseSocket(*conn); });
+}
+
+// Error path of a completion: close the socket that failed. A subscriber of
+// the event raised before may already have made a new one current; that one
+// is left alone.
+void CloseFailed(const ConnectionPtr& conn) {
+    auto& s = S();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.socket == conn) {
+            s.socket.reset();
+            s.hasSocket.store(false);
+        }
+    }
+    CloseSocket(*conn);
+}
+
+void OpenSocket(Connection& conn) {
+    boost::system::error_code ec;
+    conn.socket.open(tcp::v4(), ec);
+    if (!ec) conn.socket.set_option(tcp::no_delay(true), ec);
+    if (ec) engine::Log::Error(kTag, "socket open failed: {}", ec.message());
+}
+
+void StartReceive(const ConnectionPtr& conn);
+void OnConnectCallback(const ConnectionPtr& conn, const boost::system::error_code& ec);
+
+// Tries the resolved addresses in order until one accepts.
+void TryNextEndpoint(const ConnectionPtr& conn) {
+    const tcp::endpoint& ep = conn->endpoints[conn->nextEndpoint++];
+    if (!conn->socket.is_open()) OpenSocket(*conn);
+    conn->socket.async_connect(ep, [conn](const boost::system::error_code& ec) { OnConnectCallback(conn, ec); });
+}
+
+void OnConnectCallback(const ConnectionPtr& conn, const boost::system::error_code& ec) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    if (!IsCurrent(conn)) return;
+    if (!ec) {
+        s.state.store(enSocketState_Connected);
+        RaiseSafely(NetworkManager::mConnectedEvent, "connect", true);
+        // A subscriber may have reconnected or closed from inside the event.
+        if (IsCurrent(conn)) StartReceive(conn);
+        return;
+    }
+    if (conn->nextEndpoint < conn->endpoints.size()) {
+        CloseSocket(*conn);
+        TryNextEndpoint(conn);
+        return;
+    }
+    engine::Log::Error(kTag, "Connect fail|{}", ec.message());
+    s.state.store(enSocketState_Error);
+    RaiseSafely(NetworkManager::mConnectedEvent, "connect", false);
+    CloseFailed(conn);
+}
+
+void OnConnectionLost(const ConnectionPtr& conn, std::string_view what, const std::string& reason) {
+    auto& s = S();
+    engine::Log::Error(kTag, "{} fail|{}", what, reason);
+    s.state.store(enSocketState_Error);
+    RaiseSafely(NetworkManager::mClosedEvent, "close");
+    CloseFailed(conn);
+}
+
+void RecvCallBack(const ConnectionPtr& conn, const boost::system::error_code& ec, size_t n) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    if (!IsCurrent(conn)) return;
+    if (ec) return OnConnectionLost(conn, "Receive", ec.message());
+    // A receive of 0 bytes is the peer's orderly close.
+    if (n == 0) return OnConnectionLost(conn, "Receive", "connection closed by peer");
+    const int size = static_cast<int>(n);
+    if (s.receiveQueue.GetFreeSize() <= size) {
+        s.heldBytes = size;
+        s.receiveStalled.store(true, std::memory_order_release);
+        engine::Log::Debug(kTag, "receive queue full, holding {} bytes", size);
+        return;
+    }
+    s.receiveQueue.PushData(s.rcvCacheData.get(), 0, size);
+    StartReceive(conn);
+}
+
+void StartReceive(const ConnectionPtr& conn) {
+    conn->socket.async_read_some(asio::buffer(S().rcvCacheData.get(), NetworkManager::kChunkSize),
+                                 [conn](const boost::system::error_code& ec, size_t n) { RecvCallBack(conn, ec, n); });
+}
+
+// Io thread: pushes the held chunk once there is room, then receives again.
+void ResumeReceive(const ConnectionPtr& conn) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    if (!IsCurrent(conn) || s.heldBytes == 0) return;
+    if (s.receiveQueue.GetFreeSize() <= s.heldBytes) {
+        s.receiveStalled.store(true, std::memory_order_release);
+        return;
+    }
+    s.receiveQueue.PushData(s.rcvCacheData.get(), 0, s.heldBytes);
+    s.heldBytes = 0;
+    StartReceive(conn);
+}
+
+void OnSendCallback(const ConnectionPtr& conn, const boost::system::error_code& ec, size_t sent) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    if (!s.socket) {
+        s.sending.store(false);
+        return;
+    }
+    if (!IsCurrent(conn)) return;
+    if (ec) {
+        s.sending.store(false);
+        return OnConnectionLost(conn, "Send", ec.message());
+    }
+    int n = static_cast<int>(sent);
+    s.sendQueue.PopData(nullptr, 0, n);
+    s.sending.store(false);
+}
+
+void StartSend(const ConnectionPtr& conn) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    if (!s.socket) {
+        s.sending.store(false);
+        return;
+    }
+    if (!IsCurrent(conn)) return;
+    // Only the contiguous run up to the end of the storage; what wrapped to
+    // the front goes in a later frame.
+    const int r = s.sendQueue.GetReadPos();
+    const int size = std::min(s.sendQueue.GetDataSize(), s.sendQueue.GetSpace() - r);
+    conn->socket.async_write_some(
+        asio::buffer(s.sendQueue.GetBuffer() + r, static_cast<size_t>(size)),
+        [conn](const boost::system::error_code& ec, size_t sent) { OnSendCallback(conn, ec, sent); });
+}
+
+// Main thread (the receive queue's reader): drops what is left of streams
+// that a Connect has ended, then tells the readers of the stream.
+void ApplyStreamReset() {
+    auto& s = S();
+    const uint32_t epoch = s.resetEpoch.load(std::memory_order_acquire);
+    if (epoch == s.appliedEpoch) return;
+    s.appliedEpoch = epoch;
+    const int mark = s.resetMark.load(std::memory_order_relaxed);
+    const int n0 = s.receiveQueue.GetSpace();
+    int drop = (mark - s.receiveQueue.GetReadPos() + n0) % n0;
+    drop = std::min(drop, s.receiveQueue.GetDataSize());
+    s.receiveQueue.PopData(nullptr, 0, drop);
+    NetworkManager::mStreamResetEvent.Raise();
+}
+
+// Steps 1 to 4 of a connect: drop the old socket and its bytes, make the new one.
+ConnectionPtr BeginConnect() {
+    auto& s = S();
+    auto& io = IoService::Get();
+    auto conn = std::make_shared<Connection>(io.Context());
+    OpenSocket(*conn);
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.socket) PostClose(s.socket);
+        // Dropping from the send queue is its reader's move; the reader (the
+        // send completion) is shut out by the mutex.
+        int queued = s.sendQueue.GetDataSize();
+        s.sendQueue.PopData(nullptr, 0, queued);
+        s.resetMark.store(s.receiveQueue.GetWritePos(), std::memory_order_relaxed);
+        s.resetEpoch.fetch_add(1, std::memory_order_release);
+        s.heldBytes = 0;
+        s.receiveStalled.store(false);
+        s.socket = conn;
+        s.hasSocket.store(true);
+        s.sending.store(false);
+        s.state.store(enSocketState_Connecting);
+    }
+    if (!io.IsIoThread()) ApplyStreamReset();
+    return conn;
+}
+
+void StartConnect(const ConnectionPtr& conn, const std::vector<IPAddress>& address, int iPort) {
+    for (const auto& a : address) conn->endpoints.emplace_back(a, static_cast<unsigned short>(iPort));
+    asio::post(conn->strand, [conn] {
+        std::lock_guard lock(S().mutex);
+        if (IsCurrent(conn)) TryNextEndpoint(conn);
+    });
+}
+
+}  // namespace
+
+bool NetworkManager::Resolve(const std::string& strHost, std::vector<IPAddress>& out) {
+    out.clear();
+    if (strHost.empty()) {
+        engine::Log::Error(kTag, "Resolve fail|no address given");
+        return false;
+    }
+    boost::system::error_code ec;
+    const auto v4 = asio::ip::make_address_v4(strHost, ec);
+    if (!ec) {
+        out.emplace_back(v4);
+        return true;
+    }
+    tcp::resolver resolver(IoService::Get().Context());
+    const auto results = resolver.resolve(tcp::v4(), strHost, "", ec);
+    if (!ec) {
+        for (const auto& r : results) {
+            const auto a = r.endpoint().address();
+            if (std::find(out.begin(), out.end(), a) == out.end()) out.push_back(a);
+        }
+    }
+    if (ec || out.empty()) {
+        engine::Log::Error(kTag, "Resolve fail|{}|{}", strHost, ec ? ec.message() : "no IPv4 address");
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+void NetworkManager::Connect(const std::string& strIP, int iPort) {
+    auto conn = BeginConnect();
+    std::vector<IPAddress> address;
+    if (!Resolve(strIP, address)) return;
+    StartConnect(conn, address, iPort);
+}
+
+void NetworkManager::Connect(const std::vector<IPAddress>& address, int iPort) {
+    auto conn = BeginConnect();
+    if (address.empty()) {
+        engine::Log::Error(kTag, "Connect fail|empty address list");
+        return;
+    }
+    StartConnect(conn, address, iPort);
+}
+
+bool NetworkManager::SendData(const uint8_t* data, int iBegin, int iLen) {
+    if (S().sendQueue.PushData(data, iBegin, iLen)) return true;
+    engine::Log::Error(kTag, "Data Overflow");
+    return false;
+}
+
+void NetworkManager::RunNetwork() {
+    ProcessRcv();
+    ProcessSend();
+}
+
+void NetworkManager::ProcessRcv() {
+    auto& s = S();
+    ApplyStreamReset();
+    for (;;) {
+        if (!s.hasSocket.load() || s.state.load() != enSocketState_Connected) break;
+        const uint32_t epoch = s.resetEpoch.load(std::memory_order_acquire);
+        if (epoch != s.appliedEpoch) {
+            ApplyStreamReset();
+            continue;
+        }
+        int n = kChunkSize;
+        s.receiveQueue.PeekData(s.commonTmpData.get(), 0, n);
+        if (n == 0) break;
+        // Bytes of a connection made after the peek began would show a new
+        // epoch here; only bytes of the stream already applied are delivered.
+        if (s.resetEpoch.load(std::memory_order_acquire) != epoch) continue;
+        s.receiveQueue.PopData(nullptr, 0, n);
+        mReceiveEvent.Raise(s.commonTmpData.get(), 0, n);
+    }
+    if (s.receiveStalled.exchange(false, std::memory_order_acq_rel)) {
+        std::lock_guard lock(s.mutex);
+        if (s.socket) {
+            auto conn = s.socket;
+            asio::post(conn->strand, [conn] { ResumeReceive(conn); });
+        }
+    }
+}
+
+void NetworkManager::ProcessSend() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    if (!s.socket || s.state.load() != enSocketState_Connected || s.sendQueue.GetDataSize() == 0 ||
+        s.sending.load()) {
+        return;
+    }
+    s.sending.store(true);
+    auto conn = s.socket;
+    asio::post(conn->strand, asio::bind_allocator(PostSlot::Allocator<void>(&s.sendPost),
+                                                  [conn] { StartSend(conn); }));
+}
+
+void NetworkManager::Close() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    if (!s.socket) return;
+    PostClose(s.socket);
+    s.socket.reset();
+    s.hasSocket.store(false);
+}
+
+enSocketState NetworkManager::State() { return static_cast<enSocketState>(S().state.load()); }
+bool NetworkManager::HasSocket() { return S().hasSocket.load(); }
+bool NetworkManager::IsSending() { return S().sending.load(); }
+CircleQueue& NetworkManager::SendQueue() { return S().sendQueue; }
+CircleQueue& NetworkManager::ReceiveQueue() { return S().receiveQueue; }
+
+void NetworkManager::Reset() {
+    auto& s = S();
+    {
+        std::lock_guard lock(s.mutex);
+        s.socket.reset();
+        s.hasSocket.store(false);
+    }
+    // Destroys every pending handler, and with them the sockets they hold.
+    IoService::Get().Restart();
+    std::lock_guard lock(s.mutex);
+    s.sendQueue.Clear();
+    s.receiveQueue.Clear();
+    s.heldBytes = 0;
+    s.receiveStalled.store(false);
+    s.resetEpoch.store(0);
+    s.resetMark.store(0);
+    s.appliedEpoch = 0;
+    s.sending.store(false);
+    s.state.store(enSocketState_Begin);
+    mConnectedEvent.Clear();
+    mReceiveEvent.Clear();
+    mClosedEvent.Clear();
+    mStreamResetEvent.Clear();
+    std::lock_guard selectLock(mSelectEventLock);
+    mSelectAddressEvent.Clear();
+}
+
+}  // namespace net

@@ -1,0 +1,171 @@
+#include "net/pb_network_wrapper.h"
+
+#include <cstring>
+#include <exception>
+
+#include "engine/core/log.h"
+
+namespace net {
+
+namespace {
+
+constexpr std::string_view kTag = "net";
+
+struct State {
+    CircleQueue cacheQueue{PBNetworkWrapper::kCacheQueueSize};
+    std::unique_ptr<uint8_t[]> cacheBytes{new uint8_t[PBNetworkWrapper::kCacheBytesSize]};
+    bool subscribed = false;
+};
+
+State& S() {
+    static State* state = new State;
+    return *state;
+}
+
+// The key under which the codec subscribes to NetworkManager's events.
+const int kSubscriber = 0;
+
+void ClearCache() { S().cacheQueue.Clear(); }
+
+// protobuf prints a failed parse to stderr; it belongs in our log.
+void ProtobufLog(int level, const char* filename, int line, const std::string& text) {
+    const engine::LogLevel l = level <= 0 ? engine::LogLevel::Debug
+                               : level == 1 ? engine::LogLevel::Warning
+                                            : engine::LogLevel::Error;
+    engine::Log::Write(l, "protobuf", fmt::format("{}:{}: {}", filename, line, text));
+}
+
+}  // namespace
+
+void PBNetworkWrapper::Init() {
+    auto& s = S();
+    if (s.subscribed) return;
+    s.subscribed = true;
+    proto::SetProtobufLogHandler(&ProtobufLog);
+    NetworkManager::mConnectedEvent.Add(&kSubscriber, [](bool ok) { OnConnectResult(ok); });
+    NetworkManager::mClosedEvent.Add(&kSubscriber, [] { OnClosed(); });
+    NetworkManager::mReceiveEvent.Add(&kSubscriber,
+                                      [](const uint8_t* b, int begin, int len) { OnNetworkRcv(b, begin, len); });
+    // Bytes of a frame cut off by a lost connection must not be read as the
+    // start of the next connection's first frame.
+    NetworkManager::mStreamResetEvent.Add(&kSubscriber, [] { ClearCache(); });
+}
+
+void PBNetworkWrapper::Connect(const std::string& strIP, int iPort) { NetworkManager::Connect(strIP, iPort); }
+
+void PBNetworkWrapper::Connect(const std::vector<IPAddress>& address, int iPort) {
+    NetworkManager::Connect(address, iPort);
+}
+
+bool PBNetworkWrapper::SendData(GSProto::CSMessage& msg) {
+    auto& s = S();
+    try {
+        proto::NormalizeDefaults(msg);
+        if (!msg.IsInitialized()) {
+            engine::Log::Error(kTag, "Send Fail|missing required fields: {}", msg.InitializationErrorString());
+            return false;
+        }
+        const size_t size = msg.ByteSizeLong();
+        if (size > static_cast<size_t>(kMaxSendPayload)) {
+            engine::Log::Error(kTag, "Send Fail|payload of {} bytes is over {}", size, kMaxSendPayload);
+            return false;
+        }
+        const int frame = static_cast<int>(size) + 2;
+        s.cacheBytes[0] = static_cast<uint8_t>(frame >> 8);
+        s.cacheBytes[1] = static_cast<uint8_t>(frame & 0xFF);
+        msg.SerializeWithCachedSizesToArray(s.cacheBytes.get() + 2);
+        return NetworkManager::SendData(s.cacheBytes.get(), 0, frame);
+    } catch (const std::exception& e) {
+        engine::Log::Error(kTag, "Send Fail|{}", e.what());
+        return false;
+    }
+}
+
+void PBNetworkWrapper::OnNetworkRcv(const uint8_t* buffer, int iBeginAddress, int iLen) {
+    S().cacheQueue.PushData(buffer, iBeginAddress, iLen);
+    while (ProcessParsePkg()) {
+    }
+}
+
+bool PBNetworkWrapper::ProcessParsePkg() {
+    auto& s = S();
+    CircleQueue& q = s.cacheQueue;
+    uint8_t* bytes = s.cacheBytes.get();
+    if (q.GetDataSize() < 3) return false;
+    int header = 2;
+    q.PeekData(bytes, 0, header);
+    const int length = static_cast<int16_t>(static_cast<uint16_t>((bytes[0] << 8) | bytes[1]));
+    if (q.GetDataSize() < length) return false;
+    header = 2;
+    q.PopData(nullptr, 0, header);
+
+    // NOTE: a length below 2 or a payload over the limit consumes only the
+    // header; the bytes after it are read as a new frame with the next chunk.
+    const int n = length - 2;
+    bool bad = n > kMaxRecvPayload;
+    if (!bad) {
+        int got = n;
+        bad = !q.PopData(bytes, 0, got) || got != n;
+    }
+    if (bad) {
+        engine::Log::Error(kTag, "Invalid Parse Pkg|{}|{}", n, length);
+        return false;
+    }
+
+    auto msg = std::make_shared<GSProto::SCMessage>();
+    std::string error;
+    if (!proto::Decode(std::span<const unsigned char>(bytes, static_cast<size_t>(n)), *msg, &error)) {
+        engine::Log::Error(kTag, "Deserialize fail---{}", error);
+        return true;
+    }
+    try {
+        if (!mRecvEvent.Empty()) mRecvEvent.Raise(msg);
+    } catch (const std::exception& e) {
+        engine::Log::Error(kTag, "Deserialize fail---{}", e.what());
+    } catch (...) {
+        engine::Log::Error(kTag, "Deserialize fail---unknown error");
+    }
+    return true;
+}
+
+void PBNetworkWrapper::OnConnectResult(bool bSuccess) {
+    if (!mConnectEvent.Empty()) mConnectEvent.Raise(bSuccess);
+}
+
+void PBNetworkWrapper::OnClosed() {
+    if (!mCloseEvent.Empty()) mCloseEvent.Raise();
+}
+
+void PBNetworkWrapper::OnWebSocketRcvMsg(const std::vector<uint8_t>& buffer) {
+    OnNetworkRcv(buffer.data(), 0, static_cast<int>(buffer.size()));
+}
+
+void PBNetworkWrapper::OnWebSocketError(const std::string& /*strErrMsg*/) {
+    if (!mCloseEvent.Empty()) mCloseEvent.Raise();
+}
+
+void PBNetworkWrapper::OnWebSocketConnectResult(const std::string& strResult) {
+    const bool ok = strResult.empty();
+    // A new WebSocket connection starts a new byte stream too.
+    if (ok) ClearCache();
+    if (!mConnectEvent.Empty()) mConnectEvent.Raise(ok);
+}
+
+CircleQueue& PBNetworkWrapper::CacheQueue() { return S().cacheQueue; }
+
+void PBNetworkWrapper::Reset() {
+    auto& s = S();
+    if (s.subscribed) {
+        NetworkManager::mConnectedEvent.Remove(&kSubscriber);
+        NetworkManager::mClosedEvent.Remove(&kSubscriber);
+        NetworkManager::mReceiveEvent.Remove(&kSubscriber);
+        NetworkManager::mStreamResetEvent.Remove(&kSubscriber);
+        s.subscribed = false;
+    }
+    mRecvEvent.Clear();
+    mConnectEvent.Clear();
+    mCloseEvent.Clear();
+    s.cacheQueue.Clear();
+}
+
+}  // namespace net

@@ -1,0 +1,73 @@
+#pragma once
+
+// Turns protocol records into frames and frames back into records.
+//
+// A frame is a 2-byte big-endian length (the whole frame, header included)
+// followed by one encoded CSMessage (client to server) or SCMessage (server
+// to client). Received bytes are reassembled in mCacheQueue and every
+// complete frame is decoded and raised, in arrival order, on the main thread.
+// The codec also relays the transport's connect and close events, and has
+// entry points through which a WebSocket transport feeds it the same stream.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/event.h"
+#include "net/circle_queue.h"
+#include "net/network_manager.h"
+#include "proto/proto_codec.h"
+
+namespace net {
+
+class PBNetworkWrapper {
+public:
+    static constexpr int kCacheQueueSize = 614400;
+    static constexpr int kCacheBytesSize = 10240;
+    // Header and payload are assembled in the one 10240-byte array.
+    static constexpr int kMaxSendPayload = kCacheBytesSize - 2;
+    static constexpr int kMaxRecvPayload = kCacheBytesSize;
+
+    using MessagePtr = std::shared_ptr<GSProto::SCMessage>;
+
+    // OnRecvPackage(msg), main thread. Subscribers are called in
+    // subscription order; the message is shared and stays mutable.
+    static inline engine::Event<const MessagePtr&> mRecvEvent;
+    // OnConnectResult(bSuccess) and OnClosed(), relayed on the thread that
+    // raised them (the completion thread for TCP).
+    static inline engine::Event<bool> mConnectEvent;
+    static inline engine::Event<> mCloseEvent;
+
+    // Subscribes the codec to NetworkManager's events (once; a second call
+    // does not subscribe twice) and routes protobuf's log output to ours.
+    static void Init();
+
+    static void Connect(const std::string& strIP, int iPort);
+    static void Connect(const std::vector<IPAddress>& address, int iPort);
+
+    // Encodes, frames and queues one message (main thread). Logs
+    // "Send Fail|" and queues nothing when it cannot be encoded or its
+    // payload is over 10238 bytes. Returns whether it was queued.
+    static bool SendData(GSProto::CSMessage& msg);
+
+    // Appends received bytes and parses every complete frame (main thread).
+    static void OnNetworkRcv(const uint8_t* buffer, int iBeginAddress, int iLen);
+    // Consumes one frame; false when parsing must wait for more bytes.
+    static bool ProcessParsePkg();
+
+    static void OnConnectResult(bool bSuccess);
+    static void OnClosed();
+
+    // WebSocket transport entry points (main thread).
+    static void OnWebSocketRcvMsg(const std::vector<uint8_t>& buffer);
+    static void OnWebSocketError(const std::string& strErrMsg);
+    static void OnWebSocketConnectResult(const std::string& strResult);
+
+    static CircleQueue& CacheQueue();
+
+    // Unsubscribes from NetworkManager, drops every subscriber and empties
+    // the reassembly queue. For test fixtures.
+    static void Reset();
+};
+
+}  // namespace net

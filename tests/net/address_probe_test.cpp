@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "engine/core/log.h"
+#include "loopback_server.h"
+#include "net/network_manager.h"
+#include "net_fixture.h"
+
+using engine::Log;
+using net::IPAddress;
+using net::NetworkManager;
+using nettest::LoopbackServer;
+using nettest::PumpUntil;
+
+namespace {
+
+class Probe : public nettest::NetFixture {
+protected:
+    void SetUp() override {
+        NetFixture::SetUp();
+        NetworkManager::mSelectAddressEvent.Add(this, [this](const std::vector<IPAddress>& a) {
+            std::lock_guard lock(mutex);
+            reports.push_back(a);
+        });
+    }
+    size_t Reports() {
+        std::lock_guard lock(mutex);
+        return reports.size();
+    }
+    bool WaitReport(int timeoutMs = 3000) {
+        return PumpUntil([this] { return Reports() > 0; }, [] {}, timeoutMs);
+    }
+    std::mutex mutex;
+    std::vector<std::vector<IPAddress>> reports;
+};
+
+TEST_F(Probe, EmptyListReportsNoAddressAtOnce) {
+    NetworkManager::SelectFastAddress({}, 1000);
+    ASSERT_EQ(Reports(), 1u);
+    EXPECT_TRUE(reports[0].empty());
+    EXPECT_TRUE(NetworkManager::mSelectAddressEvent.Empty());
+}
+
+// Both candidates listen on the same port; the one that accepts first wins,
+// exactly one is reported, and every probe socket is closed again.
+TEST_F(Probe, FirstAcceptingCandidateIsReportedOnce) {
+    LoopbackServer server;
+    NetworkManager::SelectFastAddress({"127.0.0.2", "127.0.0.1"}, server.Port());
+    ASSERT_TRUE(WaitReport());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(Reports(), 1u);
+    ASSERT_EQ(reports[0].size(), 1u);
+    EXPECT_EQ(reports[0][0].to_string(), "127.0.0.1");
+    EXPECT_TRUE(NetworkManager::mSelectAddressEvent.Empty());
+    auto peer = server.Accept();
+    ASSERT_TRUE(peer.Valid());
+    EXPECT_TRUE(peer.SeesClose());
+    EXPECT_EQ(peer.Read(1, 50).size(), 0u);  // nothing is ever sent on a probe
+}
+
+TEST_F(Probe, TwoReachableCandidatesReportOnlyOne) {
+    LoopbackServer a, b;
+    NetworkManager::SelectFastAddress({"127.0.0.1", "127.0.0.1"}, a.Port());
+    ASSERT_TRUE(WaitReport());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(Reports(), 1u);
+    for (int i = 0; i < 2; ++i) {
+        auto peer = a.Accept();
+        ASSERT_TRUE(peer.Valid());
+        EXPECT_TRUE(peer.SeesClose());
+    }
+}
+
+TEST_F(Probe, AllRefusingReportsNoAddress) {
+    const int port = nettest::RefusingPort();
+    NetworkManager::SelectFastAddress({"127.0.0.1", "127.0.0.2"}, port);
+    ASSERT_TRUE(WaitReport());
+    EXPECT_TRUE(reports[0].empty());
+}
+
+TEST_F(Probe, UnresolvedCandidateIsSkipped) {
+    Log::Capture cap;
+    LoopbackServer server;
+    NetworkManager::SelectFastAddress({"no-such-host.invalid", "127.0.0.1"}, server.Port());
+    ASSERT_TRUE(WaitReport());
+    ASSERT_EQ(reports[0].size(), 1u);
+    EXPECT_TRUE(cap.Contains("Resolve fail|no-such-host.invalid"));
+
+    reports.clear();
+    NetworkManager::mSelectAddressEvent.Add(this, [this](const std::vector<IPAddress>& a) { reports.push_back(a); });
+    NetworkManager::SelectFastAddress({"no-such-host.invalid"}, server.Port());
+    ASSERT_EQ(reports.size(), 1u);  // nothing to race: reported at once
+    EXPECT_TRUE(reports[0].empty());
+}
+
+// A listener whose accept backlog is full drops new connection requests, so
+// a connect to it hangs until the probe's time limit.
+TEST_F(Probe, SilentCandidatesTimeOut) {
+    LoopbackServer server(0);
+    std::vector<nettest::Peer> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(server.Port()));
+        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        fillers.emplace_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = std::chrono::steady_clock::now();
+    NetworkManager::SelectFastAddress({"127.0.0.1"}, server.Port());
+    ASSERT_TRUE(WaitReport(NetworkManager::kSelectTimeoutMs + 3000));
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (took < std::chrono::milliseconds(NetworkManager::kSelectTimeoutMs - 100)) {
+        GTEST_SKIP() << "this kernel accepted the connect; no silent candidate to test with";
+    }
+    EXPECT_TRUE(reports[0].empty());
+}
+
+}  // namespace

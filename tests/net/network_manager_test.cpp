@@ -1,0 +1,300 @@
+#include "net/network_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "engine/core/log.h"
+#include "loopback_server.h"
+#include "net/pb_network_wrapper.h"
+#include "net_fixture.h"
+
+using engine::Log;
+using net::NetworkManager;
+using net::PBNetworkWrapper;
+using nettest::LoopbackServer;
+using nettest::Peer;
+using nettest::PumpUntil;
+
+namespace {
+
+std::vector<uint8_t> Pattern(size_t n, uint32_t seed) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>((i * 131u + seed) ^ (i >> 9));
+    return v;
+}
+
+class Transport : public nettest::NetFixture {
+protected:
+    void SetUp() override {
+        NetFixture::SetUp();
+        NetworkManager::mConnectedEvent.Add(this, [this](bool ok) { (ok ? connected : failed)++; });
+        NetworkManager::mClosedEvent.Add(this, [this] { closed++; });
+        NetworkManager::mReceiveEvent.Add(this, [this](const uint8_t* b, int begin, int len) {
+            received.insert(received.end(), b + begin, b + begin + len);
+            ++chunks;
+        });
+    }
+    static void Frame() { NetworkManager::RunNetwork(); }
+    bool Pump(const std::function<bool()>& done, int timeoutMs = 5000) { return PumpUntil(done, Frame, timeoutMs); }
+
+    // Connects to the server and accepts the connection on its side.
+    Peer ConnectTo(LoopbackServer& server) {
+        const int before = connected.load();
+        NetworkManager::Connect("127.0.0.1", server.Port());
+        Peer peer = server.Accept();
+        EXPECT_TRUE(peer.Valid());
+        EXPECT_TRUE(Pump([&] { return connected.load() > before; }));
+        return peer;
+    }
+
+    std::atomic<int> connected{0}, failed{0}, closed{0};
+    std::vector<uint8_t> received;
+    int chunks = 0;
+};
+
+TEST_F(Transport, MovesBytesBothWays) {
+    LoopbackServer server;
+    Peer peer = ConnectTo(server);
+    EXPECT_EQ(NetworkManager::State(), net::enSocketState_Connected);
+
+    const auto up = Pattern(3000, 1);
+    ASSERT_TRUE(NetworkManager::SendData(up.data(), 0, static_cast<int>(up.size())));
+    Frame();
+    EXPECT_EQ(peer.Read(up.size()), up);
+
+    const auto down = Pattern(50000, 2);
+    ASSERT_TRUE(peer.Send(down));
+    ASSERT_TRUE(Pump([&] { return received.size() >= down.size(); }));
+    EXPECT_EQ(received, down);
+    EXPECT_EQ(closed.load(), 0);
+}
+
+TEST_F(Transport, ConnectByNameAndAddressList) {
+    LoopbackServer server;
+    NetworkManager::Connect("localhost", server.Port());
+    Peer a = server.Accept();
+    ASSERT_TRUE(Pump([&] { return connected.load() == 1; }));
+
+    // The list is tried in order: the refusing address first, then the server.
+    std::vector<net::IPAddress> list;
+    ASSERT_TRUE(NetworkManager::Resolve("127.0.0.2", list));
+    list.push_back(boost::asio::ip::make_address("127.0.0.1"));
+    NetworkManager::Connect(list, server.Port());
+    Peer b = server.Accept();
+    ASSERT_TRUE(b.Valid());
+    ASSERT_TRUE(Pump([&] { return connected.load() == 2; }));
+    EXPECT_TRUE(a.SeesClose());  // the first connection was dropped
+    EXPECT_EQ(failed.load(), 0);
+}
+
+TEST_F(Transport, RefusedConnectReportsFailure) {
+    Log::Capture cap;
+    NetworkManager::Connect("127.0.0.1", nettest::RefusingPort());
+    ASSERT_TRUE(Pump([&] { return failed.load() == 1; }));
+    EXPECT_EQ(NetworkManager::State(), net::enSocketState_Error);
+    EXPECT_FALSE(NetworkManager::HasSocket());
+    EXPECT_EQ(connected.load(), 0);
+    EXPECT_TRUE(cap.Contains("Connect fail|"));
+}
+
+TEST_F(Transport, NameThatDoesNotResolveStartsNothing) {
+    Log::Capture cap;
+    for (const char* name : {"", "no-such-host.invalid"}) {
+        NetworkManager::Connect(name, 1000);
+        EXPECT_EQ(NetworkManager::State(), net::enSocketState_Connecting);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(connected.load() + failed.load(), 0);
+    EXPECT_EQ(cap.Count("Resolve fail|"), 2u);
+}
+
+TEST_F(Transport, PeerThatClosesAtOnceIsALostConnection) {
+    Log::Capture cap;
+    LoopbackServer server;
+    Peer peer = ConnectTo(server);
+    peer.Close();
+    ASSERT_TRUE(Pump([&] { return closed.load() == 1; }));
+    EXPECT_EQ(NetworkManager::State(), net::enSocketState_Error);
+    EXPECT_FALSE(NetworkManager::HasSocket());
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(closed.load(), 1);
+    EXPECT_EQ(cap.Count("Receive fail|"), 1u);
+}
+
+TEST_F(Transport, QueuedBeforeConnectIsDroppedQueuedWhileConnectingIsSent) {
+    const auto stale = Pattern(100, 3);
+    const auto fresh = Pattern(200, 4);
+    NetworkManager::SendData(stale.data(), 0, 100);
+    LoopbackServer server;
+    NetworkManager::Connect("127.0.0.1", server.Port());
+    EXPECT_EQ(NetworkManager::SendQueue().GetDataSize(), 0);
+    NetworkManager::SendData(fresh.data(), 0, 200);
+    Peer peer = server.Accept();
+    ASSERT_TRUE(Pump([&] { return connected.load() == 1 && !NetworkManager::IsSending() &&
+                                  NetworkManager::SendQueue().GetDataSize() == 0; }));
+    EXPECT_EQ(peer.Read(200), fresh);
+}
+
+TEST_F(Transport, NothingMovesWithoutAConnectedSocket) {
+    LoopbackServer server;
+    Peer peer = ConnectTo(server);
+    const auto down = Pattern(500, 5);
+    peer.Send(down);
+    ASSERT_TRUE(PumpUntil([] { return NetworkManager::ReceiveQueue().GetDataSize() == 500; }, [] {}));
+    NetworkManager::Close();
+    EXPECT_EQ(NetworkManager::State(), net::enSocketState_Connected);  // Close leaves the state
+    const auto up = Pattern(10, 6);
+    NetworkManager::SendData(up.data(), 0, 10);
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(NetworkManager::SendQueue().GetDataSize(), 10);
+    EXPECT_TRUE(peer.SeesClose());
+}
+
+TEST_F(Transport, FullSendQueueDropsTheBytes) {
+    Log::Capture cap;
+    std::vector<uint8_t> big(NetworkManager::kQueueSize - 1);
+    EXPECT_TRUE(NetworkManager::SendData(big.data(), 0, static_cast<int>(big.size())));
+    EXPECT_FALSE(NetworkManager::SendData(big.data(), 0, 1));
+    EXPECT_TRUE(cap.Contains("Push Fail|1"));
+    EXPECT_TRUE(cap.Contains("Data Overflow"));
+    EXPECT_EQ(NetworkManager::SendQueue().GetDataSize(), NetworkManager::kQueueSize - 1);
+}
+
+// A peer that does not read makes the kernel take only part of a send; the
+// rest stays queued, later frames send it, and the stream arrives whole
+// across many wraps of the queue.
+TEST_F(Transport, PartialSendsAndWrappedQueueKeepTheStream) {
+    LoopbackServer server(16, 4096);
+    Peer peer = ConnectTo(server);
+    const auto stream = Pattern(12 << 20, 7);
+    size_t pushed = 0;
+    auto pushMore = [&] {
+        const int room = NetworkManager::SendQueue().GetFreeSize() - 1;
+        const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(room), stream.size() - pushed));
+        if (n > 0 && NetworkManager::SendData(stream.data(), static_cast<int>(pushed), n)) pushed += static_cast<size_t>(n);
+        Frame();
+    };
+    // Fill until the kernel stops taking bytes from us.
+    ASSERT_TRUE(PumpUntil([&] { return NetworkManager::SendQueue().GetFreeSize() <= 1 || pushed == stream.size(); },
+                          pushMore, 10000));
+    ASSERT_LT(pushed, stream.size()) << "the kernel took everything";
+
+    std::vector<uint8_t> got;
+    std::thread reader([&] { got = peer.Read(stream.size(), 20000); });
+    ASSERT_TRUE(PumpUntil([&] { return pushed == stream.size() && NetworkManager::SendQueue().GetDataSize() == 0; },
+                          pushMore, 20000));
+    reader.join();
+    ASSERT_EQ(got.size(), stream.size());
+    EXPECT_TRUE(got == stream);
+}
+
+// With the queued bytes wrapped past the end of the storage, one send takes
+// only the run up to the end; the rest goes with a later frame.
+TEST_F(Transport, OneSendStopsAtTheEndOfTheStorage) {
+    LoopbackServer server;
+    Peer peer = ConnectTo(server);
+    const auto lead = Pattern(NetworkManager::kQueueSize - 1000, 12);
+    NetworkManager::SendData(lead.data(), 0, static_cast<int>(lead.size()));
+    std::vector<uint8_t> got;
+    std::thread reader([&] { got = peer.Read(lead.size() + 3000); });
+    ASSERT_TRUE(Pump([] { return NetworkManager::SendQueue().GetDataSize() == 0 && !NetworkManager::IsSending(); }));
+    const auto tail = Pattern(3000, 13);
+    NetworkManager::SendData(tail.data(), 0, 3000);
+    NetworkManager::ProcessSend();
+    ASSERT_TRUE(PumpUntil([] { return !NetworkManager::IsSending(); }, [] {}));
+    EXPECT_EQ(NetworkManager::SendQueue().GetDataSize(), 2000);
+    ASSERT_TRUE(Pump([] { return NetworkManager::SendQueue().GetDataSize() == 0; }));
+    reader.join();
+    std::vector<uint8_t> want = lead;
+    want.insert(want.end(), tail.begin(), tail.end());
+    EXPECT_TRUE(got == want);
+}
+
+// More than the receive queue holds arrives before the main thread pumps:
+// the completion thread waits for room instead of dropping a chunk.
+TEST_F(Transport, FullReceiveQueueLosesNothing) {
+    Log::Capture cap;
+    LoopbackServer server;
+    Peer peer = ConnectTo(server);
+    const auto down = Pattern(3 * NetworkManager::kQueueSize, 9);
+    std::thread writer([&] { peer.Send(down); });
+    ASSERT_TRUE(PumpUntil([] { return NetworkManager::ReceiveQueue().GetFreeSize() <= NetworkManager::kChunkSize; },
+                          [] {}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(Pump([&] { return received.size() >= down.size(); }, 10000));
+    writer.join();
+    EXPECT_TRUE(received == down);
+    EXPECT_FALSE(cap.Contains("Push Fail|"));
+}
+
+// The login controller reconnects from inside the closed event; the close
+// that follows the event must not take the new connection down.
+TEST_F(Transport, ReconnectFromInsideTheClosedEventSurvives) {
+    LoopbackServer server;
+    NetworkManager::mClosedEvent.Add(&server, [&] { NetworkManager::Connect("127.0.0.1", server.Port()); });
+    Peer first = ConnectTo(server);
+    first.Close();
+    Peer second = server.Accept();
+    ASSERT_TRUE(second.Valid());
+    ASSERT_TRUE(Pump([&] { return connected.load() == 2; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(NetworkManager::HasSocket());
+    EXPECT_EQ(NetworkManager::State(), net::enSocketState_Connected);
+    const auto down = Pattern(1000, 10);
+    second.Send(down);
+    ASSERT_TRUE(Pump([&] { return received.size() >= 1000; }));
+    EXPECT_EQ(received, down);
+    const auto up = Pattern(100, 11);
+    NetworkManager::SendData(up.data(), 0, 100);
+    Frame();
+    EXPECT_EQ(second.Read(100), up);
+}
+
+// A frame cut off by a lost connection, then a fresh connection: the new
+// stream is decoded from its own first byte.
+TEST_F(Transport, ConnectionClosedMidFrameAndReopened) {
+    LoopbackServer server;
+    PBNetworkWrapper::Init();
+    std::vector<int> handles;
+    PBNetworkWrapper::mRecvEvent.Add(&handles, [&](const PBNetworkWrapper::MessagePtr& m) {
+        handles.push_back(m->scdeath().entityhandle());
+    });
+    PBNetworkWrapper::mCloseEvent.Add(&server, [&] { PBNetworkWrapper::Connect("127.0.0.1", server.Port()); });
+
+    GSProto::SCMessage m;
+    m.set_icmd(GSProto::CMD_DEATH);
+    m.mutable_scdeath()->set_entityhandle(77);
+    std::string payload;
+    m.SerializeToString(&payload);
+    std::vector<uint8_t> frame{0, static_cast<uint8_t>(payload.size() + 2)};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+
+    Peer first = ConnectTo(server);
+    first.Send(frame.data(), 3);
+    ASSERT_TRUE(Pump([] { return PBNetworkWrapper::CacheQueue().GetDataSize() == 3; }));
+    first.Close();
+    Peer second = server.Accept();
+    ASSERT_TRUE(Pump([&] { return connected.load() == 2; }));
+    second.Send(frame);
+    second.Send(frame);
+    ASSERT_TRUE(Pump([&] { return handles.size() == 2; }));
+    EXPECT_EQ(handles, (std::vector<int>{77, 77}));
+    EXPECT_EQ(PBNetworkWrapper::CacheQueue().GetDataSize(), 0);
+}
+
+TEST_F(Transport, ResetStopsAndRestartsTheCompletionThread) {
+    for (int round = 0; round < 3; ++round) {
+        NetworkManager::Reset();
+        std::atomic<int> ok{0};
+        NetworkManager::mConnectedEvent.Add(&ok, [&](bool b) { ok += b; });
+        LoopbackServer server;
+        NetworkManager::Connect("127.0.0.1", server.Port());
+        Peer peer = server.Accept();
+        ASSERT_TRUE(PumpUntil([&] { return ok.load() == 1; }, Frame));
+    }
+}
+
+}  // namespace

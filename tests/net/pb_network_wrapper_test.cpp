@@ -1,0 +1,276 @@
+#include "net/pb_network_wrapper.h"
+
+#include <gtest/gtest.h>
+
+#include <google/protobuf/stubs/logging.h>
+
+#include <random>
+#include <stdexcept>
+
+#include "engine/core/log.h"
+#include "net_fixture.h"
+
+using engine::Log;
+using GSProto::CSMessage;
+using GSProto::SCMessage;
+using net::NetworkManager;
+using net::PBNetworkWrapper;
+
+namespace {
+
+std::vector<uint8_t> Frame(const SCMessage& m) {
+    std::string payload;
+    m.SerializeToString(&payload);
+    const size_t len = payload.size() + 2;
+    std::vector<uint8_t> f(len);
+    f[0] = static_cast<uint8_t>(len >> 8);
+    f[1] = static_cast<uint8_t>(len & 0xFF);
+    std::copy(payload.begin(), payload.end(), f.begin() + 2);
+    return f;
+}
+
+SCMessage Death(int handle) {
+    SCMessage m;
+    m.set_icmd(GSProto::CMD_DEATH);
+    m.mutable_scdeath()->set_entityhandle(handle);
+    m.mutable_scdeath()->set_irelivetime(handle % 7);
+    return m;
+}
+
+std::vector<uint8_t> Stream(int count) {
+    std::vector<uint8_t> s;
+    for (int i = 0; i < count; ++i) {
+        auto f = Frame(Death(1000 + i));
+        s.insert(s.end(), f.begin(), f.end());
+    }
+    return s;
+}
+
+void Feed(const std::vector<uint8_t>& b, size_t from, size_t to) {
+    PBNetworkWrapper::OnNetworkRcv(b.data(), static_cast<int>(from), static_cast<int>(to - from));
+}
+
+class Codec : public nettest::NetFixture {
+protected:
+    void SetUp() override {
+        NetFixture::SetUp();
+        PBNetworkWrapper::mRecvEvent.Add(this, [this](const PBNetworkWrapper::MessagePtr& m) {
+            handles.push_back(m->has_scdeath() ? m->scdeath().entityhandle() : -m->icmd());
+        });
+    }
+    std::vector<int> handles;
+};
+
+std::vector<uint8_t> Queued() {
+    auto& q = NetworkManager::SendQueue();
+    std::vector<uint8_t> out(static_cast<size_t>(q.GetDataSize()));
+    int n = static_cast<int>(out.size());
+    q.PeekData(out.data(), 0, n);
+    return out;
+}
+
+TEST_F(Codec, SendFramesWithBigEndianLength) {
+    CSMessage m;
+    m.set_icmd(GSProto::CMD_MOVE);
+    m.mutable_move();  // encodes to 5 bytes
+    ASSERT_TRUE(PBNetworkWrapper::SendData(m));
+    EXPECT_EQ(Queued(), (std::vector<uint8_t>{0x00, 0x07, 0x08, 0x92, 0x4E, 0x1A, 0x00}));
+}
+
+// A join request of exactly `payload` encoded bytes.
+CSMessage JoinOfSize(size_t payload) {
+    CSMessage m;
+    m.set_icmd(GSProto::CMD_FAST_JOINGAME);
+    m.mutable_fastjoingame()->set_strname("");
+    // 3 (iCmd) + 1 (key) + len(body) + body; body = 1 + len(name) + name.
+    for (size_t name = 0;; ++name) {
+        m.mutable_fastjoingame()->set_strname(std::string(name, 'x'));
+        if (m.ByteSizeLong() >= payload) break;
+    }
+    return m;
+}
+
+TEST_F(Codec, SendPayloadLimitIs10238) {
+    Log::Capture cap;
+    auto ok = JoinOfSize(10238);
+    ASSERT_EQ(ok.ByteSizeLong(), 10238u);
+    EXPECT_TRUE(PBNetworkWrapper::SendData(ok));
+    const auto q = Queued();
+    ASSERT_EQ(q.size(), 10240u);
+    EXPECT_EQ(q[0], 0x28);
+    EXPECT_EQ(q[1], 0x00);
+
+    auto big = JoinOfSize(10239);
+    ASSERT_EQ(big.ByteSizeLong(), 10239u);
+    EXPECT_FALSE(PBNetworkWrapper::SendData(big));
+    EXPECT_TRUE(cap.Contains("Send Fail|"));
+    EXPECT_EQ(Queued().size(), 10240u);
+
+    CSMessage missing;  // no iCmd
+    EXPECT_FALSE(PBNetworkWrapper::SendData(missing));
+    EXPECT_EQ(cap.Count("Send Fail|"), 2u);
+}
+
+TEST_F(Codec, ParsesFramesWhateverTheChunking) {
+    const auto s = Stream(5);
+    std::vector<int> want{1000, 1001, 1002, 1003, 1004};
+    // One chunk, then a split at every byte boundary, then one byte at a time.
+    Feed(s, 0, s.size());
+    EXPECT_EQ(handles, want);
+    for (size_t cut = 1; cut < s.size(); ++cut) {
+        handles.clear();
+        Feed(s, 0, cut);
+        Feed(s, cut, s.size());
+        ASSERT_EQ(handles, want) << "cut at " << cut;
+    }
+    handles.clear();
+    for (size_t i = 0; i < s.size(); ++i) Feed(s, i, i + 1);
+    EXPECT_EQ(handles, want);
+    // Random chunk sizes over a long stream.
+    const auto big = Stream(2000);
+    handles.clear();
+    std::mt19937 rng(7);
+    for (size_t at = 0; at < big.size();) {
+        const size_t n = std::min(big.size() - at, static_cast<size_t>(rng() % 64 + 1));
+        Feed(big, at, at + n);
+        at += n;
+    }
+    ASSERT_EQ(handles.size(), 2000u);
+    EXPECT_EQ(handles.back(), 2999);
+    EXPECT_EQ(PBNetworkWrapper::CacheQueue().GetDataSize(), 0);
+}
+
+TEST_F(Codec, FrameOverThreeChunksRaisesAfterTheThird) {
+    const auto f = Frame(Death(42));
+    Feed(f, 0, 1);
+    Feed(f, 1, 4);
+    EXPECT_TRUE(handles.empty());
+    Feed(f, 4, f.size());
+    EXPECT_EQ(handles, std::vector<int>{42});
+}
+
+TEST_F(Codec, EmptyFrameWaitsForOneMoreByte) {
+    Log::Capture cap;
+    const std::vector<uint8_t> empty{0x00, 0x02};
+    Feed(empty, 0, 2);
+    EXPECT_EQ(PBNetworkWrapper::CacheQueue().GetDataSize(), 2);
+    EXPECT_FALSE(cap.Contains("Deserialize fail---"));
+    const auto f = Frame(Death(5));
+    Feed(f, 0, 1);
+    // The empty payload lacks iCmd: rejected, and the next frame still comes.
+    EXPECT_TRUE(cap.Contains("Deserialize fail---"));
+    Feed(f, 1, f.size());
+    EXPECT_EQ(handles, std::vector<int>{5});
+}
+
+TEST_F(Codec, LengthBelowTwoConsumesOnlyTheHeader) {
+    for (uint8_t len : {0, 1}) {
+        Log::Capture cap;
+        handles.clear();
+        PBNetworkWrapper::CacheQueue().Clear();
+        const auto f = Frame(Death(9));
+        std::vector<uint8_t> chunk{0x00, len};
+        chunk.insert(chunk.end(), f.begin(), f.end());
+        Feed(chunk, 0, chunk.size());
+        const int n = len - 2;
+        EXPECT_TRUE(cap.Contains(fmt::format("Invalid Size|{}", n)));
+        EXPECT_TRUE(cap.Contains(fmt::format("Invalid Parse Pkg|{}|{}", n, len)));
+        EXPECT_TRUE(handles.empty());
+        // The next chunk starts parsing at the byte after the length field.
+        const std::vector<uint8_t> none;
+        PBNetworkWrapper::OnNetworkRcv(none.data(), 0, 0);
+        EXPECT_EQ(handles, std::vector<int>{9});
+    }
+}
+
+TEST_F(Codec, OversizeAndNegativeLengthsAreRefused) {
+    Log::Capture cap;
+    // 0x7FFF: 32767 bytes announced, payload 32765 > 10240 once all are held.
+    std::vector<uint8_t> big(32767 + 4, 0);
+    big[0] = 0x7F;
+    big[1] = 0xFF;
+    Feed(big, 0, big.size());
+    EXPECT_TRUE(cap.Contains("Invalid Parse Pkg|32765|32767"));
+    PBNetworkWrapper::CacheQueue().Clear();
+    // 0x8000 reads as -32768.
+    const std::vector<uint8_t> neg{0x80, 0x00, 0x01};
+    Feed(neg, 0, neg.size());
+    EXPECT_TRUE(cap.Contains("Invalid Parse Pkg|-32770|-32768"));
+    EXPECT_TRUE(handles.empty());
+}
+
+TEST_F(Codec, UndecodablePayloadIsLoggedAndSkipped) {
+    Log::Capture cap;
+    std::vector<uint8_t> s{0x00, 0x05, 0x08, 0x9C, 0xFF};  // truncated varint
+    const auto f = Frame(Death(3));
+    s.insert(s.end(), f.begin(), f.end());
+    Feed(s, 0, s.size());
+    EXPECT_EQ(cap.Count("Deserialize fail---"), 1u);
+    EXPECT_EQ(handles, std::vector<int>{3});
+}
+
+TEST_F(Codec, SubscribersRunInOrderAndAFailingOneIsContained) {
+    Log::Capture cap;
+    std::vector<std::string> calls;
+    int failing = 0;
+    PBNetworkWrapper::mRecvEvent.Add(&calls, [&](const PBNetworkWrapper::MessagePtr& m) {
+        calls.push_back("second");
+        if (m->scdeath().entityhandle() == 1000) {
+            ++failing;
+            throw std::runtime_error("bad handle");
+        }
+    });
+    PBNetworkWrapper::mRecvEvent.Add(&failing, [&](const PBNetworkWrapper::MessagePtr&) { calls.push_back("third"); });
+    const auto s = Stream(2);
+    Feed(s, 0, s.size());
+    EXPECT_TRUE(cap.Contains("Deserialize fail---bad handle"));
+    EXPECT_EQ(handles, (std::vector<int>{1000, 1001}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"second", "second", "third"}));
+}
+
+TEST_F(Codec, SubscriberMaySendWhileHandling) {
+    PBNetworkWrapper::mRecvEvent.Add(&handles, [&](const PBNetworkWrapper::MessagePtr& m) {
+        CSMessage reply;
+        reply.set_icmd(GSProto::CMD_PING);
+        PBNetworkWrapper::SendData(reply);
+        handles.push_back(m->scdeath().entityhandle() + 1);
+    });
+    const auto s = Stream(2);
+    Feed(s, 0, s.size());
+    EXPECT_EQ(handles, (std::vector<int>{1000, 1001, 1001, 1002}));
+    EXPECT_EQ(Queued().size(), 10u);
+}
+
+TEST_F(Codec, NewConnectionEmptiesTheReassemblyQueue) {
+    PBNetworkWrapper::Init();
+    const auto f = Frame(Death(8));
+    Feed(f, 0, f.size() - 1);  // a frame cut off by a lost connection
+    EXPECT_GT(PBNetworkWrapper::CacheQueue().GetDataSize(), 0);
+    PBNetworkWrapper::Connect("", 1);  // no address: nothing starts, but the old stream is gone
+    EXPECT_EQ(PBNetworkWrapper::CacheQueue().GetDataSize(), 0);
+    Feed(f, 0, f.size());
+    EXPECT_EQ(handles, std::vector<int>{8});
+}
+
+TEST_F(Codec, WebSocketEntryPoints) {
+    std::vector<std::string> seen;
+    PBNetworkWrapper::mConnectEvent.Add(&seen, [&](bool ok) { seen.push_back(ok ? "up" : "down"); });
+    PBNetworkWrapper::mCloseEvent.Add(&seen, [&] { seen.push_back("closed"); });
+    const auto f = Frame(Death(4));
+    PBNetworkWrapper::OnWebSocketRcvMsg(std::vector<uint8_t>(f.begin(), f.begin() + 3));
+    PBNetworkWrapper::OnWebSocketConnectResult("");  // a new stream: the partial frame goes
+    PBNetworkWrapper::OnWebSocketRcvMsg(f);
+    PBNetworkWrapper::OnWebSocketConnectResult("refused");
+    PBNetworkWrapper::OnWebSocketError("gone");
+    EXPECT_EQ(handles, std::vector<int>{4});
+    EXPECT_EQ(seen, (std::vector<std::string>{"up", "down", "closed"}));
+}
+
+TEST_F(Codec, ProtobufLogGoesToOurLog) {
+    Log::Capture cap;
+    PBNetworkWrapper::Init();
+    GOOGLE_LOG(ERROR) << "parse trouble";
+    EXPECT_TRUE(cap.Contains("parse trouble"));
+}
+
+}  // namespace
