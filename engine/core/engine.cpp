@@ -1,6 +1,8 @@
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "engine/core/engine_state.h"
 #include "engine/core/main_thread.h"
@@ -35,8 +37,22 @@ using detail::S;
 
 namespace {
 
+struct ModuleHook {
+    std::string key;
+    FramePhase phase;
+    std::function<void()> fn;
+};
+
+std::vector<ModuleHook>& ModuleHooks() {
+    static std::vector<ModuleHook> hooks;
+    return hooks;
+}
+
 void RunHooks(FramePhase phase) {
     std::vector<std::function<void()>> fns;
+    for (const auto& h : ModuleHooks()) {
+        if (h.phase == phase) fns.push_back(h.fn);
+    }
     for (const auto& h : S().hooks) {
         if (h.phase == phase) fns.push_back(h.fn);
     }
@@ -148,6 +164,22 @@ HookId Engine::AddHook(FramePhase phase, std::function<void()> fn) {
 
 void Engine::RemoveHook(HookId id) {
     std::erase_if(S().hooks, [id](const detail::Hook& h) { return h.id == id; });
+}
+
+void Engine::SetModuleHook(const char* key, FramePhase phase, std::function<void()> fn) {
+    auto& hooks = ModuleHooks();
+    if (!fn) {
+        std::erase_if(hooks, [key](const ModuleHook& h) { return h.key == key; });
+        return;
+    }
+    for (auto& h : hooks) {
+        if (h.key == key) {
+            h.phase = phase;
+            h.fn = std::move(fn);
+            return;
+        }
+    }
+    hooks.push_back({key, phase, std::move(fn)});
 }
 
 bool Engine::InStep() { return S().inStep; }

@@ -60,6 +60,12 @@ public:
     static HookId AddHook(FramePhase phase, std::function<void()> fn);
     static void RemoveHook(HookId id);
 
+    // A hook of an engine module (input, physics): it survives Reset and
+    // runs before the phase's ordinary hooks. Registering the same key
+    // again replaces the earlier function, so installing is idempotent; an
+    // empty function removes the hook.
+    static void SetModuleHook(const char* key, FramePhase phase, std::function<void()> fn);
+
     static bool InStep();
 };
 

@@ -80,6 +80,10 @@ public:
         std::any current;
         std::exception_ptr error;
 
+        // Without a declared constructor g++ 12 tries to aggregate-initialise
+        // the promise from a member coroutine's object and arguments.
+        promise_type() = default;
+
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }

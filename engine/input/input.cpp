@@ -264,7 +264,10 @@ void Input::BeginFrame() {
     s.textQueue.clear();
 }
 
-HookId Input::InstallFrameHook() { return Engine::AddHook(FramePhase::PreUpdate, &Input::BeginFrame); }
+HookId Input::InstallFrameHook() {
+    Engine::SetModuleHook("input", FramePhase::PreUpdate, &Input::BeginFrame);
+    return 0;
+}
 
 void Input::Reset() { State() = InputState{}; }
 

@@ -90,9 +90,9 @@ public:
     // driver once per frame before Update; tests stepping input alone may
     // call it directly.
     static void BeginFrame();
-    // Registers BeginFrame as a PreUpdate hook of the frame driver and
-    // returns its id. Engine::Reset drops hooks, so whoever resets the
-    // engine (the app at start, test fixtures) installs it again.
+    // Registers BeginFrame as a PreUpdate module hook of the frame driver.
+    // Module hooks survive Engine::Reset; calling this again is harmless.
+    // Returns 0 (module hooks have no id).
     static HookId InstallFrameHook();
 
     // Forgets all state and queued events. For test fixtures.

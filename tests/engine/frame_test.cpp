@@ -157,3 +157,15 @@ TEST_F(Frame, AThrowingPostedCallbackIsLoggedAndTheRestRun) {
     EXPECT_TRUE(capture.Contains("posted failure"));
     Frames(1);  // the frame loop is still usable
 }
+
+TEST_F(Frame, ModuleHooksSurviveResetAndReplaceByKey) {
+    int first = 0, second = 0;
+    Engine::SetModuleHook("test-module", FramePhase::PreUpdate, [&] { ++first; });
+    Engine::SetModuleHook("test-module", FramePhase::PreUpdate, [&] { ++second; });
+    Engine::Step(0.016);
+    Engine::Reset();
+    Engine::Step(0.016);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 2);
+    Engine::SetModuleHook("test-module", FramePhase::PreUpdate, nullptr);
+}

@@ -229,3 +229,28 @@ TEST(RoutineByHand, ExceptionReachesTheCaller) {
     EXPECT_THROW(r.MoveNext(), std::runtime_error);
     EXPECT_TRUE(r.Done());
 }
+
+namespace {
+// A routine that is a member function of a behaviour, taking arguments.
+class MemberRoutineHost : public engine::Behaviour {
+public:
+    int steps = 0;
+    engine::Routine Count(int times, std::string label) {
+        for (int i = 0; i < times; ++i) {
+            ++steps;
+            co_yield engine::NextFrame{};
+        }
+        (void)label;
+    }
+};
+}  // namespace
+
+TEST(MemberRoutine, CompilesAndRuns) {
+    engine::Engine::Reset();
+    auto go = engine::GameObject::Create("host");
+    auto host = go->AddComponent<MemberRoutineHost>();
+    host->StartCoroutine(host->Count(3, "x"));
+    for (int i = 0; i < 5; ++i) engine::Engine::Step(0.016);
+    EXPECT_EQ(host->steps, 3);
+    engine::Engine::Reset();
+}

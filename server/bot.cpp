@@ -1,0 +1,100 @@
+#include "server/bot.h"
+
+#include "server/game_rules.h"
+
+#include <glm/geometric.hpp>
+
+#include <cmath>
+#include <limits>
+
+namespace server {
+
+namespace {
+
+constexpr double kStuckCheckSeconds = 0.75;
+constexpr float kStuckProgress = 0.8f;  // units it must cover per check while driving
+constexpr double kWaypointTimeout = 10.0;
+constexpr float kWaypointReached = 1.5f;
+constexpr float kFireRange = 24.0f;
+constexpr float kWallMargin = 0.4f;     // clearance kept from obstacles on a planned line
+
+float Angle(const glm::vec3& d) { return std::atan2(d.z, d.x); }
+
+float Horizontal(const glm::vec3& a, const glm::vec3& b) {
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+}  // namespace
+
+BotBrain::BotBrain(uint32_t seed) : mRng(seed) {}
+
+bool BotBrain::PickWaypoint(const Player& self, const Arena& arena) {
+    const glm::vec2 lo = arena.BoundsMin() + glm::vec2{3.0f}, hi = arena.BoundsMax() - glm::vec2{3.0f};
+    std::uniform_real_distribution<float> ux(lo.x, hi.x), uz(lo.y, hi.y);
+    for (int attempt = 0; attempt < 24; ++attempt) {
+        const glm::vec3 p{ux(mRng), self.mPos.y, uz(mRng)};
+        if (Horizontal(p, self.mPos) < 4.0f) continue;
+        // A clear line there, wide enough that the tank never scrapes a wall.
+        if (SegmentBlocked(self.mPos, p, kTankRadius + kWallMargin, arena.Obstacles())) continue;
+        mWaypoint = p;
+        mHasWaypoint = true;
+        return true;
+    }
+    return false;
+}
+
+BotIntent BotBrain::Think(const Player& self, const std::vector<std::unique_ptr<Player>>& players,
+                          const Arena& arena, double now) {
+    BotIntent intent;
+    if (!self.mAlive) {
+        if (mReliveAt < 0) mReliveAt = self.mDeathTime + kReliveDelaySeconds + std::uniform_real_distribution<double>(0.1, 1.5)(mRng);
+        intent.mRelive = now >= mReliveAt;
+        mHasWaypoint = false;
+        return intent;
+    }
+    mReliveAt = -1.0;
+
+    const bool stuck = now - mCheckTime >= kStuckCheckSeconds && Horizontal(self.mPos, mCheckPos) < kStuckProgress;
+    if (now - mCheckTime >= kStuckCheckSeconds) {
+        mCheckPos = self.mPos;
+        mCheckTime = now;
+    }
+    if (!mHasWaypoint || stuck || Horizontal(self.mPos, mWaypoint) < kWaypointReached ||
+        now - mWaypointSince > kWaypointTimeout) {
+        mHasWaypoint = false;
+        if (PickWaypoint(self, arena)) {
+            mWaypointSince = now;
+        } else {
+            // Boxed in: try a random heading for a moment.
+            mTheta = std::uniform_real_distribution<float>(-3.14159265f, 3.14159265f)(mRng);
+        }
+    }
+    if (mHasWaypoint) mTheta = Angle(mWaypoint - self.mPos);
+    intent.mMove = true;
+    intent.mTheta = mTheta;
+
+    const Player* target = nullptr;
+    float best = std::numeric_limits<float>::max();
+    for (const auto& other : players) {
+        if (other.get() == &self || !other->mAlive) continue;
+        const float d = Horizontal(other->mPos, self.mPos);
+        if (d < best) {
+            best = d;
+            target = other.get();
+        }
+    }
+    if (target) {
+        mShootTheta = Angle(target->mPos - self.mPos);
+        const glm::vec3 up{0.0f, kBulletHeight, 0.0f};
+        if (best <= kFireRange && now >= mNextFire && self.mShells >= 1.0 &&
+            !SegmentBlocked(self.mPos + up, target->mPos + up, kBulletRadius, arena.Obstacles())) {
+            intent.mFire = true;
+            mNextFire = now + std::uniform_real_distribution<double>(0.5, 1.3)(mRng);
+        }
+    }
+    intent.mShootTheta = mShootTheta;
+    return intent;
+}
+
+}  // namespace server

@@ -1,0 +1,46 @@
+#pragma once
+
+// A server-side player. It drives from one waypoint to the next along clear
+// lines, picks a new one when it stops making progress (another tank in the
+// way), turns its gun to the nearest tank and fires when the shot is clear
+// and it has a shell. Dead, it asks to come back once the delay is over.
+
+#include "server/arena.h"
+#include "server/player.h"
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace server {
+
+struct BotIntent {
+    bool mMove = false;
+    float mTheta = 0.0f;       // client move angle: direction (cos, 0, sin)
+    bool mFire = false;
+    float mShootTheta = 0.0f;  // client gun angle
+    bool mRelive = false;
+};
+
+class BotBrain {
+public:
+    explicit BotBrain(uint32_t seed);
+    BotIntent Think(const Player& self, const std::vector<std::unique_ptr<Player>>& players, const Arena& arena,
+                    double now);
+
+private:
+    bool PickWaypoint(const Player& self, const Arena& arena);
+
+    std::mt19937 mRng;
+    bool mHasWaypoint = false;
+    glm::vec3 mWaypoint{0.0f};
+    double mWaypointSince = 0.0;
+    glm::vec3 mCheckPos{0.0f};
+    double mCheckTime = 0.0;
+    double mNextFire = 0.0;
+    double mReliveAt = -1.0;
+    float mTheta = 0.0f;
+    float mShootTheta = 0.0f;
+};
+
+}  // namespace server

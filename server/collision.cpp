@@ -1,0 +1,119 @@
+#include "server/collision.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace server {
+
+namespace {
+
+// World to the box's local frame: undo the heading rotation about +Y.
+glm::vec3 ToLocal(const Shape& box, const glm::vec3& p) {
+    const glm::vec3 d = p - box.mCenter;
+    const float c = std::cos(box.mHeading), s = std::sin(box.mHeading);
+    return {d.x * c - d.z * s, d.y, d.x * s + d.z * c};
+}
+
+glm::vec3 ToWorld(const Shape& box, const glm::vec3& l) {
+    const float c = std::cos(box.mHeading), s = std::sin(box.mHeading);
+    return box.mCenter + glm::vec3{l.x * c + l.z * s, l.y, -l.x * s + l.z * c};
+}
+
+glm::vec3 SurfacePointToward(const glm::vec3& centre, float radius, const glm::vec3& to) {
+    glm::vec3 u = to - centre;
+    const float len = glm::length(u);
+    u = len < 0.00001f ? glm::vec3{0.0f} : u / len;
+    return centre + u * radius;
+}
+
+void PushFrom(glm::vec3& pos, const glm::vec3& reference, float radius) {
+    glm::vec3 v = pos - reference;
+    v.y = 0.0f;
+    const float m = glm::length(v);
+    const float limit = std::clamp(radius - m, 0.0f, radius);
+    if (m > limit) v *= limit / m;
+    pos += v;
+}
+
+}  // namespace
+
+glm::vec3 MoveDirection(float theta) { return {std::cos(theta), 0.0f, std::sin(theta)}; }
+
+glm::vec3 HeadingDirection(float heading) { return {std::cos(heading), 0.0f, -std::sin(heading)}; }
+
+glm::vec3 ClosestPointOnBox(const Shape& box, const glm::vec3& to) {
+    glm::vec3 l = ToLocal(box, to);
+    l = glm::clamp(l, -box.mHalfExtents, box.mHalfExtents);
+    return ToWorld(box, l);
+}
+
+glm::vec3 ReferencePoint(const Shape& shape, const glm::vec3& to) {
+    switch (shape.mKind) {
+        case Shape::Kind::Box: return ClosestPointOnBox(shape, to);
+        case Shape::Kind::Sphere:
+        case Shape::Kind::Capsule: return SurfacePointToward(shape.mCenter, shape.mRadius, to);
+    }
+    return glm::vec3{0.0f};
+}
+
+bool OverlapsSphere(const Shape& shape, const glm::vec3& centre, float radius) {
+    switch (shape.mKind) {
+        case Shape::Kind::Box: {
+            const glm::vec3 d = centre - ClosestPointOnBox(shape, centre);
+            return glm::dot(d, d) <= radius * radius;
+        }
+        case Shape::Kind::Sphere: {
+            const float reach = radius + shape.mRadius;
+            const glm::vec3 d = centre - shape.mCenter;
+            return glm::dot(d, d) <= reach * reach;
+        }
+        case Shape::Kind::Capsule: {
+            const float half = std::max(0.0f, shape.mHeight * 0.5f - shape.mRadius);
+            glm::vec3 axisPoint = shape.mCenter;
+            axisPoint.y = std::clamp(centre.y, shape.mCenter.y - half, shape.mCenter.y + half);
+            const float reach = radius + shape.mRadius;
+            const glm::vec3 d = centre - axisPoint;
+            return glm::dot(d, d) <= reach * reach;
+        }
+    }
+    return false;
+}
+
+glm::vec3 PushOut(glm::vec3 pos, float radius, std::span<const Shape> shapes, std::span<const glm::vec3> tanks) {
+    // The overlap set is fixed before the first push, as the client's physics
+    // query returns it once per move.
+    const glm::vec3 start = pos;
+    thread_local std::vector<const Shape*> touching;
+    touching.clear();
+    for (const Shape& s : shapes) {
+        if (OverlapsSphere(s, start, radius)) touching.push_back(&s);
+    }
+    thread_local std::vector<glm::vec3> touchingTanks;
+    touchingTanks.clear();
+    for (const glm::vec3& t : tanks) {
+        const float reach = 2.0f * radius;
+        const glm::vec3 d = start - t;
+        if (glm::dot(d, d) <= reach * reach) touchingTanks.push_back(t);
+    }
+    for (const Shape* s : touching) PushFrom(pos, ReferencePoint(*s, pos), radius);
+    for (const glm::vec3& t : touchingTanks) PushFrom(pos, SurfacePointToward(t, radius, pos), radius);
+    return pos;
+}
+
+bool SegmentBlocked(const glm::vec3& a, const glm::vec3& b, float radius, std::span<const Shape> shapes) {
+    const float len = glm::length(b - a);
+    const float step = std::max(radius, 0.05f);
+    const int n = std::max(1, static_cast<int>(std::ceil(len / step)));
+    for (int i = 0; i <= n; ++i) {
+        const glm::vec3 p = a + (b - a) * (static_cast<float>(i) / static_cast<float>(n));
+        for (const Shape& s : shapes) {
+            if (OverlapsSphere(s, p, radius)) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace server

@@ -1,0 +1,52 @@
+#pragma once
+
+// Collision maths of the server: the tank push-out that the client runs after
+// every predicted move, and the overlap tests bullets use.
+//
+// The push-out must match the client's: the tank is a circle of radius r in
+// the horizontal plane; every shape whose volume meets the sphere (P, r) is
+// reduced to its reference point C (closest point of a box; the surface point
+// of a sphere toward P; a capsule counts as a sphere of its radius), and the
+// tank moves horizontally away from C by at most r - |P - C| and by at most
+// |P - C|. One pass, in shape order; the overlap set is taken before any push.
+
+#include <glm/vec3.hpp>
+
+#include <span>
+
+namespace server {
+
+// Headings turn +X to (cos a, 0, -sin a), as every heading of the protocol.
+struct Shape {
+    enum class Kind { Box, Sphere, Capsule };
+    Kind mKind = Kind::Box;
+    glm::vec3 mCenter{0.0f};
+    float mHeading = 0.0f;          // boxes only
+    glm::vec3 mHalfExtents{0.0f};   // boxes only
+    float mRadius = 0.0f;           // spheres and capsules
+    float mHeight = 0.0f;           // capsules: total height along the vertical axis, caps included
+};
+
+// Direction of a client move angle theta: (cos theta, 0, sin theta).
+glm::vec3 MoveDirection(float theta);
+// Forward direction of a heading: (cos a, 0, -sin a).
+glm::vec3 HeadingDirection(float heading);
+
+// The reference point of a shape for the push-out.
+glm::vec3 ReferencePoint(const Shape& shape, const glm::vec3& to);
+// Closest point of the box (oriented by its heading) to `to`; `to` itself when inside.
+glm::vec3 ClosestPointOnBox(const Shape& box, const glm::vec3& to);
+// Whether the shape's volume meets the sphere (centre, radius).
+bool OverlapsSphere(const Shape& shape, const glm::vec3& centre, float radius);
+
+// Pushes `pos` out of `shapes` and then out of `tanks` (other tanks, as
+// spheres of `radius` around their positions, which is how the client sees
+// their capsules). Returns the new position.
+glm::vec3 PushOut(glm::vec3 pos, float radius, std::span<const Shape> shapes,
+                  std::span<const glm::vec3> tanks);
+
+// Whether a sphere of `radius` meets any shape anywhere along the segment a..b
+// (sampled in steps no longer than the radius).
+bool SegmentBlocked(const glm::vec3& a, const glm::vec3& b, float radius, std::span<const Shape> shapes);
+
+}  // namespace server

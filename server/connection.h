@@ -1,0 +1,91 @@
+#pragma once
+
+// One client connection: reads frames and hands them to the host, writes
+// the host's frames through a bounded queue. Optional network conditions
+// delay every outgoing frame by a latency plus a random jitter (order kept)
+// and hold move acknowledgements back for a while before that.
+//
+// NOTE: everything here runs on the server's one io_context thread.
+
+#include "server/frame.h"
+#include "server/outbox.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <array>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace server {
+
+using Clock = std::chrono::steady_clock;
+
+struct NetConditions {
+    std::chrono::microseconds mLatency{0};
+    std::chrono::microseconds mJitter{0};
+    std::chrono::microseconds mAckDelay{0};
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    class Host {
+    public:
+        virtual ~Host() = default;
+        virtual void OnFrame(Connection& connection, std::span<const uint8_t> payload, Clock::time_point received) = 0;
+        // Posted after the connection closed, never called from inside Close.
+        virtual void OnClosed(SessionId session) = 0;
+        // An acknowledgement went to the socket, `elapsed` after its move arrived.
+        virtual void OnAckWritten(Clock::duration elapsed) = 0;
+    };
+
+    Connection(boost::asio::ip::tcp::socket socket, SessionId id, Host& host, const NetConditions& conditions,
+               uint32_t seed);
+
+    void Start();
+    // `received`: when the frame that caused this one arrived (for acks).
+    void Send(const Frame& frame, FrameKind kind, Clock::time_point received);
+    // Idempotent. An empty reason is an ordinary close.
+    void Close(std::string_view reason);
+    SessionId Id() const { return mId; }
+    bool IsClosed() const { return mClosed; }
+
+private:
+    struct Outgoing {
+        Frame mFrame;
+        Clock::time_point mDue;
+        bool mAck = false;
+        Clock::time_point mReceived;
+    };
+
+    void Read();
+    void Enqueue(Outgoing out);
+    void Pump();
+    void Write(Clock::time_point now);
+    void ArmTimer(Clock::time_point at);
+
+    boost::asio::ip::tcp::socket mSocket;
+    boost::asio::steady_timer mTimer;
+    SessionId mId;
+    Host& mHost;
+    NetConditions mConditions;
+    std::mt19937 mRng;
+    FrameReader mReader;
+    std::array<uint8_t, 16384> mReadBuffer{};
+    std::deque<Outgoing> mHeld;   // acknowledgements held back
+    std::deque<Outgoing> mQueue;  // waiting for their due time or for the socket
+    std::vector<Outgoing> mInFlight;
+    std::vector<boost::asio::const_buffer> mBuffers;
+    size_t mQueuedBytes = 0;
+    Clock::time_point mLastDue{};
+    Clock::time_point mTimerAt = Clock::time_point::max();
+    bool mWriting = false;
+    bool mClosed = false;
+};
+
+}  // namespace server

@@ -1,0 +1,91 @@
+#pragma once
+
+// The development game server: one io_context on the calling thread, an
+// acceptor, one Connection per client and the Lobby ticking every
+// LOGIC_FRAMETIME. Start binds; Run serves until Stop.
+
+#include "server/arena.h"
+#include "server/connection.h"
+#include "server/lobby.h"
+#include "server/server_options.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+namespace server {
+
+struct ServerStats {
+    uint64_t mAcks = 0;
+    // Time from reading a move to writing its acknowledgement, seconds.
+    double mAckP50 = 0.0;
+    double mAckP99 = 0.0;
+    double mAckMax = 0.0;
+    // CPU time of the thread that ran the server, seconds (valid after Run).
+    double mCpuSeconds = 0.0;
+    uint64_t mConnections = 0;
+};
+
+class GameServer final : public Outbox, public Connection::Host {
+public:
+    GameServer(const ServerOptions& options, Arena arena);
+    ~GameServer() override;
+
+    // Binds and listens; false with the reason when the address is unusable.
+    bool Start(std::string& error);
+    // Serves until Stop (or a signal, after StopOnSignals). Call once.
+    void Run();
+    // Safe from any thread.
+    void Stop();
+    void StopOnSignals();
+
+    uint16_t Port() const { return mPort; }
+    const std::string& Host() const { return mOptions.mHost; }
+    // Read after Run has returned.
+    ServerStats Stats() const;
+
+    // Outbox
+    void Send(SessionId session, const Frame& frame, FrameKind kind) override;
+    void Drop(SessionId session, std::string_view reason) override;
+
+private:
+    void OnFrame(Connection& connection, std::span<const uint8_t> payload, Clock::time_point received) override;
+    void OnClosed(SessionId session) override;
+    void OnAckWritten(Clock::duration elapsed) override;
+    void Accept();
+    void ScheduleTick();
+
+    ServerOptions mOptions;
+    Arena mArena;
+    boost::asio::io_context mIo;
+    boost::asio::ip::tcp::acceptor mAcceptor;
+    boost::asio::steady_timer mTickTimer;
+    std::optional<boost::asio::signal_set> mSignals;
+    Lobby mLobby;
+    NetConditions mConditions;
+    std::unordered_map<SessionId, std::shared_ptr<Connection>> mConnections;
+    SessionId mNextSession = 1;
+    uint16_t mPort = 0;
+    Clock::time_point mNextTick{};
+    Clock::time_point mLastTick{};
+    Clock::time_point mCurrentReceived{};
+    bool mStopping = false;
+
+    // Acknowledgement latency in 1-microsecond buckets up to 50 ms.
+    static constexpr size_t kBuckets = 50000;
+    std::unique_ptr<std::array<uint64_t, kBuckets>> mAckHistogram;
+    uint64_t mAckOverflow = 0;
+    uint64_t mAcks = 0;
+    double mAckMax = 0.0;
+    double mCpuSeconds = 0.0;
+    uint64_t mConnectionCount = 0;
+};
+
+}  // namespace server

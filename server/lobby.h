@@ -1,0 +1,68 @@
+#pragma once
+
+// The protocol side of the server, without sockets: decodes each client
+// frame, keeps who is who (user ids, the tank of each connection), places
+// joining players into matches and drives the matches' ticks. The network
+// server feeds it frames and connection events; tests feed it directly.
+
+#include "server/arena.h"
+#include "server/match.h"
+#include "server/outbox.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace server {
+
+struct LobbyConfig {
+    MatchConfig mMatch;
+    uint64_t mSeed = 1;
+    // What a server-list request is answered with.
+    std::string mAddress = "127.0.0.1";
+};
+
+class Lobby {
+public:
+    Lobby(const Arena& arena, Outbox& outbox, const LobbyConfig& config);
+    ~Lobby();
+
+    void OnConnect(SessionId session);
+    void OnFrame(SessionId session, std::span<const uint8_t> payload);
+    void OnDisconnect(SessionId session);
+    void Tick(double dt);
+
+    const std::vector<std::unique_ptr<Match>>& Matches() const { return mMatches; }
+    Match* MatchOf(SessionId session);
+    Player* PlayerOf(SessionId session);
+
+private:
+    struct Client {
+        Match* mMatch = nullptr;
+        int32_t mHandle = 0;
+        int mBadFrames = 0;
+    };
+
+    void OnJoin(SessionId session, Client& client, const GSProto::CMD_FAST_JOINGAME_CS& request);
+    void Reply(SessionId session, GSProto::SCMessage& message);
+    void Strike(SessionId session, Client& client, const std::string& reason);
+    std::string NewUserId();
+    Match& MatchWithRoom();
+    void DropEmptyMatches();
+
+    const Arena& mArena;
+    Outbox& mOutbox;
+    LobbyConfig mConfig;
+    HandleSource mHandles;
+    uint64_t mSeedCounter;
+    int mNextMatchId = 1;
+    std::unordered_map<SessionId, Client> mClients;
+    std::unordered_set<std::string> mIssuedIds;
+    std::vector<std::unique_ptr<Match>> mMatches;
+};
+
+}  // namespace server

@@ -1,0 +1,628 @@
+#include "server/match.h"
+
+#include "engine/core/log.h"
+#include "server/bot.h"
+#include "server/collision.h"
+
+#include <glm/geometric.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace server {
+
+using engine::Log;
+
+namespace {
+
+constexpr std::string_view kTag = "match";
+// Entries per list message, so that every payload stays under the limit.
+constexpr int kListChunk = 150;
+
+void SetVec(GSProto::PBVector3* out, const glm::vec3& v) {
+    out->set_x(v.x);
+    out->set_y(v.y);
+    out->set_z(v.z);
+}
+
+int WholeSeconds(double seconds) { return std::max(0, static_cast<int>(std::ceil(seconds - 1e-6))); }
+
+bool Near(float value, float target) { return std::abs(value - target) <= kSpeedTolerance; }
+
+}  // namespace
+
+Player::Player() = default;
+Player::~Player() = default;
+Player::Player(Player&&) noexcept = default;
+Player& Player::operator=(Player&&) noexcept = default;
+
+int32_t HandleSource::Next() {
+    const int32_t h = mNext;
+    mNext = mNext == std::numeric_limits<int32_t>::max() ? 1 : mNext + 1;
+    return h;
+}
+
+Match::Match(int id, const Arena& arena, Outbox& outbox, HandleSource& handles, const MatchConfig& config,
+             uint32_t seed)
+    : mId(id), mArena(arena), mOutbox(outbox), mHandles(handles), mConfig(config), mRng(seed),
+      mTimeLeft(config.mMatchSeconds) {}
+
+Match::~Match() = default;
+
+int Match::ConnectedCount() const {
+    return static_cast<int>(std::count_if(mPlayers.begin(), mPlayers.end(), [](const auto& p) { return p->IsConnected(); }));
+}
+
+bool Match::HasRoom() const {
+    if (static_cast<int>(mPlayers.size()) < mConfig.mMaxPlayers) return true;
+    return std::any_of(mPlayers.begin(), mPlayers.end(), [](const auto& p) { return p->mIsBot; });
+}
+
+Player* Match::Find(int32_t handle) {
+    for (auto& p : mPlayers) {
+        if (p->mHandle == handle) return p.get();
+    }
+    return nullptr;
+}
+
+Player* Match::FindByUUID(const std::string& uuid) {
+    for (auto& p : mPlayers) {
+        if (!p->mIsBot && p->mUserUUID == uuid) return p.get();
+    }
+    return nullptr;
+}
+
+int Match::FreeColor() const {
+    for (int c = 1; c <= kMaxPlayersPerMatch; ++c) {
+        if (std::none_of(mPlayers.begin(), mPlayers.end(), [c](const auto& p) { return p->mColorID == c; })) return c;
+    }
+    return 1;
+}
+
+std::vector<glm::vec3> Match::OtherTanks(const Player& player) const {
+    std::vector<glm::vec3> tanks;
+    for (const auto& p : mPlayers) {
+        if (p.get() != &player && p->mAlive) tanks.push_back(p->mPos);
+    }
+    return tanks;
+}
+
+void Match::SpawnAt(Player& player, const std::vector<glm::vec3>& taken) {
+    // The start farthest from every tank; ties go to a random one.
+    const auto& starts = mArena.SpawnPoints();
+    std::vector<size_t> order(starts.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), mRng);
+    size_t best = order.front();
+    float bestDistance = -1.0f;
+    for (size_t i : order) {
+        float nearest = std::numeric_limits<float>::max();
+        for (const glm::vec3& t : taken) nearest = std::min(nearest, glm::length(t - starts[i].mPos));
+        if (nearest > bestDistance + 1e-3f) {
+            bestDistance = nearest;
+            best = i;
+        }
+    }
+    player.mPos = starts[best].mPos;
+    player.mRotation = starts[best].mHeading;
+    player.mShootRotation = starts[best].mHeading;
+}
+
+void Match::FillWithBots(int reserve) {
+    const int target = std::min(mConfig.mBots, mConfig.mMaxPlayers) - reserve;
+    while (static_cast<int>(mPlayers.size()) < target) {
+        auto bot = std::make_unique<Player>();
+        bot->mHandle = mHandles.Next();
+        bot->mIsBot = true;
+        bot->mNickName = "Bot " + std::to_string(++mBotSerial);
+        bot->mColorID = FreeColor();
+        bot->mBrain = std::make_unique<BotBrain>(static_cast<uint32_t>(mRng()));
+        std::vector<glm::vec3> taken;
+        for (const auto& p : mPlayers) {
+            if (p->mAlive) taken.push_back(p->mPos);
+        }
+        SpawnAt(*bot, taken);
+        Player& added = *bot;
+        mPlayers.push_back(std::move(bot));
+        GSProto::SCMessage msg;
+        msg.set_icmd(GSProto::CMD_PLAYER_APPEAR);
+        FillAppear(added, *msg.mutable_scappear()->add_szplayerlist());
+        Broadcast(msg, added.mHandle);
+    }
+}
+
+Player& Match::AddHuman(SessionId session, const std::string& uuid, const std::string& name) {
+    if (static_cast<int>(mPlayers.size()) >= mConfig.mMaxPlayers) {
+        // Full of bots: one makes way. There is no leave message, so it goes
+        // the way a destroyed tank goes, without coming back.
+        for (auto it = mPlayers.rbegin(); it != mPlayers.rend(); ++it) {
+            if ((*it)->mIsBot) {
+                Player& bot = **it;
+                if (bot.mAlive) Kill(bot, bot.mHandle, 0);
+                Remove(bot.mHandle);
+                FlushRemovals();
+                break;
+            }
+        }
+    }
+    auto player = std::make_unique<Player>();
+    player->mHandle = mHandles.Next();
+    player->mUserUUID = uuid;
+    player->mNickName = name.empty() ? "Player " + std::to_string(player->mHandle) : name;
+    player->mSession = session;
+    player->mColorID = FreeColor();
+    SpawnAt(*player, OtherTanks(*player));
+    for (const auto& p : mPlayers) {
+        if (!p->mAlive) player->mUnknownTanks.insert(p->mHandle);
+    }
+    Player& added = *player;
+    mPlayers.push_back(std::move(player));
+    GSProto::SCMessage msg;
+    msg.set_icmd(GSProto::CMD_PLAYER_APPEAR);
+    FillAppear(added, *msg.mutable_scappear()->add_szplayerlist());
+    Broadcast(msg, added.mHandle);
+    Log::Info(kTag, "match {}: {} joined as tank {}", mId, added.mNickName, added.mHandle);
+    return added;
+}
+
+void Match::Attach(Player& player, SessionId session) {
+    player.mSession = session;
+    // A new client starts its move clock again.
+    player.mLastTimeStamp = 0.0f;
+    player.mMoveTimeBank = kMoveTimeBank;
+    player.mMoveTokens = kMoveBurst;
+    player.mFloodedMoves = 0;
+    player.mUnknownTanks.clear();
+    for (const auto& p : mPlayers) {
+        if (!p->mAlive && p.get() != &player) player.mUnknownTanks.insert(p->mHandle);
+    }
+    Log::Info(kTag, "match {}: {} is back on tank {}", mId, player.mNickName, player.mHandle);
+}
+
+void Match::Detach(SessionId session) {
+    for (auto& p : mPlayers) {
+        if (p->mSession != session) continue;
+        p->mSession = kNoSession;
+        // A dead tank is already out of sight; a live one stays as an obstacle
+        // and a target until it is destroyed or the match ends.
+        if (!p->mAlive) Remove(p->mHandle);
+        Log::Info(kTag, "match {}: {} left (tank {})", mId, p->mNickName, p->mHandle);
+        break;
+    }
+    FlushRemovals();
+}
+
+void Match::FillPlayerBase(const Player& p, GSProto::PlayerBase& out, bool withUUID) const {
+    out.set_struseruuid(withUUID ? p.mUserUUID : std::string());
+    out.set_entityhandle(p.mHandle);
+    out.set_strnickname(p.mNickName);
+    SetVec(out.mutable_pos(), p.mPos);
+    out.set_rotation(p.mRotation);
+    out.set_ihp(p.mAlive ? p.mHP : 0);
+    out.set_imaxhp(kMaxHP);
+    out.set_shootrotation(p.mShootRotation);
+    out.set_killcount(p.mKillCount);
+    out.set_deathcount(p.mDeathCount);
+    out.set_colorid(p.mColorID);
+    out.set_gamelefttime(WholeSeconds(mTimeLeft));
+    if (!p.mAlive) out.set_relivetime(WholeSeconds(p.mDeathTime + kReliveDelaySeconds - mNow));
+}
+
+void Match::FillAppear(const Player& p, GSProto::PlayerAppear& out) const {
+    out.set_objecthandle(p.mHandle);
+    out.set_strnickname(p.mNickName);
+    SetVec(out.mutable_pos(), p.mPos);
+    out.set_rotation(p.mRotation);
+    out.set_ihp(p.mAlive ? p.mHP : 0);
+    out.set_imaxhp(kMaxHP);
+    out.set_shootrotation(p.mShootRotation);
+    out.set_killcount(p.mKillCount);
+    out.set_deathcount(p.mDeathCount);
+    out.set_colorid(p.mColorID);
+}
+
+void Match::FillBullet(const Bullet& b, GSProto::BulletBaseInfo& out) const {
+    out.set_bullethandle(b.mHandle);
+    SetVec(out.mutable_pos(), b.mPos);
+    out.set_rotation(b.mHeading);
+    out.set_speed(kBulletSpeed);
+}
+
+void Match::SendJoinReply(Player& player) {
+    GSProto::SCMessage msg;
+    msg.set_icmd(GSProto::CMD_FAST_JOINGAME);
+    auto* reply = msg.mutable_scfastjoingame();
+    reply->set_iresult(GSProto::enCommonResult_OK);
+    FillPlayerBase(player, *reply->mutable_playerinfo(), true);
+    for (const auto& p : mPlayers) {
+        // Dead tanks are announced when they come back: a listed tank would show alive.
+        if (p.get() != &player && p->mAlive) FillAppear(*p, *reply->add_otherplayerlist());
+    }
+    for (const Bullet& b : mBullets) FillBullet(b, *reply->add_szbulletlist());
+    *reply->mutable_gamescene() = mArena.Scene();
+    Frame frame = EncodeFrame(msg);
+    if (!frame) {
+        // Too big for one payload: the arena is not read by the client, bullets are short-lived.
+        reply->clear_gamescene();
+        frame = EncodeFrame(msg);
+        while (!frame && reply->szbulletlist_size() > 0) {
+            reply->mutable_szbulletlist()->RemoveLast();
+            frame = EncodeFrame(msg);
+        }
+        Log::Warning(kTag, "match {}: join reply trimmed to fit one frame", mId);
+    }
+    if (frame) mOutbox.Send(player.mSession, frame, FrameKind::Normal);
+}
+
+glm::vec3 Match::Simulate(const Player& player, float speed, float theta, float duration) const {
+    const glm::vec3 moved = player.mPos + MoveDirection(theta) * (speed * duration);
+    const std::vector<glm::vec3> tanks = OtherTanks(player);
+    return PushOut(moved, kTankRadius, mArena.Obstacles(), tanks);
+}
+
+void Match::ApplyStep(Player& player, float speed, float theta, float shootTheta, float duration) {
+    player.mPos = Simulate(player, speed, theta, duration);
+    player.mRotation = -theta;
+    player.mShootRotation = -shootTheta;
+    player.mPendingSteps.push_back({player.mPos, player.mRotation, player.mShootRotation, duration});
+}
+
+void Match::SendAck(Player& player, float timeStamp, bool good) {
+    if (!player.IsConnected()) return;
+    GSProto::SCMessage msg;
+    msg.set_icmd(GSProto::CMD_MOVE);
+    auto* ack = msg.mutable_scmove();
+    ack->set_backgood(good);
+    ack->set_timestamp(timeStamp);
+    if (!good) {
+        SetVec(ack->mutable_serverpos(), player.mPos);
+        ack->set_serverrotation(player.mRotation);
+    }
+    if (Frame frame = EncodeFrame(msg)) mOutbox.Send(player.mSession, frame, FrameKind::Ack);
+}
+
+void Match::OnMove(Player& player, const GSProto::MoveSave& move) {
+    if (player.mMoveTokens < 1.0) {
+        if (player.mFloodedMoves++ == 0) Log::Warning(kTag, "match {}: {} floods moves; skipping", mId, player.mNickName);
+        if (player.mFloodedMoves >= kMaxFloodedMoves) mOutbox.Drop(player.mSession, "move flood");
+        return;
+    }
+    player.mMoveTokens -= 1.0;
+    player.mFloodedMoves = 0;
+
+    const float ts = move.timestamp();
+    const float duration = ts - player.mLastTimeStamp;
+    // The clock follows the client's even for moves that are not applied, so
+    // the next move's duration is its own frame time.
+    if (std::isfinite(ts) && ts > player.mLastTimeStamp) player.mLastTimeStamp = ts;
+
+    if (!player.mAlive) {
+        if (!player.mReportedDeadMove) {
+            player.mReportedDeadMove = true;
+            Log::Info(kTag, "match {}: skipping moves of dead tank {}", mId, player.mHandle);
+        }
+        return;
+    }
+
+    const float speed = move.speed();
+    const char* impossible = nullptr;
+    if (!std::isfinite(ts) || !(duration > 0.0f)) impossible = "time stamp not after the previous move";
+    else if (duration > kMaxMoveSeconds) impossible = "move too long";
+    else if (duration > player.mMoveTimeBank + 1e-4) impossible = "moves faster than real time";
+    else if (!Near(speed, 0.0f) && !Near(speed, kMoveSpeed)) impossible = "impossible speed";
+    else if (!std::isfinite(move.rotation()) || !std::isfinite(move.shootrotation())) impossible = "bad angle";
+    if (impossible) {
+        Log::Debug(kTag, "match {}: move of tank {} rejected: {}", mId, player.mHandle, impossible);
+        SendAck(player, ts, false);
+        return;
+    }
+
+    player.mMoveTimeBank -= duration;
+    ApplyStep(player, Near(speed, 0.0f) ? 0.0f : kMoveSpeed, move.rotation(), move.shootrotation(), duration);
+    bool good = false;
+    if (move.has_resultpos()) {
+        const glm::vec3 claimed{move.resultpos().x(), move.resultpos().y(), move.resultpos().z()};
+        // Written so that a NaN anywhere fails the check.
+        good = glm::length(claimed - player.mPos) <= kPositionTolerance;
+    }
+    SendAck(player, ts, good);
+    if (move.bfire()) TryFire(player);
+}
+
+void Match::TryFire(Player& player) {
+    if (player.mShells < 1.0 - kShellSlack) {
+        Log::Debug(kTag, "match {}: tank {} fired without a shell", mId, player.mHandle);
+        return;
+    }
+    player.mShells -= 1.0;
+    Bullet b;
+    b.mHandle = mHandles.Next();
+    b.mOwner = player.mHandle;
+    b.mHeading = player.mShootRotation;
+    b.mPos = player.mPos + HeadingDirection(b.mHeading) * (kTankRadius + kBulletRadius + 0.05f) +
+             glm::vec3{0.0f, kBulletHeight, 0.0f};
+    mBullets.push_back(b);
+    GSProto::SCMessage msg;
+    msg.set_icmd(GSProto::CMD_BULLET_APPEAR);
+    FillBullet(b, *msg.mutable_scbulletappear()->add_szbulletlist());
+    Broadcast(msg);
+}
+
+void Match::OnReliveRequest(Player& player) {
+    if (player.mAlive) return;
+    if (mNow - player.mDeathTime >= kReliveDelaySeconds) Revive(player);
+    else player.mReliveRequested = true;  // honoured as soon as the delay is over
+}
+
+void Match::Kill(Player& victim, int32_t killer, int reliveTime) {
+    MarkDead(victim, killer, reliveTime);
+    AnnounceDeath(victim, killer, reliveTime);
+}
+
+void Match::MarkDead(Player& victim, int32_t killer, int reliveTime) {
+    victim.mAlive = false;
+    victim.mHP = 0;
+    victim.mDeathTime = mNow;
+    victim.mReliveRequested = false;
+    victim.mReportedDeadMove = false;
+    victim.mPendingSteps.clear();
+    if (killer != victim.mHandle || reliveTime > 0) ++victim.mDeathCount;
+    if (killer != victim.mHandle) {
+        if (Player* k = Find(killer)) ++k->mKillCount;
+    }
+}
+
+void Match::AnnounceDeath(Player& victim, int32_t killer, int reliveTime) {
+    GSProto::SCMessage msg;
+    msg.set_icmd(GSProto::CMD_DEATH);
+    auto* death = msg.mutable_scdeath();
+    death->set_entityhandle(victim.mHandle);
+    death->set_killerhandle(killer);
+    death->set_irelivetime(reliveTime);
+    Broadcast(msg);
+}
+
+void Match::Revive(Player& player) {
+    SpawnAt(player, OtherTanks(player));
+    player.mAlive = true;
+    player.mHP = kMaxHP;
+    player.mShells = kMaxShells;
+    player.mReliveRequested = false;
+    player.mPendingSteps.clear();
+    for (auto& p : mPlayers) {
+        if (p->IsConnected() && p->mUnknownTanks.erase(player.mHandle) > 0) {
+            GSProto::SCMessage appear;
+            appear.set_icmd(GSProto::CMD_PLAYER_APPEAR);
+            FillAppear(player, *appear.mutable_scappear()->add_szplayerlist());
+            SendTo(*p, appear);
+        }
+    }
+    GSProto::SCMessage msg;
+    msg.set_icmd(GSProto::CMD_RELIVE);
+    // The user id is the player's key to its tank: only its owner sees it.
+    FillPlayerBase(player, *msg.mutable_screlive()->mutable_playerinfo(), false);
+    Broadcast(msg, player.mHandle);
+    if (player.IsConnected()) {
+        msg.mutable_screlive()->mutable_playerinfo()->set_struseruuid(player.mUserUUID);
+        SendTo(player, msg);
+    }
+}
+
+void Match::Remove(int32_t handle) {
+    if (std::find(mRemovals.begin(), mRemovals.end(), handle) == mRemovals.end()) mRemovals.push_back(handle);
+}
+
+void Match::FlushRemovals() {
+    for (int32_t h : mRemovals) {
+        std::erase_if(mPlayers, [h](const auto& p) { return p->mHandle == h; });
+        for (auto& p : mPlayers) p->mUnknownTanks.erase(h);
+    }
+    mRemovals.clear();
+}
+
+void Match::Tick(double dt) {
+    mNow += dt;
+    mTimeLeft -= dt;
+    for (auto& p : mPlayers) {
+        p->mMoveTimeBank = std::min(kMoveTimeBank, p->mMoveTimeBank + dt);
+        p->mMoveTokens = std::min(kMoveBurst, p->mMoveTokens + dt * kMoveRateLimit);
+        if (p->mAlive) {
+            p->mShells = std::min<double>(kMaxShells, p->mShells + dt / kShellRefillSeconds);
+        } else if (!p->IsAway()) {
+            const double dead = mNow - p->mDeathTime;
+            if ((p->mReliveRequested && dead >= kReliveDelaySeconds) || dead >= kReliveGraceSeconds) Revive(*p);
+        }
+    }
+    UpdateBots(dt);
+    FlushSteps();
+    UpdateBullets(dt);
+    FlushRemovals();
+    if (mTimeLeft <= 1e-6) {
+        Finish();
+        Restart();
+    }
+}
+
+void Match::UpdateBots(double dt) {
+    for (size_t i = 0; i < mPlayers.size(); ++i) {
+        Player& bot = *mPlayers[i];
+        if (!bot.mIsBot || !bot.mBrain) continue;
+        const BotIntent intent = bot.mBrain->Think(bot, mPlayers, mArena, mNow);
+        if (!bot.mAlive) {
+            if (intent.mRelive) OnReliveRequest(bot);
+            continue;
+        }
+        ApplyStep(bot, intent.mMove ? kMoveSpeed : 0.0f, intent.mTheta, intent.mShootTheta, static_cast<float>(dt));
+        if (intent.mFire) TryFire(bot);
+    }
+}
+
+void Match::FlushSteps() {
+    GSProto::SCMessage msg;
+    msg.set_icmd(GSProto::CMD_REPLICATE_MOVE);
+    auto* list = msg.mutable_screplicatemove();
+    for (auto& p : mPlayers) {
+        for (const ReplicatedStep& s : p->mPendingSteps) {
+            auto* item = list->add_szmovelist();
+            item->set_entityhandle(p->mHandle);
+            item->set_deltatime(s.mDeltaTime);
+            SetVec(item->mutable_pos(), s.mPos);
+            item->set_rotation(s.mRotation);
+            item->set_shootrotation(s.mShootRotation);
+            if (list->szmovelist_size() == kListChunk) {
+                Broadcast(msg);
+                list->clear_szmovelist();
+            }
+        }
+        p->mPendingSteps.clear();
+    }
+    if (list->szmovelist_size() > 0) Broadcast(msg);
+}
+
+void Match::UpdateBullets(double dt) {
+    std::vector<GSProto::BulletHitInfo> hits;
+    // Deaths go out after the hits that caused them.
+    std::vector<std::pair<int32_t, int32_t>> deaths;  // victim, killer
+    const float travel = kBulletSpeed * static_cast<float>(dt);
+    const int steps = std::max(1, static_cast<int>(std::ceil(travel / kBulletRadius)));
+    const float stepLength = travel / static_cast<float>(steps);
+    for (Bullet& b : mBullets) {
+        const glm::vec3 dir = HeadingDirection(b.mHeading);
+        int32_t target = -1;  // -1: still flying; 0: ended on no tank
+        for (int s = 0; s < steps && target < 0; ++s) {
+            b.mPos += dir * stepLength;
+            for (auto& p : mPlayers) {
+                if (!p->mAlive || p->mHandle == b.mOwner) continue;
+                const float dx = p->mPos.x - b.mPos.x, dz = p->mPos.z - b.mPos.z;
+                const float reach = kTankRadius + kBulletRadius;
+                if (dx * dx + dz * dz <= reach * reach) {
+                    target = p->mHandle;
+                    break;
+                }
+            }
+            if (target >= 0) break;
+            if (!mArena.Inside(b.mPos, 1.0f)) target = 0;
+            for (const Shape& shape : mArena.Obstacles()) {
+                if (target < 0 && OverlapsSphere(shape, b.mPos, kBulletRadius)) target = 0;
+            }
+        }
+        b.mAge += dt;
+        if (target < 0 && b.mAge >= kBulletLifetime) target = 0;
+        if (target < 0) continue;
+        GSProto::BulletHitInfo hit;
+        hit.set_entityhandle(b.mHandle);
+        hit.set_targethandle(target);
+        hits.push_back(hit);
+        if (target > 0) {
+            Player* victim = Find(target);
+            if (victim && victim->mAlive) {
+                victim->mHP -= kBulletDamage;
+                if (victim->mHP <= 0) {
+                    MarkDead(*victim, b.mOwner, kReliveDelaySeconds);
+                    deaths.emplace_back(victim->mHandle, b.mOwner);
+                }
+            }
+        }
+        b.mHandle = 0;  // ended
+    }
+    FlushBullets(hits);
+    for (const auto& [victimHandle, killer] : deaths) {
+        Player* victim = Find(victimHandle);
+        if (!victim) continue;
+        AnnounceDeath(*victim, killer, kReliveDelaySeconds);
+        if (victim->IsAway()) Remove(victimHandle);  // nobody will bring it back
+    }
+}
+
+void Match::FlushBullets(std::vector<GSProto::BulletHitInfo>& hits) {
+    std::erase_if(mBullets, [](const Bullet& b) { return b.mHandle == 0; });
+    GSProto::SCMessage moves;
+    moves.set_icmd(GSProto::CMD_BULLET_MOVE);
+    for (const Bullet& b : mBullets) {
+        FillBullet(b, *moves.mutable_scbulletmove()->add_szbulletlist());
+        if (moves.scbulletmove().szbulletlist_size() == kListChunk) {
+            Broadcast(moves);
+            moves.mutable_scbulletmove()->clear_szbulletlist();
+        }
+    }
+    if (moves.has_scbulletmove() && moves.scbulletmove().szbulletlist_size() > 0) Broadcast(moves);
+    GSProto::SCMessage ended;
+    ended.set_icmd(GSProto::CMD_BULLET_DISAPPEAR);
+    for (const auto& hit : hits) {
+        *ended.mutable_scbulletdisappear()->add_szhitlist() = hit;
+        if (ended.scbulletdisappear().szhitlist_size() == kListChunk) {
+            Broadcast(ended);
+            ended.mutable_scbulletdisappear()->clear_szhitlist();
+        }
+    }
+    if (ended.has_scbulletdisappear() && ended.scbulletdisappear().szhitlist_size() > 0) Broadcast(ended);
+}
+
+void Match::Finish() {
+    for (auto& p : mPlayers) {
+        if (!p->IsConnected()) continue;
+        const int score = p->mKillCount - p->mDeathCount;
+        int rank = 1;
+        for (const auto& o : mPlayers) {
+            const int other = o->mKillCount - o->mDeathCount;
+            if (other > score || (other == score && o->mKillCount > p->mKillCount)) ++rank;
+        }
+        GSProto::SCMessage msg;
+        msg.set_icmd(GSProto::CMD_GAME_FINISH);
+        auto* result = msg.mutable_scgameresult()->mutable_result();
+        result->set_irank(rank);
+        result->set_ikillcount(p->mKillCount);
+        result->set_ideathcount(p->mDeathCount);
+        SendTo(*p, msg);
+    }
+    Log::Info(kTag, "match {}: finished", mId);
+}
+
+void Match::Restart() {
+    std::vector<GSProto::BulletHitInfo> hits;
+    for (Bullet& b : mBullets) {
+        GSProto::BulletHitInfo hit;
+        hit.set_entityhandle(b.mHandle);
+        hit.set_targethandle(0);
+        hits.push_back(hit);
+        b.mHandle = 0;
+    }
+    FlushBullets(hits);
+    for (auto& p : mPlayers) {
+        if (!p->IsAway()) continue;
+        if (p->mAlive) Kill(*p, p->mHandle, 0);
+        Remove(p->mHandle);
+    }
+    FlushRemovals();
+    mTimeLeft = mConfig.mMatchSeconds;
+    // Everyone starts again from a start of its own: revived one after the
+    // other, each takes the start farthest from those placed before it.
+    for (auto& p : mPlayers) {
+        p->mKillCount = 0;
+        p->mDeathCount = 0;
+        p->mAlive = false;
+    }
+    for (auto& p : mPlayers) Revive(*p);
+    FillWithBots();
+}
+
+void Match::Broadcast(GSProto::SCMessage& message, int32_t except) {
+    Frame frame;
+    for (auto& p : mPlayers) {
+        if (!p->IsConnected() || p->mHandle == except) continue;
+        if (!frame) frame = EncodeFrame(message);
+        if (!frame) {
+            Log::Error(kTag, "match {}: cannot encode command {}", mId, message.icmd());
+            return;
+        }
+        mOutbox.Send(p->mSession, frame, FrameKind::Normal);
+    }
+}
+
+void Match::SendTo(Player& player, GSProto::SCMessage& message) {
+    if (!player.IsConnected()) return;
+    if (Frame frame = EncodeFrame(message)) mOutbox.Send(player.mSession, frame, FrameKind::Normal);
+}
+
+}  // namespace server

@@ -1,0 +1,128 @@
+#pragma once
+
+// One match: up to ten tanks in the arena, their bullets and the match clock.
+//
+// Time is passed in: Tick(dt) advances the world by dt seconds (the server
+// calls it every LOGIC_FRAMETIME), and everything that depends on time
+// (shell refill, revive delays, the move-time bank, the match clock) reads
+// the match's own clock. Moves and revive requests are handled as they
+// arrive; their effects on other players go out with the next tick.
+
+#include "gsproto.pb.h"
+#include "server/arena.h"
+#include "server/outbox.h"
+#include "server/player.h"
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace server {
+
+struct MatchConfig {
+    int mMaxPlayers = kMaxPlayersPerMatch;
+    int mBots = 0;               // bots fill the match up to this many tanks
+    double mMatchSeconds = 180;  // length of one match
+};
+
+// Entity handles, unique over tanks and bullets of every match.
+class HandleSource {
+public:
+    int32_t Next();
+
+private:
+    int32_t mNext = 1;
+};
+
+struct Bullet {
+    int32_t mHandle = 0;
+    int32_t mOwner = 0;
+    glm::vec3 mPos{0.0f};
+    float mHeading = 0.0f;
+    double mAge = 0.0;
+};
+
+class Match {
+public:
+    Match(int id, const Arena& arena, Outbox& outbox, HandleSource& handles, const MatchConfig& config,
+          uint32_t seed);
+    ~Match();
+    Match(const Match&) = delete;
+    Match& operator=(const Match&) = delete;
+
+    int Id() const { return mId; }
+    double Now() const { return mNow; }
+    double TimeLeft() const { return mTimeLeft; }
+    const Arena& GetArena() const { return mArena; }
+    const std::vector<std::unique_ptr<Player>>& Players() const { return mPlayers; }
+    const std::vector<Bullet>& Bullets() const { return mBullets; }
+    int ConnectedCount() const;
+    // Whether a joining player fits (a bot gives up its place when the match is full).
+    bool HasRoom() const;
+
+    Player* Find(int32_t handle);
+    Player* FindByUUID(const std::string& uuid);
+
+    // Adds bots until the match holds its configured number of tanks,
+    // keeping `reserve` places free.
+    void FillWithBots(int reserve = 0);
+    // A new player: placed at a free spawn point and announced to the
+    // others. The join reply is the caller's (SendJoinReply).
+    Player& AddHuman(SessionId session, const std::string& uuid, const std::string& name);
+    // A returning player takes over its tank from another connection.
+    void Attach(Player& player, SessionId session);
+    // The player's connection is gone: its tank stays until it is destroyed
+    // or the match ends (the protocol cannot tell the others it left).
+    void Detach(SessionId session);
+    void SendJoinReply(Player& player);
+
+    void OnMove(Player& player, const GSProto::MoveSave& move);
+    void OnReliveRequest(Player& player);
+    void Tick(double dt);
+
+    // Moves a tank the way a client move does and returns where it ends.
+    glm::vec3 Simulate(const Player& player, float speed, float theta, float duration) const;
+
+private:
+    void ApplyStep(Player& player, float speed, float theta, float shootTheta, float duration);
+    void TryFire(Player& player);
+    void SendAck(Player& player, float timeStamp, bool good);
+    void UpdateBots(double dt);
+    void UpdateBullets(double dt);
+    void Kill(Player& victim, int32_t killer, int reliveTime);
+    void MarkDead(Player& victim, int32_t killer, int reliveTime);
+    void AnnounceDeath(Player& victim, int32_t killer, int reliveTime);
+    void Revive(Player& player);
+    void SpawnAt(Player& player, const std::vector<glm::vec3>& taken);
+    void Finish();
+    void Restart();
+    void Remove(int32_t handle);
+    void FlushRemovals();
+    void FlushSteps();
+    void FlushBullets(std::vector<GSProto::BulletHitInfo>& hits);
+
+    void Broadcast(GSProto::SCMessage& message, int32_t except = 0);
+    void SendTo(Player& player, GSProto::SCMessage& message);
+    void FillPlayerBase(const Player& player, GSProto::PlayerBase& out, bool withUUID) const;
+    void FillAppear(const Player& player, GSProto::PlayerAppear& out) const;
+    void FillBullet(const Bullet& bullet, GSProto::BulletBaseInfo& out) const;
+    std::vector<glm::vec3> OtherTanks(const Player& player) const;
+    int FreeColor() const;
+
+    int mId;
+    const Arena& mArena;
+    Outbox& mOutbox;
+    HandleSource& mHandles;
+    MatchConfig mConfig;
+    std::mt19937 mRng;
+    double mNow = 0.0;
+    double mTimeLeft;
+    int mBotSerial = 0;
+    std::vector<std::unique_ptr<Player>> mPlayers;
+    std::vector<Bullet> mBullets;
+    std::vector<int32_t> mRemovals;
+};
+
+}  // namespace server

@@ -1,0 +1,73 @@
+#pragma once
+
+// One tank of a match: a connected player, a player who left and whose tank
+// stays until it is destroyed or the match ends, or a bot.
+
+#include "server/game_rules.h"
+
+#include <glm/vec3.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace server {
+
+using SessionId = uint64_t;
+inline constexpr SessionId kNoSession = 0;
+
+class BotBrain;
+
+// A step of the tank that the other players replay.
+struct ReplicatedStep {
+    glm::vec3 mPos{0.0f};
+    float mRotation = 0.0f;       // hull heading
+    float mShootRotation = 0.0f;  // gun heading
+    float mDeltaTime = 0.0f;
+};
+
+struct Player {
+    Player();
+    ~Player();
+    Player(Player&&) noexcept;
+    Player& operator=(Player&&) noexcept;
+
+    int32_t mHandle = 0;
+    std::string mUserUUID;
+    std::string mNickName;
+    int mColorID = 1;
+    bool mIsBot = false;
+    SessionId mSession = kNoSession;  // none for bots and for players who left
+
+    glm::vec3 mPos{0.0f};
+    float mRotation = 0.0f;       // hull heading, server convention
+    float mShootRotation = 0.0f;  // gun heading, server convention
+    int mHP = kMaxHP;
+    int mKillCount = 0;
+    int mDeathCount = 0;
+
+    bool mAlive = true;
+    double mDeathTime = 0.0;
+    bool mReliveRequested = false;
+    double mShells = kMaxShells;
+
+    // Move checks of the connected client.
+    float mLastTimeStamp = 0.0f;
+    double mMoveTimeBank = kMoveTimeBank;
+    double mMoveTokens = kMoveBurst;
+    int mFloodedMoves = 0;
+    bool mReportedDeadMove = false;
+
+    std::vector<ReplicatedStep> mPendingSteps;
+    // Tanks this player's client has not been told about (dead when it joined).
+    std::unordered_set<int32_t> mUnknownTanks;
+
+    std::unique_ptr<BotBrain> mBrain;
+
+    bool IsConnected() const { return mSession != kNoSession; }
+    bool IsAway() const { return !mIsBot && mSession == kNoSession; }
+};
+
+}  // namespace server

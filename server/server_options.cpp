@@ -1,0 +1,7 @@
+#include "server/server_options.h"
+
+namespace server {
+
+std::string DefaultArenaPath() { return TB_ARENA_PATH; }
+
+}  // namespace server

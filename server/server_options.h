@@ -1,0 +1,28 @@
+#pragma once
+
+// Settings of one server run; the command line fills them.
+
+#include "server/game_rules.h"
+
+#include <cstdint>
+#include <string>
+
+namespace server {
+
+// The arena file in the source tree this server was built from.
+std::string DefaultArenaPath();
+
+struct ServerOptions {
+    std::string mHost = "127.0.0.1";
+    uint16_t mPort = 7777;            // 0 picks a free port
+    int mBots = 3;                    // bots fill each match up to this many tanks
+    double mMatchSeconds = 180.0;
+    int mMaxPlayers = kMaxPlayersPerMatch;
+    std::string mArenaPath = DefaultArenaPath();
+    uint64_t mSeed = 0;               // 0: a different seed each run
+    int mLatencyMs = 0;               // added to every frame the server sends
+    int mJitterMs = 0;                // random extra delay, 0..jitter, order kept
+    int mAckDelayMs = 0;              // move acknowledgements held back this much longer
+};
+
+}  // namespace server

@@ -1,0 +1,91 @@
+#include "engine/core/log.h"
+#include "world.h"
+
+#include <gtest/gtest.h>
+
+namespace server {
+namespace {
+
+using engine::Log;
+using test::World;
+
+constexpr SessionId kA = 1, kB = 2;
+
+void SendBytes(World& w, SessionId s, const std::string& payload) {
+    w.lobby.OnFrame(s, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(payload.data()), payload.size()));
+}
+
+TEST(Lobby, PingAndServerListAreAnsweredAtOnce) {
+    World w;
+    w.lobby.OnConnect(kA);  // no join needed
+    w.Send(kA, test::Bodiless(GSProto::CMD_PING));
+    ASSERT_EQ(w.out.Of(kA).size(), 1u);
+    const GSProto::SCMessage& echo = w.out.Of(kA)[0];
+    EXPECT_EQ(echo.icmd(), GSProto::CMD_PING);
+    EXPECT_EQ(echo.ByteSizeLong(), 3u);  // iCmd only: no body
+    w.Send(kA, test::Bodiless(GSProto::CMD_GET_RSLIST));
+    EXPECT_EQ(w.Last(kA, GSProto::CMD_GET_RSLIST).scrslist().sziplist_size(), 1);
+}
+
+TEST(Lobby, BadFramesAreSkippedWithOneLineAndPersistentOffendersDropped) {
+    World w;
+    w.lobby.OnConnect(kA);
+    w.JoinAs(kB, "bystander");
+    w.out.Clear();
+    struct Case {
+        const char* name;
+        std::string payload;
+        const char* logged;
+    };
+    GSProto::CSMessage unknown = test::Bodiless(10014);
+    GSProto::CSMessage move = test::Move(0.02f, {}, kMoveSpeed, 0.0f);
+    GSProto::CSMessage relive = test::Bodiless(GSProto::CMD_RELIVE);
+    GSProto::CSMessage join = test::Bodiless(GSProto::CMD_FAST_JOINGAME);
+    const Case cases[] = {
+        {"empty payload", "", "undecodable payload"},
+        {"garbage", "\xff\xff\xff", "undecodable payload"},
+        {"unknown command", test::Payload(unknown), "unknown command|10014"},
+        {"move before join", test::Payload(move), "move before join"},
+        {"revive before join", test::Payload(relive), "revive request before join"},
+        {"join without body", test::Payload(join), "join without a body"},
+    };
+    for (const Case& c : cases) {
+        Log::Capture capture;
+        SendBytes(w, kA, c.payload);
+        EXPECT_EQ(capture.Sink().Lines().size(), 1u) << c.name;
+        EXPECT_TRUE(capture.Contains(c.logged)) << c.name;
+        EXPECT_TRUE(w.out.Of(kA).empty()) << c.name;
+    }
+    EXPECT_TRUE(w.out.mDropped.empty());
+    Log::Capture quiet;
+    for (int i = 0; i < kMaxBadFrames; ++i) SendBytes(w, kA, "\x01");
+    EXPECT_EQ(w.out.mDropped[kA], "too many bad frames");
+    EXPECT_FALSE(w.out.mDropped.contains(kB));
+    EXPECT_TRUE(w.out.Of(kB).empty());
+}
+
+TEST(Lobby, AFloodOfMovesIsSkippedThenDropped) {
+    World w;
+    Player& a = w.JoinAs(kA, "flooder");
+    w.JoinAs(kB, "bystander");
+    w.out.Clear();
+    Log::Capture capture;
+    float ts = 0.0f;
+    const int sent = static_cast<int>(kMoveBurst) + 100;
+    for (int i = 0; i < sent; ++i) {
+        ts += 0.001f;
+        w.Send(kA, test::Move(ts, a.mPos, 0.0f, 0.0f));
+    }
+    EXPECT_EQ(w.out.Count(kA, GSProto::CMD_MOVE), static_cast<int>(kMoveBurst));
+    EXPECT_EQ(capture.Count("floods moves"), 1u);
+    EXPECT_TRUE(w.out.mDropped.empty());
+    for (int i = 0; i < kMaxFloodedMoves; ++i) {
+        ts += 0.001f;
+        w.Send(kA, test::Move(ts, a.mPos, 0.0f, 0.0f));
+    }
+    EXPECT_EQ(w.out.mDropped[kA], "move flood");
+    EXPECT_FALSE(w.out.mDropped.contains(kB));
+}
+
+}  // namespace
+}  // namespace server

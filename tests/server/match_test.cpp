@@ -1,0 +1,415 @@
+#include "engine/core/log.h"
+#include "world.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace server {
+namespace {
+
+using test::World;
+using engine::Log;
+
+constexpr SessionId kA = 1, kB = 2, kC = 3;
+
+TEST(Match, JoinReplyDescribesThePlayerTheOthersAndTheArena) {
+    World w({.mBots = 3});
+    Player& a = w.JoinAs(kA, "alice");
+    const auto reply = w.Last(kA, GSProto::CMD_FAST_JOINGAME).scfastjoingame();
+    EXPECT_EQ(reply.iresult(), 0);
+    const auto& me = reply.playerinfo();
+    EXPECT_FALSE(me.struseruuid().empty());
+    EXPECT_EQ(me.entityhandle(), a.mHandle);
+    EXPECT_EQ(me.strnickname(), "alice");
+    EXPECT_EQ(me.ihp(), kMaxHP);
+    EXPECT_EQ(me.imaxhp(), kMaxHP);
+    EXPECT_EQ(me.gamelefttime(), 180);
+    EXPECT_GE(me.colorid(), 1);
+    EXPECT_EQ(reply.otherplayerlist_size(), 2);  // the bots
+    EXPECT_EQ(reply.gamescene().szsceneitemlist_size(), w.arena.Scene().szsceneitemlist_size());
+    const bool atStart = std::any_of(w.arena.SpawnPoints().begin(), w.arena.SpawnPoints().end(),
+                                     [&](const SpawnPoint& p) { return p.mPos.x == me.pos().x() && p.mHeading == me.rotation(); });
+    EXPECT_TRUE(atStart);
+
+    Player& b = w.JoinAs(kB, "bob");
+    const auto appear = w.Last(kA, GSProto::CMD_PLAYER_APPEAR).scappear();
+    ASSERT_EQ(appear.szplayerlist_size(), 1);
+    EXPECT_EQ(appear.szplayerlist(0).objecthandle(), b.mHandle);
+    EXPECT_EQ(appear.szplayerlist(0).strnickname(), "bob");
+    const auto bobs = w.Last(kB, GSProto::CMD_FAST_JOINGAME).scfastjoingame();
+    EXPECT_EQ(bobs.otherplayerlist_size(), 3);
+    EXPECT_NE(bobs.playerinfo().colorid(), me.colorid());
+    EXPECT_NE(bobs.playerinfo().struseruuid(), me.struseruuid());
+}
+
+TEST(Match, ReturningPlayerGetsItsTankBackAndStrangersANewId) {
+    World w;
+    Player& a = w.JoinAs(kA, "alice");
+    const std::string id = w.Last(kA, GSProto::CMD_FAST_JOINGAME).scfastjoingame().playerinfo().struseruuid();
+    const int32_t handle = a.mHandle;
+    w.JoinAs(kB, "bob");
+    w.lobby.OnDisconnect(kA);  // alice's tank stays in bob's world
+    ASSERT_EQ(w.lobby.Matches().size(), 1u);
+    EXPECT_EQ(w.lobby.Matches()[0]->Players().size(), 2u);
+
+    Player& back = w.JoinAs(kC, "alice", id);
+    EXPECT_EQ(back.mHandle, handle);
+    EXPECT_EQ(w.Last(kC, GSProto::CMD_FAST_JOINGAME).scfastjoingame().playerinfo().struseruuid(), id);
+    EXPECT_EQ(w.out.Count(kB, GSProto::CMD_PLAYER_APPEAR), 0);  // bob knows that tank already
+
+    Player& stranger = w.JoinAs(4, "eve", "made-up-id");
+    EXPECT_NE(w.Last(4, GSProto::CMD_FAST_JOINGAME).scfastjoingame().playerinfo().struseruuid(), "made-up-id");
+    EXPECT_NE(stranger.mHandle, handle);
+}
+
+TEST(Match, MovesAreCheckedAgainstTheServersOwnSimulation) {
+    World w;
+    Player& a = w.JoinAs(kA, "alice");
+    w.out.Clear();
+    const glm::vec3 start = a.mPos;
+    const float dt = 1.0f / 60.0f;
+
+    struct Case {
+        const char* name;
+        float timeStamp;
+        glm::vec3 claimed;
+        float speed;
+        bool good;
+        bool applied;
+    };
+    float ts = dt;
+    const glm::vec3 step = MoveDirection(0.3f) * (kMoveSpeed * dt);
+    const Case cases[] = {
+        {"honest move", ts, start + step, kMoveSpeed, true, true},
+        {"claims a different result", ts + dt, start + 2.0f * step + glm::vec3{0.2f, 0, 0}, kMoveSpeed, false, true},
+        {"time stamp not after the last", ts + dt, start + 3.0f * step, kMoveSpeed, false, false},
+        {"impossible speed", ts + 2 * dt, start + 3.0f * step, 7.0f, false, false},
+        {"far too long", ts + 2 * dt + 0.6f, start + 3.0f * step, kMoveSpeed, false, false},
+        {"standing still is a move too", ts + 3 * dt + 0.6f, start + 2.0f * step, 0.0f, true, true},
+    };
+    glm::vec3 expected = start;
+    for (const Case& c : cases) {
+        GSProto::CSMessage m = test::Move(c.timeStamp, c.claimed, c.speed, 0.3f);
+        w.Send(kA, m);
+        if (c.applied) expected += MoveDirection(0.3f) * ((c.speed > 0 ? kMoveSpeed : 0.0f) * dt);
+        const auto ack = w.Last(kA, GSProto::CMD_MOVE).scmove();
+        EXPECT_TRUE(test::SameBits(ack.timestamp(), c.timeStamp)) << c.name;
+        EXPECT_EQ(ack.backgood(), c.good) << c.name;
+        EXPECT_NEAR(glm::length(a.mPos - expected), 0.0f, 1e-4) << c.name;
+        if (!c.good) {
+            ASSERT_TRUE(ack.has_serverpos()) << c.name;
+            EXPECT_FLOAT_EQ(ack.serverpos().x(), a.mPos.x) << c.name;
+            EXPECT_FLOAT_EQ(ack.serverpos().z(), a.mPos.z) << c.name;
+            EXPECT_FLOAT_EQ(ack.serverrotation(), a.mRotation) << c.name;
+        }
+    }
+    EXPECT_FLOAT_EQ(a.mRotation, -0.3f);  // the server heading of move angle 0.3
+
+    // A move without a result cannot be checked: the server's position stands.
+    GSProto::CSMessage blind = test::Move(ts + 4 * dt + 0.6f, {}, kMoveSpeed, 0.0f);
+    blind.mutable_move()->mutable_szmovelist(0)->clear_resultpos();
+    w.Send(kA, blind);
+    EXPECT_FALSE(w.Last(kA, GSProto::CMD_MOVE).scmove().backgood());
+}
+
+TEST(Match, PushOutAgainstTheArenaMatchesTheClient) {
+    World w;
+    Player& a = w.JoinAs(kA, "alice");
+    // The box of the small arena has its near face at z = 9.
+    a.mPos = {0.0f, 0.0f, 8.4f};
+    GSProto::CSMessage m = test::Move(0.05f, {0.0f, 0.0f, 9.0f - kTankRadius}, kMoveSpeed, 1.5707964f);
+    w.Send(kA, m);
+    EXPECT_TRUE(w.Last(kA, GSProto::CMD_MOVE).scmove().backgood());
+    EXPECT_NEAR(a.mPos.z, 9.0f - kTankRadius, 1e-5);
+}
+
+TEST(Match, ClaimingMoreTimeThanPassesIsRefused) {
+    World w;
+    w.JoinAs(kA, "alice");
+    Player& a = *w.lobby.PlayerOf(kA);
+    w.out.Clear();
+    float ts = 0.0f;
+    int good = 0;
+    for (int i = 0; i < 30; ++i) {  // 1.5 s of moves at once, no time passing
+        ts += 0.05f;
+        const glm::vec3 expected = w.lobby.MatchOf(kA)->Simulate(a, kMoveSpeed, 0.0f, 0.05f);
+        GSProto::CSMessage m = test::Move(ts, expected, kMoveSpeed, 0.0f);
+        w.Send(kA, m);
+        good += w.Last(kA, GSProto::CMD_MOVE).scmove().backgood();
+    }
+    EXPECT_EQ(good, 20);  // the one second that may be banked
+    w.Tick(0.2);
+    ts += 0.05f;
+    GSProto::CSMessage m = test::Move(ts, w.lobby.MatchOf(kA)->Simulate(a, kMoveSpeed, 0.0f, 0.05f), kMoveSpeed, 0.0f);
+    w.Send(kA, m);
+    EXPECT_TRUE(w.Last(kA, GSProto::CMD_MOVE).scmove().backgood());
+}
+
+TEST(Match, MovesAreReplicatedEveryTickWithTheirDurations) {
+    World w({.mBots = 3});
+    Player& a = w.JoinAs(kA, "alice");
+    w.JoinAs(kB, "bob");
+    w.out.Clear();
+    const float durations[] = {0.016f, 0.02f, 0.017f};
+    float ts = 0.0f;
+    for (float d : durations) {
+        ts += d;
+        GSProto::CSMessage m = test::Move(ts, {}, kMoveSpeed, 1.0f, false, 2.0f);
+        w.Send(kA, m);
+    }
+    const glm::vec3 end = a.mPos;
+    EXPECT_EQ(w.out.Count(kB, GSProto::CMD_REPLICATE_MOVE), 0);  // nothing before the tick
+    w.Tick(kTickSeconds);
+    const auto rep = w.Last(kB, GSProto::CMD_REPLICATE_MOVE).screplicatemove();
+    std::vector<GSProto::ReplicateMoveItem> mine;
+    int botItems = 0;
+    for (const auto& item : rep.szmovelist()) {
+        if (item.entityhandle() == a.mHandle) mine.push_back(item);
+        else ++botItems;
+        EXPECT_TRUE(item.has_pos());
+    }
+    ASSERT_EQ(mine.size(), 3u);
+    EXPECT_NEAR(mine[0].deltatime(), 0.016f, 1e-6);
+    EXPECT_NEAR(mine[1].deltatime(), 0.02f, 1e-6);
+    EXPECT_FLOAT_EQ(mine[2].pos().x(), end.x);
+    EXPECT_FLOAT_EQ(mine[2].rotation(), -1.0f);
+    EXPECT_FLOAT_EQ(mine[2].shootrotation(), -2.0f);
+    EXPECT_EQ(botItems, 2);  // two bots, one step each per tick
+}
+
+// Alice and Bob on the x axis of the small arena, Alice aiming at Bob.
+struct Duel {
+    World w;
+    Player* alice;
+    Player* bob;
+    float ts = 0.0f;
+    float aim = 0.0f;
+    Duel() : w({.mMatchSeconds = 600}) {
+        alice = &w.JoinAs(kA, "alice");
+        bob = &w.JoinAs(kB, "bob");
+        aim = std::atan2(bob->mPos.z - alice->mPos.z, bob->mPos.x - alice->mPos.x);
+        w.out.Clear();
+    }
+    void Fire() {
+        ts += 0.02f;
+        GSProto::CSMessage m = test::Move(ts, alice->mPos, 0.0f, 0.0f, true, aim);
+        w.Send(kA, m);
+    }
+};
+
+TEST(Match, ShotsFlyHitAndDestroy) {
+    Duel d;
+    d.Fire();
+    const auto appear = d.w.Last(kB, GSProto::CMD_BULLET_APPEAR).scbulletappear();
+    ASSERT_EQ(appear.szbulletlist_size(), 1);
+    const auto& bullet = appear.szbulletlist(0);
+    EXPECT_FLOAT_EQ(bullet.rotation(), -d.aim);
+    EXPECT_FLOAT_EQ(bullet.speed(), kBulletSpeed);
+    EXPECT_EQ(d.w.out.Count(kA, GSProto::CMD_BULLET_APPEAR), 1);
+
+    d.w.Tick(kTickSeconds);
+    const auto moved = d.w.Last(kB, GSProto::CMD_BULLET_MOVE).scbulletmove();
+    ASSERT_EQ(moved.szbulletlist_size(), 1);
+    EXPECT_GT(std::abs(moved.szbulletlist(0).pos().x() - bullet.pos().x()), 0.5f);
+
+    d.w.Tick(1.0);
+    const auto hit = d.w.Last(kB, GSProto::CMD_BULLET_DISAPPEAR).scbulletdisappear();
+    ASSERT_EQ(hit.szhitlist_size(), 1);
+    EXPECT_EQ(hit.szhitlist(0).entityhandle(), bullet.bullethandle());
+    EXPECT_EQ(hit.szhitlist(0).targethandle(), d.bob->mHandle);
+    EXPECT_EQ(d.bob->mHP, kMaxHP - kBulletDamage);
+    EXPECT_EQ(d.w.out.Count(kB, GSProto::CMD_DEATH), 0);
+
+    d.Fire();
+    d.Fire();
+    d.w.Tick(1.0);
+    const auto death = d.w.Last(kA, GSProto::CMD_DEATH).scdeath();
+    EXPECT_EQ(death.entityhandle(), d.bob->mHandle);
+    EXPECT_EQ(death.killerhandle(), d.alice->mHandle);
+    EXPECT_EQ(death.irelivetime(), kReliveDelaySeconds);
+    EXPECT_EQ(d.alice->mKillCount, 1);
+    EXPECT_EQ(d.bob->mDeathCount, 1);
+    EXPECT_EQ(d.w.out.Count(kB, GSProto::CMD_DEATH), 1);
+}
+
+TEST(Match, ShotsNeedAShellAndShellsRefillOnePerSecond) {
+    Duel d;
+    for (int i = 0; i < kMaxShells + 1; ++i) d.Fire();
+    EXPECT_EQ(d.w.out.Count(kB, GSProto::CMD_BULLET_APPEAR), kMaxShells);
+    d.w.Tick(0.4);
+    d.Fire();
+    EXPECT_EQ(d.w.out.Count(kB, GSProto::CMD_BULLET_APPEAR), kMaxShells);
+    d.w.Tick(0.6);
+    d.Fire();
+    d.Fire();
+    EXPECT_EQ(d.w.out.Count(kB, GSProto::CMD_BULLET_APPEAR), kMaxShells + 1);
+}
+
+TEST(Match, DeadTanksComeBackWhenAskedAfterTheDelayOrByThemselves) {
+    Duel d;
+    for (int i = 0; i < 3; ++i) d.Fire();
+    d.w.Tick(1.0);
+    ASSERT_FALSE(d.bob->mAlive);
+    d.w.out.Clear();
+
+    {
+        // Moves of the dead tank are skipped, with one line.
+        Log::Capture capture;
+        for (int i = 1; i <= 3; ++i) {
+            GSProto::CSMessage m = test::Move(0.02f * static_cast<float>(i), d.bob->mPos, kMoveSpeed, 0.0f);
+            d.w.Send(kB, m);
+        }
+        EXPECT_EQ(d.w.out.Count(kB, GSProto::CMD_MOVE), 0);
+        EXPECT_EQ(capture.Count("dead tank"), 1u);
+    }
+
+    d.w.Send(kB, test::Bodiless(GSProto::CMD_RELIVE));  // too early: remembered
+    d.w.Tick(kReliveDelaySeconds - 2.0);
+    EXPECT_FALSE(d.bob->mAlive);
+    EXPECT_EQ(d.w.out.Count(kA, GSProto::CMD_RELIVE), 0);
+    d.w.Tick(2.0);
+    ASSERT_TRUE(d.bob->mAlive);
+    const auto seenByAlice = d.w.Last(kA, GSProto::CMD_RELIVE).screlive().playerinfo();
+    const auto seenByBob = d.w.Last(kB, GSProto::CMD_RELIVE).screlive().playerinfo();
+    EXPECT_EQ(seenByAlice.entityhandle(), d.bob->mHandle);
+    EXPECT_FLOAT_EQ(seenByAlice.pos().x(), d.bob->mPos.x);
+    EXPECT_EQ(seenByAlice.ihp(), kMaxHP);
+    EXPECT_EQ(seenByAlice.deathcount(), 1);
+    EXPECT_TRUE(seenByAlice.struseruuid().empty());  // a user id is its owner's only
+    EXPECT_EQ(seenByBob.struseruuid(), d.bob->mUserUUID);
+
+    // Nobody asks this time: the grace period brings it back.
+    for (int i = 0; i < 3; ++i) d.Fire();
+    d.w.Tick(1.0);
+    ASSERT_FALSE(d.bob->mAlive);
+    d.w.out.Clear();
+    d.w.Tick(kReliveGraceSeconds - 1.0);
+    EXPECT_FALSE(d.bob->mAlive);
+    d.w.Tick(1.5);
+    EXPECT_TRUE(d.bob->mAlive);
+    EXPECT_EQ(d.w.out.Count(kA, GSProto::CMD_RELIVE), 1);
+}
+
+TEST(Match, TankDeadAtJoinIsAnnouncedWhenItComesBack) {
+    Duel d;
+    for (int i = 0; i < 3; ++i) d.Fire();
+    d.w.Tick(1.0);
+    ASSERT_FALSE(d.bob->mAlive);
+    d.w.JoinAs(kC, "carol");
+    const auto reply = d.w.Last(kC, GSProto::CMD_FAST_JOINGAME).scfastjoingame();
+    ASSERT_EQ(reply.otherplayerlist_size(), 1);  // alice only: bob would show alive
+    d.w.Send(kB, test::Bodiless(GSProto::CMD_RELIVE));
+    d.w.Tick(kReliveDelaySeconds);
+    const auto& carols = d.w.out.Of(kC);
+    auto appear = std::find_if(carols.begin(), carols.end(), [&](const auto& m) {
+        return m.icmd() == GSProto::CMD_PLAYER_APPEAR && m.scappear().szplayerlist(0).objecthandle() == d.bob->mHandle;
+    });
+    auto relive = std::find_if(carols.begin(), carols.end(), [](const auto& m) { return m.icmd() == GSProto::CMD_RELIVE; });
+    ASSERT_NE(appear, carols.end());
+    ASSERT_NE(relive, carols.end());
+    EXPECT_LT(appear - carols.begin(), relive - carols.begin());
+}
+
+TEST(Match, TheEndRanksByKillsMinusDeathsThenKillsAndStartsAgain) {
+    World w({.mMatchSeconds = 2});
+    Player& a = w.JoinAs(kA, "alice");
+    Player& b = w.JoinAs(kB, "bob");
+    Player& c = w.JoinAs(kC, "carol");
+    Player& e = w.JoinAs(4, "erin");
+    a.mKillCount = 3; a.mDeathCount = 1;  // 2
+    b.mKillCount = 2; b.mDeathCount = 0;  // 2, fewer kills
+    c.mKillCount = 5; c.mDeathCount = 4;  // 1
+    e.mKillCount = 5; e.mDeathCount = 4;  // 1, the same: the same rank
+    w.Tick(1.0);
+    EXPECT_EQ(w.out.Count(kA, GSProto::CMD_GAME_FINISH), 0);
+    EXPECT_EQ(w.Last(kA, GSProto::CMD_FAST_JOINGAME).scfastjoingame().playerinfo().gamelefttime(), 2);
+    w.out.Clear();
+    w.Tick(1.0);
+    struct Want { SessionId s; int rank, kills, deaths; };
+    for (const Want& want : {Want{kA, 1, 3, 1}, Want{kB, 2, 2, 0}, Want{kC, 3, 5, 4}, Want{4, 3, 5, 4}}) {
+        const auto finishes = w.out.Take(want.s, GSProto::CMD_GAME_FINISH);
+        ASSERT_EQ(finishes.size(), 1u);
+        const auto& r = finishes[0].scgameresult().result();
+        EXPECT_EQ(r.irank(), want.rank) << want.s;
+        EXPECT_EQ(r.ikillcount(), want.kills);
+        EXPECT_EQ(r.ideathcount(), want.deaths);
+    }
+    // A new match for whoever stays: counts cleared, everyone placed again.
+    EXPECT_EQ(a.mKillCount, 0);
+    EXPECT_EQ(c.mDeathCount, 0);
+    EXPECT_NEAR(w.lobby.MatchOf(kA)->TimeLeft(), 2.0, 0.05);
+    EXPECT_EQ(w.out.Count(kA, GSProto::CMD_RELIVE), 4);
+}
+
+TEST(Match, AFullMatchOfBotsMakesRoomAndFurtherPlayersStartAnother) {
+    World w({.mMaxPlayers = 3, .mBots = 3});
+    Player& a = w.JoinAs(kA, "alice");
+    Match* first = w.lobby.MatchOf(kA);
+    ASSERT_EQ(first->Players().size(), 3u);
+    w.out.Clear();
+    w.JoinAs(kB, "bob");
+    EXPECT_EQ(w.lobby.MatchOf(kB), first);
+    EXPECT_EQ(first->Players().size(), 3u);
+    const auto gone = w.Last(kA, GSProto::CMD_DEATH).scdeath();
+    EXPECT_EQ(gone.killerhandle(), gone.entityhandle());  // no kill credited
+    EXPECT_NE(gone.entityhandle(), a.mHandle);
+    w.JoinAs(kC, "carol");
+    EXPECT_EQ(w.lobby.MatchOf(kC), first);
+    w.JoinAs(4, "dan");  // three players: no bot left to make way
+    EXPECT_NE(w.lobby.MatchOf(4), first);
+    EXPECT_EQ(w.lobby.Matches().size(), 2u);
+    w.lobby.OnDisconnect(4);
+    EXPECT_EQ(w.lobby.Matches().size(), 1u);  // a match nobody plays in closes
+}
+
+TEST(Match, BotsDriveAimFireAndComeBack) {
+    World w({.mBots = 6, .mMatchSeconds = 600}, test::ShippedArena());
+    w.JoinAs(kA, "target");
+    Match& match = *w.lobby.MatchOf(kA);
+    std::map<int32_t, glm::vec3> lastPos;
+    std::map<int32_t, float> travelled;
+    std::map<int32_t, double> diedAt;
+    int bulletsFromBots = 0, revivedInTime = 0;
+    double now = 0;
+    for (int window = 0; window < 12; ++window) {
+        travelled.clear();
+        for (const auto& p : match.Players()) lastPos[p->mHandle] = p->mPos;
+        std::map<int32_t, bool> aliveAllWindow;
+        for (const auto& p : match.Players()) aliveAllWindow[p->mHandle] = p->mAlive;
+        for (int t = 0; t < 125; ++t) {  // 5 s
+            w.Tick(kTickSeconds);
+            now += kTickSeconds;
+            for (const auto& msg : w.out.Of(kA)) {
+                if (msg.icmd() == GSProto::CMD_BULLET_APPEAR) ++bulletsFromBots;
+                if (msg.icmd() == GSProto::CMD_DEATH) diedAt[msg.scdeath().entityhandle()] = now;
+                if (msg.icmd() == GSProto::CMD_RELIVE) {
+                    const int32_t h = msg.screlive().playerinfo().entityhandle();
+                    if (diedAt.contains(h) && now - diedAt[h] < kReliveGraceSeconds - 1) ++revivedInTime;
+                }
+            }
+            w.out.Clear();
+            for (const auto& p : match.Players()) {
+                aliveAllWindow[p->mHandle] = aliveAllWindow[p->mHandle] && p->mAlive;
+                if (!p->mIsBot || !p->mAlive) continue;
+                travelled[p->mHandle] += glm::length(p->mPos - lastPos[p->mHandle]);
+                lastPos[p->mHandle] = p->mPos;
+                ASSERT_TRUE(w.arena.Inside(p->mPos)) << p->mNickName;
+                for (const Shape& s : w.arena.Obstacles()) {
+                    // Pushed out as clients are: never deep inside anything.
+                    ASSERT_FALSE(OverlapsSphere(s, p->mPos, kTankRadius * 0.25f)) << p->mNickName;
+                }
+            }
+        }
+        for (const auto& p : match.Players()) {
+            if (p->mIsBot && aliveAllWindow[p->mHandle]) {
+                EXPECT_GT(travelled[p->mHandle], 10.0f) << p->mNickName << " stuck in window " << window;
+            }
+        }
+    }
+    EXPECT_GT(bulletsFromBots, 20);
+    EXPECT_GT(revivedInTime, 0);
+}
+
+}  // namespace
+}  // namespace server

@@ -1,0 +1,255 @@
+// Whole matches over real sockets against an in-process server.
+
+#include "engine/core/log.h"
+#include "server/collision.h"
+#include "server/game_server.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+namespace server {
+namespace {
+
+using namespace std::chrono_literals;
+using test::TestClient;
+
+class RunningServer {
+public:
+    RunningServer(ServerOptions options, Arena arena) : mServer(Prepare(options), std::move(arena)) {
+        std::string error;
+        if (!mServer.Start(error)) throw std::runtime_error(error);
+        mThread = std::thread([this] { mServer.Run(); });
+    }
+    ~RunningServer() {
+        mServer.Stop();
+        mThread.join();
+    }
+    uint16_t Port() const { return mServer.Port(); }
+
+private:
+    static ServerOptions& Prepare(ServerOptions& o) {
+        o.mHost = "127.0.0.1";
+        o.mPort = 0;
+        o.mSeed = 11;
+        return o;
+    }
+    GameServer mServer;
+    std::thread mThread;
+};
+
+bool Is(const GSProto::SCMessage& m, int cmd) { return m.icmd() == cmd; }
+
+struct Joined {
+    GSProto::PlayerBase me;
+    std::vector<GSProto::PlayerAppear> others;
+};
+
+Joined JoinOver(TestClient& client, const std::string& name) {
+    GSProto::CSMessage join = test::Join(name);
+    EXPECT_TRUE(client.Send(join));
+    auto reply = client.WaitForCmd(GSProto::CMD_FAST_JOINGAME, 3s);
+    if (!reply) throw std::runtime_error("no join reply");
+    EXPECT_EQ(reply->scfastjoingame().iresult(), 0);
+    Joined j{reply->scfastjoingame().playerinfo(), {}};
+    for (const auto& o : reply->scfastjoingame().otherplayerlist()) j.others.push_back(o);
+    return j;
+}
+
+glm::vec3 PosOf(const GSProto::PBVector3& v) { return {v.x(), v.y(), v.z()}; }
+
+TEST(Network, AScriptedClientPlaysAWholeMatch) {
+    engine::Log::Capture quiet(engine::LogLevel::Warning);
+    RunningServer server({.mBots = 0, .mMatchSeconds = 9}, test::SmallArena());
+    TestClient alice(server.Port()), bob(server.Port());
+    const Joined a = JoinOver(alice, "alice");
+    EXPECT_FALSE(a.me.struseruuid().empty());
+    const Joined b = JoinOver(bob, "bob");
+    ASSERT_EQ(b.others.size(), 1u);
+    EXPECT_EQ(b.others[0].objecthandle(), a.me.entityhandle());
+    auto appear = alice.WaitForCmd(GSProto::CMD_PLAYER_APPEAR, 3s);
+    ASSERT_TRUE(appear);
+    EXPECT_EQ(appear->scappear().szplayerlist(0).objecthandle(), b.me.entityhandle());
+
+    // Heartbeat.
+    GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
+    ASSERT_TRUE(alice.Send(ping));
+    ASSERT_TRUE(alice.WaitForCmd(GSProto::CMD_PING, 3s));
+
+    // An honest move, predicted with the client's rule, stands.
+    glm::vec3 pos = PosOf(a.me.pos());
+    float ts = 1.0f / 60.0f;
+    const float theta = 1.5707964f;
+    pos += MoveDirection(theta) * (kMoveSpeed * ts);
+    GSProto::CSMessage honest = test::Move(ts, pos, kMoveSpeed, theta);
+    ASSERT_TRUE(alice.Send(honest));
+    auto ack = alice.WaitForCmd(GSProto::CMD_MOVE, 3s);
+    ASSERT_TRUE(ack);
+    EXPECT_TRUE(ack->scmove().backgood());
+    EXPECT_EQ(ack->scmove().timestamp(), ts);
+
+    // A move that claims too much is corrected; the client takes the server's word.
+    ts += 1.0f / 60.0f;
+    GSProto::CSMessage cheat = test::Move(ts, pos + glm::vec3{0, 0, 1.0f}, kMoveSpeed, theta);
+    ASSERT_TRUE(alice.Send(cheat));
+    ack = alice.WaitForCmd(GSProto::CMD_MOVE, 3s);
+    ASSERT_TRUE(ack);
+    EXPECT_FALSE(ack->scmove().backgood());
+    ASSERT_TRUE(ack->scmove().has_serverpos());
+    pos = PosOf(ack->scmove().serverpos());
+    EXPECT_NEAR(ack->scmove().serverrotation(), -theta, 1e-6);
+
+    // Bob sees Alice's moves.
+    auto rep = bob.WaitFor([&](const GSProto::SCMessage& m) {
+        return Is(m, GSProto::CMD_REPLICATE_MOVE) && m.screplicatemove().szmovelist_size() > 0 &&
+               m.screplicatemove().szmovelist(0).entityhandle() == a.me.entityhandle();
+    }, 3s);
+    ASSERT_TRUE(rep);
+
+    // Three shots at Bob destroy him.
+    const glm::vec3 target = PosOf(b.me.pos());
+    const float aim = std::atan2(target.z - pos.z, target.x - pos.x);
+    for (int i = 0; i < 3; ++i) {
+        ts += 1.0f / 60.0f;
+        GSProto::CSMessage shot = test::Move(ts, pos, 0.0f, theta, true, aim);
+        ASSERT_TRUE(alice.Send(shot));
+    }
+    auto bullet = bob.WaitForCmd(GSProto::CMD_BULLET_APPEAR, 3s);
+    ASSERT_TRUE(bullet);
+    EXPECT_NEAR(bullet->scbulletappear().szbulletlist(0).rotation(), -aim, 1e-6);
+    ASSERT_TRUE(bob.WaitForCmd(GSProto::CMD_BULLET_MOVE, 3s));
+    auto hit = bob.WaitForCmd(GSProto::CMD_BULLET_DISAPPEAR, 3s);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->scbulletdisappear().szhitlist(0).targethandle(), b.me.entityhandle());
+    auto death = bob.WaitForCmd(GSProto::CMD_DEATH, 3s);
+    ASSERT_TRUE(death);
+    EXPECT_EQ(death->scdeath().entityhandle(), b.me.entityhandle());
+    EXPECT_EQ(death->scdeath().killerhandle(), a.me.entityhandle());
+    EXPECT_EQ(death->scdeath().irelivetime(), kReliveDelaySeconds);
+
+    // Bob asks to come back at once; the server brings him back when the delay is over.
+    const auto asked = std::chrono::steady_clock::now();
+    GSProto::CSMessage relive = test::Bodiless(GSProto::CMD_RELIVE);
+    ASSERT_TRUE(bob.Send(relive));
+    auto back = bob.WaitForCmd(GSProto::CMD_RELIVE, 8s);
+    ASSERT_TRUE(back);
+    EXPECT_GT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(kReliveDelaySeconds) - 1s);
+    EXPECT_EQ(back->screlive().playerinfo().entityhandle(), b.me.entityhandle());
+    EXPECT_EQ(back->screlive().playerinfo().struseruuid(), b.me.struseruuid());
+    auto seen = alice.WaitForCmd(GSProto::CMD_RELIVE, 3s);
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->screlive().playerinfo().entityhandle(), b.me.entityhandle());
+
+    // The end of the match: Alice won.
+    auto aliceResult = alice.WaitForCmd(GSProto::CMD_GAME_FINISH, 8s);
+    auto bobResult = bob.WaitForCmd(GSProto::CMD_GAME_FINISH, 3s);
+    ASSERT_TRUE(aliceResult);
+    ASSERT_TRUE(bobResult);
+    EXPECT_EQ(aliceResult->scgameresult().result().irank(), 1);
+    EXPECT_EQ(aliceResult->scgameresult().result().ikillcount(), 1);
+    EXPECT_EQ(bobResult->scgameresult().result().irank(), 2);
+    EXPECT_EQ(bobResult->scgameresult().result().ideathcount(), 1);
+}
+
+TEST(Network, BotsAreOrdinaryRemoteTanks) {
+    engine::Log::Capture quiet(engine::LogLevel::Warning);
+    RunningServer server({.mBots = 4, .mMatchSeconds = 60}, test::ShippedArena());
+    TestClient alice(server.Port());
+    const Joined a = JoinOver(alice, "alice");
+    ASSERT_EQ(a.others.size(), 3u);
+    std::set<int32_t> bots;
+    for (const auto& o : a.others) bots.insert(o.objecthandle());
+    std::set<int32_t> moved;
+    alice.WaitFor([&](const GSProto::SCMessage& m) {
+        if (!Is(m, GSProto::CMD_REPLICATE_MOVE)) return false;
+        for (const auto& item : m.screplicatemove().szmovelist()) {
+            EXPECT_TRUE(bots.contains(item.entityhandle()));
+            EXPECT_TRUE(item.has_pos());
+            moved.insert(item.entityhandle());
+        }
+        return moved.size() == bots.size();
+    }, 3s);
+    EXPECT_EQ(moved, bots);
+}
+
+TEST(Network, LatencyJitterAndHeldAcknowledgementsChangeOnlyTiming) {
+    engine::Log::Capture quiet(engine::LogLevel::Warning);
+    RunningServer server({.mBots = 0, .mLatencyMs = 100, .mJitterMs = 40, .mAckDelayMs = 300}, test::SmallArena());
+    TestClient alice(server.Port());
+    const Joined a = JoinOver(alice, "alice");
+
+    GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
+    auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(alice.Send(ping));
+    ASSERT_TRUE(alice.WaitForCmd(GSProto::CMD_PING, 3s));
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 100ms);
+
+    // Twenty moves then a ping: the echo overtakes the held acknowledgements,
+    // which still come in the order of their moves.
+    glm::vec3 pos = PosOf(a.me.pos());
+    float ts = 0.0f;
+    for (int i = 0; i < 20; ++i) {
+        ts += 0.02f;
+        pos += MoveDirection(0.0f) * (kMoveSpeed * 0.02f);
+        GSProto::CSMessage m = test::Move(ts, pos, kMoveSpeed, 0.0f);
+        ASSERT_TRUE(alice.Send(m));
+    }
+    sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(alice.Send(ping));
+    std::vector<float> acked;
+    bool echoFirst = false;
+    while (acked.size() < 20) {
+        auto m = alice.Receive(3s);
+        ASSERT_TRUE(m);
+        if (Is(*m, GSProto::CMD_PING)) echoFirst = acked.empty();
+        if (Is(*m, GSProto::CMD_MOVE)) {
+            EXPECT_TRUE(m->scmove().backgood());
+            acked.push_back(m->scmove().timestamp());
+        }
+    }
+    EXPECT_TRUE(echoFirst);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, 350ms);
+    EXPECT_TRUE(std::is_sorted(acked.begin(), acked.end()));
+}
+
+TEST(Network, BadClientsAreDroppedWithoutHarmToOthers) {
+    engine::Log::Capture capture(engine::LogLevel::Warning);
+    RunningServer server({.mBots = 0}, test::SmallArena());
+    TestClient good(server.Port());
+    JoinOver(good, "good");
+    GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
+    auto stillServed = [&] { return good.Send(ping) && good.WaitForCmd(GSProto::CMD_PING, 3s).has_value(); };
+
+    {
+        TestClient broken(server.Port());
+        ASSERT_TRUE(broken.SendRaw(std::string("\x00\x01", 2)));  // a length below 2
+        EXPECT_TRUE(broken.WaitClosed(3s));
+    }
+    EXPECT_TRUE(stillServed());
+    {
+        TestClient noisy(server.Port());
+        ASSERT_TRUE(noisy.SendRaw(test::FrameBytesOf("\xff\xff")));  // undecodable: skipped
+        GSProto::CSMessage p = test::Bodiless(GSProto::CMD_PING);
+        ASSERT_TRUE(noisy.Send(p));
+        EXPECT_TRUE(noisy.WaitForCmd(GSProto::CMD_PING, 3s));
+    }
+    {
+        // Never reads: its queue fills and it is dropped.
+        TestClient deaf(server.Port(), 4096);
+        std::string burst;
+        for (int i = 0; i < 20000; ++i) burst += test::FrameBytesOf(test::Payload(ping));
+        bool open = true;
+        for (int i = 0; i < 400 && open; ++i) open = deaf.SendRaw(burst);
+        EXPECT_FALSE(open);
+    }
+    EXPECT_TRUE(capture.Contains("send queue overflow"));
+    EXPECT_TRUE(capture.Contains("malformed frame length"));
+    EXPECT_TRUE(stillServed());
+    TestClient late(server.Port());
+    JoinOver(late, "late");
+}
+
+}  // namespace
+}  // namespace server
