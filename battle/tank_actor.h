@@ -87,7 +87,8 @@ public:
     // Death and revive.
     void Death(int iTime, int iHandle);
     void ShowDeathCamera(bool isOpen);
-    engine::Routine WaitTime(float waitTime, int iReLiveTime);
+    // Static: it runs on the persistent runner and may outlive the tank.
+    static engine::Routine WaitTime(float waitTime, int iReLiveTime);
     void ReLive(const MessagePtr& msg);
 
     // The kill and death counts of the tank's record (0 without one).
@@ -109,7 +110,7 @@ private:
     void UpdateHeadName();
     void UpdateFieldOfView();
     void ReplayCache();
-    void Dispatch(const GSProto::SCMessage& msg, const MessagePtr& owner);
+    void Dispatch(const MessagePtr& msg);
     void OnPlayerAppear(const MessagePtr& msg);
     void OnGameFinish(const GSProto::SCMessage& msg);
     void OnReplicateMove(const MessagePtr& msg);
