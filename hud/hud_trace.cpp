@@ -16,8 +16,9 @@ using Json = nlohmann::ordered_json;
 
 Json Text(const engine::Ref<engine::UILabel>& label) { return label ? Json(label->Text()) : Json(); }
 
-Json TextAndColor(const engine::Ref<engine::UILabel>& label) {
-    if (!label || label->Text().empty()) return nullptr;
+// `emptyIsNull`: a label that has shown nothing yet counts as absent.
+Json TextAndColor(const engine::Ref<engine::UILabel>& label, bool emptyIsNull) {
+    if (!label || (emptyIsNull && label->Text().empty())) return nullptr;
     return Json{{"text", label->Text()}, {"color", ColorName(label->GetColor())}};
 }
 
@@ -78,10 +79,10 @@ Json TraceHud() {
     out["rank_rows"] = rows;
     out["self_row"] = self;
 
-    out["ping"] = hud->mPingText ? TextAndColor(hud->mPingText->mPingText) : Json();
+    out["ping"] = hud->mPingText ? TextAndColor(hud->mPingText->mPingText, true) : Json();
 
     engine::Ref<UIFPSCounter> fps = engine::Object::FindObjectOfType<UIFPSCounter>();
-    out["fps"] = fps ? TextAndColor(fps->label) : Json();
+    out["fps"] = fps ? TextAndColor(fps->label, false) : Json();
     return out;
 }
 

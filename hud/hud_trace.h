@@ -14,8 +14,8 @@ namespace hud {
 // relogin (bool), ammo_row ({shown, masked} pip counts, null while
 // hidden), rank_rows (each board row as shown: {rank, name, kd, sprite},
 // sprite null while the swatch is hidden), self_row (the same shape),
-// ping ({text, color}, null without a ping shown), fps ({text, color},
-// null without a counter).
+// ping ({text, color}, null until a ping is shown), fps ({text, color},
+// text empty until the first refresh; null without a counter).
 nlohmann::ordered_json TraceHud();
 
 // "green", "yellow", "red", "white", else "#rrggbbaa".
