@@ -120,7 +120,6 @@ Ref<hud::UIRankItem> AddRankRow(const Ref<GameObject>& parent, std::string name,
     row->mRankAndName = AddLabel(Child(go, "Name", {-10, 0, 0}), "", depth, 120, 20);
     row->mKillAndDeath = AddLabel(Child(go, "KillAndDeath", {100, 0, 0}), "", depth, 70, 20);
     row->mNoBody = AddLabel(Child(go, "NoBody", {-10, 0, 0}), "", depth, 120, 20);
-    row->SetDefault(0);
     return row;
 }
 
@@ -134,6 +133,9 @@ Ref<hud::UIRank> AddRank(const Ref<GameObject>& parent) {
         rank->mRankItemArray.push_back(row);
     }
     rank->mMyRankItem = AddRankRow(go, "MyRankItem", {0, -90, 0}, 2);
+    // Until the local tank reports, the own row is empty and claims no position.
+    rank->mMyRankItem->SetDefault(0);
+    rank->mMyRankItem->mRank->SetText("-");
     rank->mMyRankItem->mRankAndName->SetColor({1.0f, 0.85f, 0.2f, 1.0f});
     rank->mMyRankItem->mKillAndDeath->SetColor({1.0f, 0.85f, 0.2f, 1.0f});
     return rank;

@@ -111,6 +111,8 @@ TEST_F(UIBattleSceneTest, TheHudHasEveryPanelAndIsTheCurrentOne) {
     ASSERT_TRUE(tag);
     EXPECT_EQ(hud::TraceHud()["rank_rows"][0].dump(), R"({"rank":"1","name":"--------","kd":"-/-","sprite":null})");
     const nlohmann::ordered_json trace = hud::TraceHud();
+    EXPECT_EQ(trace["self_row"].dump(), R"({"rank":"-","name":"--------","kd":"-/-","sprite":null})");
+    EXPECT_EQ(trace["rank_rows"][4]["rank"], "5");
     EXPECT_EQ(trace["ammo_row"].dump(), R"({"shown":8,"masked":0})");
     EXPECT_TRUE(trace["ping"].is_null());
     EXPECT_FALSE(trace["fps"].is_null());
