@@ -1,0 +1,67 @@
+#include "battle/battle_trace.h"
+
+#include "battle/bullet_move.h"
+#include "battle/i_battle_hud.h"
+#include "battle/tank_actor.h"
+#include "battle/tank_actor_manager.h"
+#include "engine/core/game_object.h"
+#include "engine/math/rotation.h"
+
+namespace battle {
+
+namespace {
+
+nlohmann::ordered_json Vec(const glm::vec3& v) { return nlohmann::ordered_json::array({v.x, v.y, v.z}); }
+
+// The heading (radians about world up) a node's forward points along.
+float Heading(const engine::Ref<engine::Transform>& node, float fallback) {
+    if (!node) return fallback;
+    const glm::vec3 f = engine::Rotate(node->Rotation(), glm::vec3(1.0f, 0.0f, 0.0f));
+    return std::atan2(-f.z, f.x);
+}
+
+}  // namespace
+
+nlohmann::ordered_json TraceTanks() {
+    nlohmann::ordered_json tanks = nlohmann::ordered_json::array();
+    for (const engine::Ref<TankActor>& tank : TankActorManager::GetAllTank()) {
+        if (!tank) continue;
+        nlohmann::ordered_json t;
+        t["handle"] = tank->GetHandle();
+        t["local"] = tank->mLocalPlayer;
+        t["active"] = tank->GetGameObject().ActiveSelf();
+        t["pos"] = Vec(tank->GetTransform().Position());
+        t["hull"] = Heading(tank->mRotationBody, tank->mAngle);
+        t["gun"] = Heading(tank->mGunTransform, 0.0f);
+        t["ammo"] = nlohmann::ordered_json::array({tank->GetCurBulletCount(), tank->GetMaxBulletCount()});
+        t["kills"] = tank->KillCount();
+        t["deaths"] = tank->DeathCount();
+        t["name"] = tank->NickName();
+        t["tag"] = nullptr;
+        if (tank->mHeadName && tank->mHeadName->ActiveInHierarchy()) {
+            if (IBattleHud* hud = BattleHud::Current()) {
+                if (engine::Ref<engine::Camera> ui = hud->GetOverlayCamera()) {
+                    const glm::vec3 s = ui->WorldToScreenPoint(tank->mHeadName->GetTransform().Position());
+                    t["tag"] = nlohmann::ordered_json::array({s.x, s.y});
+                }
+            }
+        }
+        tanks.push_back(std::move(t));
+    }
+    return tanks;
+}
+
+nlohmann::ordered_json TraceBullets() {
+    nlohmann::ordered_json bullets = nlohmann::ordered_json::array();
+    for (const auto& [handle, bullet] : TankActorManager::AllBullets()) {
+        if (!bullet) continue;
+        nlohmann::ordered_json b;
+        b["handle"] = handle;
+        b["pos"] = Vec(bullet->GetTransform().Position());
+        b["active"] = bullet->GetGameObject().ActiveSelf();
+        bullets.push_back(std::move(b));
+    }
+    return bullets;
+}
+
+}  // namespace battle

@@ -1,0 +1,59 @@
+#pragma once
+
+// What the battle world asks of the battle HUD. The HUD lives in a higher
+// module; it implements this and registers itself with BattleHud while it
+// exists. Battle code reaches it through BattleHud::Current() at the moment
+// of each call and skips the call when there is none.
+
+#include <glm/vec3.hpp>
+#include <string>
+
+#include "battle/rank_item.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/ref.h"
+#include "engine/render/camera.h"
+
+namespace battle {
+
+class IBattleHud {
+public:
+    virtual ~IBattleHud() = default;
+
+    // A player's latest score record; replaces the earlier one of its handle.
+    virtual void AddPlayInfo(const RankItemPtr& rankItem) = 0;
+    // The match result (mRankIndex, mRankKill, mDeathCount set); the match is over.
+    virtual void OpenResult(const RankItemPtr& rankItem) = 0;
+    // Starts the match clock at iTime seconds.
+    virtual void StartTime(int iTime) = 0;
+    // Opens the revive countdown (ignored once the match is over).
+    virtual void OpenRePlay(int iReLiveTime) = 0;
+    // Closes the revive countdown and shows the ammunition row again.
+    virtual void CloseRePlay() = 0;
+    // Hides the ammunition row.
+    virtual void CloseBullet() = 0;
+    virtual void SetBulletCount(int iCurBullet, int iMaxBullet) = 0;
+    // A name tag at a screen position (its depth is ignored); empty when
+    // none could be made.
+    virtual engine::Ref<engine::GameObject> CreateHeadName(const glm::vec3& pos, const std::string& name) = 0;
+    // The camera that draws the UI; empty when there is none.
+    virtual engine::Ref<engine::Camera> GetOverlayCamera() = 0;
+};
+
+// Where the current HUD is registered.
+class BattleHud {
+public:
+    // The registered HUD, or null when none is registered or its component
+    // has been destroyed.
+    static IBattleHud* Current();
+
+    // `owner` is the HUD's own component; the registration ends by itself
+    // when it is destroyed. A later registration replaces an earlier one.
+    static void Register(const engine::Ref<engine::Component>& owner, IBattleHud* hud);
+    // Ends the registration if `hud` is the one registered.
+    static void Unregister(const IBattleHud* hud);
+    // Drops any registration. For test fixtures.
+    static void Reset();
+};
+
+}  // namespace battle

@@ -1,0 +1,251 @@
+#include "battle/tank_actor.h"
+
+#include <cmath>
+
+#include "framework/vk_object_pool_manager.h"
+#include "battle/i_battle_hud.h"
+#include "battle/i_tank_movement.h"
+#include "battle/rank_item.h"
+#include "battle/record_check.h"
+#include "engine/core/game_object.h"
+#include "engine/math/rotation.h"
+#include "engine/render/renderer.h"
+#include "net/pb_network_wrapper.h"
+
+namespace battle {
+
+namespace {
+
+const std::string kNoName;
+
+glm::vec3 ToVec(const GSProto::PBVector3& p) { return {p.x(), p.y(), p.z()}; }
+
+}  // namespace
+
+void TankActor::Awake() {
+    mCacheTransform = engine::Ref<engine::Transform>(&GetTransform());
+    if (mBullet) framework::VkObjectPoolManager::CreateObjectPool(mBullet, kBulletPoolSize, true);
+}
+
+void TankActor::SetLocalPlayerData(PlayerBasePtr playerData) {
+    if (!playerData) return;
+    mLocalPlayerBase = std::move(playerData);
+    mEntityHandle = mLocalPlayerBase->entityhandle();
+    if (!mSubscribed) {
+        net::PBNetworkWrapper::mRecvEvent.Add(this, &TankActor::OnRecvPackage);
+        mSubscribed = true;
+    }
+}
+
+void TankActor::SetAppearData(PlayerAppearPtr playerAppear) {
+    if (!playerAppear) return;
+    mOtherPlayer = std::move(playerAppear);
+    mEntityHandle = mOtherPlayer->objecthandle();
+}
+
+void TankActor::SetKillCount(int iKillCount) {
+    if (mLocalPlayer && mLocalPlayerBase) {
+        mLocalPlayerBase->set_killcount(mLocalPlayerBase->killcount() + iKillCount);
+    } else if (!mLocalPlayer && mOtherPlayer) {
+        mOtherPlayer->set_killcount(mOtherPlayer->killcount() + iKillCount);
+    }
+}
+
+void TankActor::SetDeathCount(int iDeathCount) {
+    if (mLocalPlayer && mLocalPlayerBase) {
+        mLocalPlayerBase->set_deathcount(mLocalPlayerBase->deathcount() + iDeathCount);
+    } else if (!mLocalPlayer && mOtherPlayer) {
+        mOtherPlayer->set_deathcount(mOtherPlayer->deathcount() + iDeathCount);
+    }
+}
+
+int TankActor::KillCount() const {
+    if (mLocalPlayer) return mLocalPlayerBase ? mLocalPlayerBase->killcount() : 0;
+    return mOtherPlayer ? mOtherPlayer->killcount() : 0;
+}
+
+int TankActor::DeathCount() const {
+    if (mLocalPlayer) return mLocalPlayerBase ? mLocalPlayerBase->deathcount() : 0;
+    return mOtherPlayer ? mOtherPlayer->deathcount() : 0;
+}
+
+const std::string& TankActor::NickName() const {
+    if (mLocalPlayer) return mLocalPlayerBase ? mLocalPlayerBase->strnickname() : kNoName;
+    return mOtherPlayer ? mOtherPlayer->strnickname() : kNoName;
+}
+
+int TankActor::ColorId() const {
+    if (mLocalPlayer) return mLocalPlayerBase ? mLocalPlayerBase->colorid() : 0;
+    return mOtherPlayer ? mOtherPlayer->colorid() : 0;
+}
+
+engine::Ref<ITankMovement> TankActor::Movement() const { return GetComponent<ITankMovement>(); }
+
+void TankActor::SetRank() {
+    auto item = std::make_shared<RankItem>();
+    if (mLocalPlayer) {
+        if (!mLocalPlayerBase) return;
+        item->mHandleID = mLocalPlayerBase->entityhandle();
+        item->mRankName = mLocalPlayerBase->strnickname();
+        item->mRankKill = mLocalPlayerBase->killcount();
+        item->mRankCaptures = mLocalPlayerBase->killcount();
+        item->mDeathCount = mLocalPlayerBase->deathcount();
+        item->mColorIndex = mLocalPlayerBase->colorid();
+        item->mIsLocal = true;
+    } else {
+        if (!mOtherPlayer) return;
+        item->mHandleID = mOtherPlayer->objecthandle();
+        item->mRankName = mOtherPlayer->strnickname();
+        item->mRankKill = mOtherPlayer->killcount();
+        item->mRankCaptures = mOtherPlayer->killcount();
+        item->mDeathCount = mOtherPlayer->deathcount();
+        item->mColorIndex = mOtherPlayer->colorid();
+        item->mIsLocal = false;
+    }
+    if (IBattleHud* hud = BattleHud::Current()) hud->AddPlayInfo(item);
+}
+
+void TankActor::SetBulletCount(int iCurBulletCount, int iMaxBulletCount) {
+    if (!mLocalPlayer) return;
+    if (IBattleHud* hud = BattleHud::Current()) hud->SetBulletCount(iCurBulletCount, iMaxBulletCount);
+    mCurBulletCount = iCurBulletCount;
+    mMaxBulletCount = iMaxBulletCount;
+}
+
+void TankActor::UpdateBullet() {
+    if (mCurBulletCount < mMaxBulletCount) SetBulletCount(mCurBulletCount + 1, mMaxBulletCount);
+}
+
+void TankActor::SetRotaion(float angle) {
+    mAngle = angle;
+    if (mRotationBody) mRotationBody->SetRotation(engine::HeadingRotation(angle));
+}
+
+void TankActor::SetGunRotaion(float angle) {
+    if (mGunTransform) mGunTransform->SetRotation(engine::HeadingRotation(angle));
+}
+
+void TankActor::SetRotation(const glm::quat& rot) {
+    if (mRotationBody) mRotationBody->SetRotation(rot);
+    float angle = engine::QuatAngle(engine::kQuaternionIdentity, rot);
+    if (engine::Rotate(rot, glm::vec3(1.0f, 0.0f, 0.0f)).z > 0.0f) angle = -angle;
+    mAngle = angle;
+}
+
+engine::Bounds TankActor::GetBounds() const {
+    if (engine::Ref<engine::Renderer> r = GetComponent<engine::Renderer>()) return r->WorldBounds();
+    const glm::vec3 p = GetTransform().Position();
+    return engine::Bounds{p, p};
+}
+
+engine::Ref<engine::GameObject> TankActor::GetSceneObject() const {
+    return engine::Ref<engine::GameObject>(&GetGameObject());
+}
+
+void TankActor::Place(const GSProto::PBVector3& pos, float rotation, float shootRotation) {
+    GetTransform().SetPosition(ToVec(pos));
+    SetRotaion(rotation);
+    SetGunRotaion(shootRotation);
+}
+
+engine::Ref<engine::Camera> TankActor::NameTagCamera() const {
+    engine::Ref<TankActor> local = TankActorManager::GetLocalPlayer();
+    if (!local) return {};
+    if (local->mCamera) return local->mCamera;
+    if (engine::Ref<engine::GameObject> dc = engine::GameObject::Find(kDeathCameraName)) {
+        return dc->GetComponentInChildren<engine::Camera>(engine::FindInactive::Include);
+    }
+    return {};
+}
+
+void TankActor::Start() {
+    if (mLocalPlayer && mLocalPlayerBase) {
+        Place(mLocalPlayerBase->pos(), mLocalPlayerBase->rotation(), mLocalPlayerBase->shootrotation());
+        if (mCamera) {
+            mCamera->GetGameObject().SetActive(true);
+            mVFieldOfView = mCamera->FieldOfView();
+            const float aspect = mCamera->Aspect();
+            const float k = aspect < 1.0f ? 1.0f / aspect : aspect;
+            mHFieldOfView = 2.0f * std::atan(k * std::tan(mVFieldOfView * 0.017453292f * 0.5f)) * 57.29578f;
+        }
+    } else if (!mLocalPlayer && mOtherPlayer) {
+        Place(mOtherPlayer->pos(), mOtherPlayer->rotation(), mOtherPlayer->shootrotation());
+        if (mCamera) mCamera->GetGameObject().SetActive(false);
+    }
+
+    if (!mLocalPlayer && mOtherPlayer) {
+        if (engine::Ref<engine::Camera> camera = NameTagCamera()) {
+            const glm::vec3 screen = camera->WorldToScreenPoint(GetTransform().Position());
+            if (IBattleHud* hud = BattleHud::Current()) {
+                mHeadName = hud->CreateHeadName(screen, mOtherPlayer->strnickname());
+            }
+        }
+    }
+
+    SetBulletCount(mCurBulletCount, mMaxBulletCount);
+    InvokeRepeating("UpdateBullet", 0.0f, 1.0f, [this] { UpdateBullet(); });
+    SetRank();
+
+    if (mLocalPlayer && mLocalPlayerBase && mLocalPlayerBase->entityhandle() == mEntityHandle) {
+        if (IBattleHud* hud = BattleHud::Current()) {
+            if (mLocalPlayerBase->ihp() <= 0) hud->OpenRePlay(NonNegative(mLocalPlayerBase->relivetime()));
+        }
+        // Looked up again: OpenRePlay may have replaced the HUD's registration.
+        if (IBattleHud* hud = BattleHud::Current()) hud->StartTime(NonNegative(mLocalPlayerBase->gamelefttime()));
+    }
+
+    if (mLocalPlayer) ReplayCache();
+}
+
+void TankActor::Update() {
+    if (mLocalPlayer) {
+        UpdateFieldOfView();
+    } else {
+        UpdateHeadName();
+    }
+}
+
+void TankActor::UpdateHeadName() {
+    engine::Ref<engine::Camera> camera = NameTagCamera();
+    if (!camera || !mHeadName || !GetGameObject().ActiveInHierarchy()) return;
+    const glm::vec3 screen = camera->WorldToScreenPoint(GetTransform().Position());
+    IBattleHud* hud = BattleHud::Current();
+    if (!hud) return;
+    engine::Ref<engine::Camera> ui = hud->GetOverlayCamera();
+    if (!ui) return;
+    mHeadName->GetTransform().SetPosition(ui->ScreenToWorldPoint(glm::vec3(screen.x, screen.y, 0.0f)));
+    if (!mHeadName->ActiveSelf()) mHeadName->SetActive(true);
+}
+
+void TankActor::UpdateFieldOfView() {
+    if (!mDeathCamera) {
+        if (engine::Ref<engine::GameObject> dc = engine::GameObject::Find(kDeathCameraName)) {
+            mDeathCamera = dc->GetComponentInChildren<engine::Camera>(engine::FindInactive::Include);
+        }
+    }
+    if (!mCamera) return;
+    const float fov = mCamera->Aspect() > 1.0f ? mVFieldOfView : mHFieldOfView;
+    // Both values are 0 until the first frame computed them.
+    if (fov <= 0.0f) return;
+    mCamera->SetFieldOfView(fov);
+    if (mDeathCamera) mDeathCamera->SetFieldOfView(fov);
+}
+
+void TankActor::OnDestroy() {
+    CancelInvoke();
+    net::PBNetworkWrapper::mRecvEvent.Remove(this, &TankActor::OnRecvPackage);
+    mSubscribed = false;
+    mBullet.reset();
+    mDeath.reset();
+    mBulletShoot.reset();
+    mDeathClip.reset();
+    mShootClip.reset();
+    mGunTransform.Reset();
+    mRotationBody.Reset();
+    mCacheTransform.Reset();
+    mCamera.Reset();
+    mDeathCamera.Reset();
+    mHeadName.Reset();
+}
+
+}  // namespace battle

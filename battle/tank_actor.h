@@ -1,0 +1,127 @@
+#pragma once
+
+// The behaviour on every tank's object. It places the tank from the
+// server's records, turns hull and turret, keeps ammunition and scores and
+// reports them to the HUD, and keeps a name tag over each remote tank.
+//
+// The local tank's actor is also the battle's one subscriber to the frame
+// codec's receive event: OnRecvPackage dispatches every server message of
+// the battle to the tank, bullet or HUD it names. Anything in a message may
+// be wrong or hostile; the dispatch checks it (see tank_dispatch.cpp).
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+#include <memory>
+
+#include "battle/i_collision.h"
+#include "battle/tank_actor_manager.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/prefab.h"
+#include "engine/core/ref.h"
+#include "engine/core/routine.h"
+#include "engine/core/transform.h"
+#include "engine/fx/audio_clip.h"
+#include "engine/render/camera.h"
+#include "gsproto.pb.h"
+
+namespace battle {
+
+class ITankMovement;
+
+class TankActor : public engine::Behaviour, public ICollision {
+public:
+    using PlayerBasePtr = std::shared_ptr<GSProto::PlayerBase>;
+    using PlayerAppearPtr = std::shared_ptr<GSProto::PlayerAppear>;
+
+    static constexpr int kBulletPoolSize = 10;
+    static constexpr const char* kDeathCameraName = "DeathCamera";
+
+    // Scene data (set on the tank template).
+    engine::PrefabPtr mBullet;
+    engine::PrefabPtr mDeath;
+    engine::Ref<engine::Transform> mGunTransform;
+    bool mLocalPlayer = true;
+    engine::Ref<engine::Camera> mCamera;
+    engine::Ref<engine::Transform> mRotationBody;
+    engine::AudioClipPtr mDeathClip;
+    engine::AudioClipPtr mShootClip;
+    engine::PrefabPtr mBulletShoot;
+    float mAngle = 0.0f;
+
+    // Run time.
+    engine::Ref<engine::Camera> mDeathCamera;
+    int mEntityHandle = 0;
+    PlayerBasePtr mLocalPlayerBase;
+    PlayerAppearPtr mOtherPlayer;
+    engine::Ref<engine::Transform> mCacheTransform;
+    int mMaxBulletCount = 8;
+    int mCurBulletCount = 8;
+    engine::Ref<engine::GameObject> mHeadName;
+    float mHFieldOfView = 0.0f;
+    float mVFieldOfView = 0.0f;
+
+    int GetHandle() const { return mEntityHandle; }
+    // Local tank: keeps the record, takes its handle, subscribes to the
+    // codec's receive event.
+    void SetLocalPlayerData(PlayerBasePtr playerData);
+    void SetAppearData(PlayerAppearPtr playerAppear);
+    void SetKillCount(int iKillCount);
+    void SetDeathCount(int iDeathCount);
+    void SetRank();
+    void SetBulletCount(int iCurBulletCount, int iMaxBulletCount);
+    int GetCurBulletCount() const { return mCurBulletCount; }
+    int GetMaxBulletCount() const { return mMaxBulletCount; }
+    void UpdateBullet();
+    // Hull heading, radians about world up.
+    void SetRotaion(float angle);
+    // Gun heading, radians about world up (a world rotation: it does not
+    // follow the hull).
+    void SetGunRotaion(float angle);
+    void SetRotation(const glm::quat& rot);
+
+    engine::Bounds GetBounds() const override;
+    engine::Ref<engine::GameObject> GetSceneObject() const override;
+
+    void OnRecvPackage(const MessagePtr& msg);
+
+    // Death and revive.
+    void Death(int iTime, int iHandle);
+    void ShowDeathCamera(bool isOpen);
+    // Static: it runs on the persistent runner and may outlive the tank.
+    static engine::Routine WaitTime(float waitTime, int iReLiveTime);
+    void ReLive(const MessagePtr& msg);
+
+    // The kill and death counts of the tank's record (0 without one).
+    int KillCount() const;
+    int DeathCount() const;
+    const std::string& NickName() const;
+    int ColorId() const;
+    engine::Ref<ITankMovement> Movement() const;
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void Place(const GSProto::PBVector3& pos, float rotation, float shootRotation);
+    engine::Ref<engine::Camera> NameTagCamera() const;
+    void UpdateHeadName();
+    void UpdateFieldOfView();
+    void ReplayCache();
+    void Dispatch(const MessagePtr& msg);
+    void OnPlayerAppear(const MessagePtr& msg);
+    void OnGameFinish(const GSProto::SCMessage& msg);
+    void OnReplicateMove(const MessagePtr& msg);
+    void OnBulletAppear(const MessagePtr& msg);
+    void OnBulletMove(const MessagePtr& msg);
+    void OnBulletDisappear(const GSProto::SCMessage& msg);
+    void OnDeath(const GSProto::SCMessage& msg);
+    void OnRelive(const MessagePtr& msg);
+
+    bool mSubscribed = false;
+    bool mReplaying = false;
+};
+
+}  // namespace battle

@@ -1,0 +1,85 @@
+#include "battle/tank_actor_manager.h"
+
+#include "battle/bullet_move.h"
+#include "battle/tank_actor.h"
+
+namespace battle {
+
+std::vector<std::pair<int, engine::Ref<TankActor>>>& TankActorManager::TankOrder() {
+    static std::vector<std::pair<int, engine::Ref<TankActor>>> order;
+    return order;
+}
+
+std::unordered_map<int, std::size_t>& TankActorManager::TankIndex() {
+    static std::unordered_map<int, std::size_t> index;
+    return index;
+}
+
+std::map<int, engine::Ref<BulletMove>>& TankActorManager::Bullets() {
+    static std::map<int, engine::Ref<BulletMove>> bullets;
+    return bullets;
+}
+
+void TankActorManager::AddPlayer(const engine::Ref<TankActor>& entity) {
+    if (!entity) return;
+    const int handle = entity->GetHandle();
+    auto [it, added] = TankIndex().try_emplace(handle, TankOrder().size());
+    if (added) {
+        TankOrder().emplace_back(handle, entity);
+    } else {
+        TankOrder()[it->second].second = entity;
+    }
+}
+
+engine::Ref<TankActor> TankActorManager::GetPlayer(int iHandle) {
+    auto it = TankIndex().find(iHandle);
+    if (it == TankIndex().end()) return {};
+    return TankOrder()[it->second].second;
+}
+
+void TankActorManager::AddBullet(const engine::Ref<BulletMove>& move) {
+    if (!move) return;
+    Bullets()[move->GetHandle()] = move;
+}
+
+engine::Ref<BulletMove> TankActorManager::GetBullet(int iHandle) {
+    auto it = Bullets().find(iHandle);
+    if (it == Bullets().end()) return {};
+    return it->second;
+}
+
+void TankActorManager::RemoveBullet(const engine::Ref<BulletMove>& move) {
+    if (!move) return;
+    Bullets().erase(move->GetHandle());
+}
+
+std::vector<engine::Ref<TankActor>> TankActorManager::GetAllTank() {
+    std::vector<engine::Ref<TankActor>> all;
+    all.reserve(TankOrder().size());
+    for (const auto& [handle, tank] : TankOrder()) all.push_back(tank);
+    return all;
+}
+
+engine::Ref<TankActor> TankActorManager::GetLocalPlayer() {
+    for (const auto& [handle, tank] : TankOrder()) {
+        if (tank && tank->mLocalPlayer) return tank;
+    }
+    return {};
+}
+
+void TankActorManager::Clear(CacheMode cache) {
+    TankOrder().clear();
+    TankIndex().clear();
+    mScJoinMsg.reset();
+    if (cache == CacheMode::Drop && mCacheMsgList) {
+        mCacheMsgList->clear();
+        mCacheMsgList.reset();
+    }
+}
+
+void TankActorManager::Reset() {
+    Clear(CacheMode::Drop);
+    Bullets().clear();
+}
+
+}  // namespace battle

@@ -1,0 +1,68 @@
+#pragma once
+
+// The registry of the battle world: every tank and bullet on this client,
+// keyed by the server's entity handle, plus the join reply and the cache of
+// messages that arrived after it, which bridge the gap until the battle
+// scene has created its objects.
+//
+// Entries are not removed when their scene objects die: every lookup result
+// is a Ref, tested before use. Main thread only.
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "gsproto.pb.h"
+
+namespace battle {
+
+class TankActor;
+class BulletMove;
+
+using MessagePtr = std::shared_ptr<GSProto::SCMessage>;
+using MessageList = std::vector<MessagePtr>;
+
+// What Clear does with the message cache.
+enum class CacheMode { Drop, Keep };
+
+class TankActorManager {
+public:
+    // The accepted fast-join reply, until tank creation takes it; null = none.
+    static inline MessagePtr mScJoinMsg;
+    // Messages received after the join reply, in arrival order, until the
+    // local tank's first frame replays them; null = none.
+    static inline std::shared_ptr<MessageList> mCacheMsgList;
+
+    // Stores the tank under its handle (read from it now), replacing an
+    // existing entry; a new handle goes to the end of the enumeration order.
+    static void AddPlayer(const engine::Ref<TankActor>& entity);
+    static engine::Ref<TankActor> GetPlayer(int iHandle);
+    static void AddBullet(const engine::Ref<BulletMove>& move);
+    static engine::Ref<BulletMove> GetBullet(int iHandle);
+    // Removes the entry under the bullet's handle, whatever it holds.
+    static void RemoveBullet(const engine::Ref<BulletMove>& move);
+    // A snapshot in the order handles were first added.
+    static std::vector<engine::Ref<TankActor>> GetAllTank();
+    // The first stored tank, in enumeration order, flagged local and present.
+    static engine::Ref<TankActor> GetLocalPlayer();
+    // Empties the tank map and drops the join reply; drops the cache too
+    // unless told to keep it. Bullets are not touched.
+    static void Clear(CacheMode cache = CacheMode::Drop);
+
+    // Every bullet entry, by handle (for the trace).
+    static const std::map<int, engine::Ref<BulletMove>>& AllBullets() { return Bullets(); }
+    static std::size_t TankCount() { return TankOrder().size(); }
+
+    // Back to the state at start-up, bullets included. For test fixtures.
+    static void Reset();
+
+private:
+    static std::vector<std::pair<int, engine::Ref<TankActor>>>& TankOrder();
+    static std::unordered_map<int, std::size_t>& TankIndex();
+    static std::map<int, engine::Ref<BulletMove>>& Bullets();
+};
+
+}  // namespace battle

@@ -1,0 +1,73 @@
+// Death and revive of a tank, and the death camera that takes over the
+// local player's view while the local tank is gone.
+
+#include "framework/deferred_runner.h"
+#include "battle/i_battle_hud.h"
+#include "battle/i_tank_movement.h"
+#include "battle/record_check.h"
+#include "battle/tank_actor.h"
+#include "engine/core/game_object.h"
+#include "engine/fx/audio_source.h"
+#include "engine/fx/particle_system.h"
+
+namespace battle {
+
+namespace {
+constexpr float kReviveWaitSeconds = 1.0f;
+}
+
+void TankActor::Death(int iTime, int /*iHandle*/) {
+    const glm::vec3 at = GetTransform().Position();
+    if (mDeath) {
+        if (engine::Ref<engine::GameObject> boom = engine::Object::Instantiate(mDeath)) {
+            boom->GetTransform().SetPosition(at);
+            if (engine::Ref<engine::ParticleSystem> ps = boom->GetComponent<engine::ParticleSystem>()) {
+                engine::AudioSource::PlayNonPositional(mDeathClip, 1.0f);
+                ps->Play();
+                engine::Object::Destroy(boom, ps->Duration());
+            }
+        }
+    }
+    GetGameObject().SetActive(false);
+    if (mHeadName) mHeadName->SetActive(false);
+
+    if (!mLocalPlayer) return;
+    if (IBattleHud* hud = BattleHud::Current()) hud->CloseBullet();
+    ShowDeathCamera(true);
+    // The tank's own object is inactive now and cannot host the routine.
+    framework::DeferredRunner::StartDeferred(WaitTime(kReviveWaitSeconds, iTime));
+}
+
+engine::Routine TankActor::WaitTime(float waitTime, int iReLiveTime) {
+    co_yield engine::WaitForSeconds{waitTime};
+    if (IBattleHud* hud = BattleHud::Current()) hud->OpenRePlay(iReLiveTime);
+}
+
+void TankActor::ShowDeathCamera(bool isOpen) {
+    engine::Ref<engine::GameObject> dc = engine::GameObject::Find(kDeathCameraName);
+    if (!dc) return;
+    dc->GetTransform().SetPosition(GetTransform().Position());
+    mDeathCamera = dc->GetComponentInChildren<engine::Camera>(engine::FindInactive::Include);
+    if (mDeathCamera) mDeathCamera->SetEnabled(isOpen);
+}
+
+void TankActor::ReLive(const MessagePtr& msg) {
+    if (!msg || !msg->has_screlive() || !msg->screlive().has_playerinfo()) return;
+    const GSProto::PlayerBase& p = msg->screlive().playerinfo();
+    if (!IsValid(p)) {
+        RefuseRecord("PlayerBase");
+        return;
+    }
+    if (mLocalPlayer) {
+        ShowDeathCamera(false);
+        if (IBattleHud* hud = BattleHud::Current()) hud->CloseRePlay();
+    }
+    GetGameObject().SetActive(true);
+    Place(p.pos(), p.rotation(), p.shootrotation());
+    if (engine::Ref<ITankMovement> mv = Movement()) {
+        mv->onSelfDeath();
+        mv->PlayBornEffect();
+    }
+}
+
+}  // namespace battle

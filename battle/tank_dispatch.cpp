@@ -1,0 +1,277 @@
+// The local tank's handling of every server message of the battle.
+//
+// The server is a peer and may be faulty or hostile. Every handle is looked
+// up and tested; a message without its body, a record with NaN or infinite
+// values, or one naming an absent tank or bullet is skipped and the loop
+// goes on. Lists are processed up to a bound, so one message cannot make
+// the client instantiate without limit.
+
+#include <algorithm>
+
+#include "battle/bullet_move.h"
+#include "battle/i_battle_hud.h"
+#include "battle/i_tank_movement.h"
+#include "battle/rank_item.h"
+#include "battle/record_check.h"
+#include "battle/tank_actor.h"
+#include "battle/tank_templates.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/fx/audio_source.h"
+#include "engine/fx/particle_system.h"
+
+namespace battle {
+
+namespace {
+
+// Far above any real match (ten players); a list longer than this is cut.
+constexpr int kMaxTanksPerMessage = 64;
+constexpr int kMaxBulletsPerMessage = 512;
+// Distinct tank handles the registry takes before refusing new ones.
+constexpr std::size_t kMaxRegisteredTanks = 1024;
+
+constexpr float kMuzzleSeconds = 1.0f;
+
+template <typename Record>
+std::shared_ptr<Record> Share(const MessagePtr& owner, Record* record) {
+    // Aliasing: the record keeps its whole message alive.
+    return std::shared_ptr<Record>(owner, record);
+}
+
+int Bounded(int size, int limit, const char* kind) {
+    if (size <= limit) return size;
+    RefuseRecord(kind);
+    return limit;
+}
+
+glm::vec3 ToVec(const GSProto::PBVector3& p) { return {p.x(), p.y(), p.z()}; }
+
+}  // namespace
+
+void TankActor::OnRecvPackage(const MessagePtr& msg) {
+    if (!msg) return;
+    // A message that came live while the cache still waits for this tank's
+    // first frame: the login controller (the first subscriber) has just
+    // appended it to the cache, so replaying the cache covers it.
+    if (!mReplaying && TankActorManager::mCacheMsgList) {
+        const std::shared_ptr<MessageList> cache = TankActorManager::mCacheMsgList;
+        const bool cached = !cache->empty() && cache->back() == msg;
+        ReplayCache();
+        if (cached) return;
+    }
+    Dispatch(msg);
+}
+
+void TankActor::ReplayCache() {
+    std::shared_ptr<MessageList> cache = std::move(TankActorManager::mCacheMsgList);
+    TankActorManager::mCacheMsgList.reset();
+    if (!cache) return;
+    mReplaying = true;
+    for (const MessagePtr& m : *cache) {
+        if (m) Dispatch(m);
+    }
+    mReplaying = false;
+    cache->clear();
+}
+
+void TankActor::Dispatch(const MessagePtr& owner) {
+    const GSProto::SCMessage& msg = *owner;
+    switch (msg.icmd()) {
+        case GSProto::CMD_MOVE:
+            if (!msg.has_scmove() || !mLocalPlayer) return;
+            if (!IsValid(msg.scmove())) {
+                RefuseRecord("CMD_MOVE_SC");
+                return;
+            }
+            if (engine::Ref<ITankMovement> mv = Movement()) {
+                mv->SetServerMove(Share(owner, owner->mutable_scmove()));
+            }
+            return;
+        case GSProto::CMD_PLAYER_APPEAR:
+            if (msg.has_scappear()) OnPlayerAppear(owner);
+            return;
+        case GSProto::CMD_GAME_FINISH:
+            OnGameFinish(msg);
+            return;
+        case GSProto::CMD_REPLICATE_MOVE:
+            if (msg.has_screplicatemove()) OnReplicateMove(owner);
+            return;
+        case GSProto::CMD_BULLET_APPEAR:
+            if (msg.has_scbulletappear()) OnBulletAppear(owner);
+            return;
+        case GSProto::CMD_BULLET_MOVE:
+            if (msg.has_scbulletmove()) OnBulletMove(owner);
+            return;
+        case GSProto::CMD_BULLET_DISAPPEAR:
+            OnBulletDisappear(msg);
+            return;
+        case GSProto::CMD_DEATH:
+            OnDeath(msg);
+            return;
+        case GSProto::CMD_RELIVE:
+            if (msg.has_screlive()) OnRelive(owner);
+            return;
+        default:
+            return;
+    }
+}
+
+void TankActor::OnPlayerAppear(const MessagePtr& msg) {
+    auto* list = msg->mutable_scappear()->mutable_szplayerlist();
+    const int n = Bounded(list->size(), kMaxTanksPerMessage, "CMD_PLAYER_APPEAR_SC");
+    for (int i = 0; i < n; ++i) {
+        GSProto::PlayerAppear* record = list->Mutable(i);
+        if (!IsValid(*record)) {
+            RefuseRecord("PlayerAppear");
+            continue;
+        }
+        // A remote tank under the local tank's handle would take the local
+        // tank's registry entry and every message meant for it.
+        engine::Ref<TankActor> existing = TankActorManager::GetPlayer(record->objecthandle());
+        if (existing && existing->mLocalPlayer) {
+            RefuseRecord("PlayerAppear (local handle)");
+            continue;
+        }
+        if (!existing && TankActorManager::TankCount() >= kMaxRegisteredTanks) {
+            RefuseRecord("PlayerAppear (registry full)");
+            continue;
+        }
+        engine::PrefabPtr prefab = TankTemplates::GetTank(record->colorid());
+        if (!prefab) {
+            RefuseRecord("PlayerAppear (no tank template)");
+            continue;
+        }
+        engine::Ref<engine::GameObject> go = engine::Object::Instantiate(prefab);
+        engine::Ref<TankActor> tank = go ? go->GetComponent<TankActor>() : engine::Ref<TankActor>{};
+        if (!tank) {
+            RefuseRecord("PlayerAppear (template without TankActor)");
+            continue;
+        }
+        tank->mLocalPlayer = false;
+        tank->mOtherPlayer = Share(msg, record);
+        tank->mEntityHandle = record->objecthandle();
+        TankActorManager::AddPlayer(tank);
+    }
+}
+
+void TankActor::OnGameFinish(const GSProto::SCMessage& msg) {
+    if (!msg.has_scgameresult() || !msg.scgameresult().has_result()) return;
+    const GSProto::PlayerGameResult& result = msg.scgameresult().result();
+    auto item = std::make_shared<RankItem>();
+    item->mDeathCount = result.ideathcount();
+    item->mRankIndex = result.irank();
+    item->mRankKill = result.ikillcount();
+    if (IBattleHud* hud = BattleHud::Current()) hud->OpenResult(item);
+}
+
+void TankActor::OnReplicateMove(const MessagePtr& msg) {
+    auto* list = msg->mutable_screplicatemove()->mutable_szmovelist();
+    for (int i = 0; i < list->size(); ++i) {
+        GSProto::ReplicateMoveItem* item = list->Mutable(i);
+        if (!IsValid(*item)) {
+            RefuseRecord("ReplicateMoveItem");
+            continue;
+        }
+        engine::Ref<TankActor> tank = TankActorManager::GetPlayer(item->entityhandle());
+        if (!tank || tank->mLocalPlayer) continue;
+        if (engine::Ref<ITankMovement> mv = tank->Movement()) mv->AddSimulateMove(Share(msg, item));
+    }
+}
+
+void TankActor::OnBulletAppear(const MessagePtr& msg) {
+    if (!mBullet) return;
+    auto* list = msg->mutable_scbulletappear()->mutable_szbulletlist();
+    const int n = Bounded(list->size(), kMaxBulletsPerMessage, "CMD_BULLET_APPEAR_SC");
+    for (int i = 0; i < n; ++i) {
+        GSProto::BulletBaseInfo* record = list->Mutable(i);
+        if (!IsValid(*record)) {
+            RefuseRecord("BulletBaseInfo");
+            continue;
+        }
+        engine::Ref<engine::GameObject> go = engine::Object::Instantiate(mBullet);
+        engine::Ref<BulletMove> bullet = go ? go->GetComponent<BulletMove>() : engine::Ref<BulletMove>{};
+        if (!bullet) {
+            // A template without its behaviour is a scene fault, not the server's.
+            if (go) engine::Object::Destroy(go);
+            RefuseRecord("BulletBaseInfo (template without BulletMove)");
+            continue;
+        }
+        go->SetActive(false);
+        engine::AudioSource::PlayNonPositional(mShootClip, 1.0f);
+        if (mBulletShoot) {
+            if (engine::Ref<engine::GameObject> muzzle = engine::Object::Instantiate(mBulletShoot)) {
+                muzzle->GetTransform().SetPosition(ToVec(record->pos()));
+                if (engine::Ref<engine::ParticleSystem> ps = muzzle->GetComponent<engine::ParticleSystem>()) {
+                    ps->Play();
+                    engine::Object::Destroy(muzzle, kMuzzleSeconds);
+                }
+            }
+        }
+        go->GetTransform().SetPosition(ToVec(record->pos()));
+        go->SetActive(true);
+        bullet->mBulletEntityHandle = record->bullethandle();
+        bullet->AddMoveInfo(Share(msg, record));
+        // A live bullet under the same handle could never be removed again:
+        // no later report can name it.
+        if (engine::Ref<BulletMove> earlier = TankActorManager::GetBullet(record->bullethandle())) {
+            engine::Object::Destroy(engine::Ref<engine::GameObject>(&earlier->GetGameObject()));
+        }
+        TankActorManager::AddBullet(bullet);
+    }
+}
+
+void TankActor::OnBulletMove(const MessagePtr& msg) {
+    auto* list = msg->mutable_scbulletmove()->mutable_szbulletlist();
+    for (int i = 0; i < list->size(); ++i) {
+        GSProto::BulletBaseInfo* record = list->Mutable(i);
+        if (!IsValid(*record)) {
+            RefuseRecord("BulletBaseInfo");
+            continue;
+        }
+        if (engine::Ref<BulletMove> bullet = TankActorManager::GetBullet(record->bullethandle())) {
+            bullet->AddMoveInfo(Share(msg, record));
+        }
+    }
+}
+
+void TankActor::OnBulletDisappear(const GSProto::SCMessage& msg) {
+    if (!msg.has_scbulletdisappear()) return;
+    for (const GSProto::BulletHitInfo& hit : msg.scbulletdisappear().szhitlist()) {
+        if (engine::Ref<BulletMove> bullet = TankActorManager::GetBullet(hit.entityhandle())) {
+            bullet->HitTarget(TankActorManager::GetPlayer(hit.targethandle()));
+        }
+    }
+}
+
+void TankActor::OnDeath(const GSProto::SCMessage& msg) {
+    if (!msg.has_scdeath()) return;
+    const GSProto::CMD_DEATH_SC& death = msg.scdeath();
+    engine::Ref<TankActor> victim = TankActorManager::GetPlayer(death.entityhandle());
+    if (!victim) return;
+    victim->Death(NonNegative(death.irelivetime()), death.entityhandle());
+    victim = TankActorManager::GetPlayer(death.entityhandle());
+    if (victim) {
+        victim->SetDeathCount(1);
+        victim->SetRank();
+    }
+    if (death.killerhandle() == death.entityhandle()) return;
+    if (engine::Ref<TankActor> killer = TankActorManager::GetPlayer(death.killerhandle())) {
+        killer->SetKillCount(1);
+        killer->SetRank();
+    }
+}
+
+void TankActor::OnRelive(const MessagePtr& msg) {
+    const GSProto::CMD_RELIVE_SC& relive = msg->screlive();
+    if (!relive.has_playerinfo()) return;
+    if (!IsValid(relive.playerinfo())) {
+        RefuseRecord("PlayerBase");
+        return;
+    }
+    engine::Ref<TankActor> tank = TankActorManager::GetPlayer(relive.playerinfo().entityhandle());
+    if (!tank) return;
+    tank->SetBulletCount(tank->mMaxBulletCount, tank->mMaxBulletCount);
+    tank->ReLive(msg);
+}
+
+}  // namespace battle

@@ -1,0 +1,59 @@
+#include "engine/fx/audio_source.h"
+
+#include <deque>
+#include <mutex>
+
+#include "engine/core/time.h"
+
+namespace engine {
+
+namespace {
+
+struct PlayLog {
+    std::mutex mutex;
+    std::deque<PlayedClip> clips;
+    std::uint64_t total = 0;
+};
+
+PlayLog& State() {
+    static PlayLog log;
+    return log;
+}
+
+}  // namespace
+
+AudioSource::~AudioSource() = default;
+
+void AudioSource::Play() { PlayNonPositional(mClip, 1.0f); }
+
+void AudioSource::PlayOneShot(const AudioClipPtr& clip, float volume) { PlayNonPositional(clip, volume); }
+
+void AudioSource::PlayNonPositional(const AudioClipPtr& clip, float volume) {
+    if (!clip) return;
+    PlayLog& log = State();
+    std::lock_guard lock(log.mutex);
+    log.clips.push_back(PlayedClip{clip->mName, volume, Time::GameTime()});
+    if (log.clips.size() > kMaxLogged) log.clips.pop_front();
+    ++log.total;
+}
+
+std::vector<PlayedClip> AudioSource::PlayedClips() {
+    PlayLog& log = State();
+    std::lock_guard lock(log.mutex);
+    return {log.clips.begin(), log.clips.end()};
+}
+
+std::uint64_t AudioSource::PlayedCount() {
+    PlayLog& log = State();
+    std::lock_guard lock(log.mutex);
+    return log.total;
+}
+
+void AudioSource::ClearPlayed() {
+    PlayLog& log = State();
+    std::lock_guard lock(log.mutex);
+    log.clips.clear();
+    log.total = 0;
+}
+
+}  // namespace engine

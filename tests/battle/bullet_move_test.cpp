@@ -1,0 +1,98 @@
+#include "battle_fixture.h"
+
+namespace battletest {
+namespace {
+
+using battle::TankActorManager;
+
+TEST_F(BattleTest, BulletAppearPlaysTheShotAndRegistersThePlacedBullet) {
+    StartMatch();
+    engine::AudioSource::ClearPlayed();
+    Send(BulletAppear(40, 3, 4));
+    auto bullet = TankActorManager::GetBullet(40);
+    ASSERT_TRUE(bullet);
+    EXPECT_TRUE(bullet->GetGameObject().ActiveSelf());
+    EXPECT_EQ(bullet->GetTransform().Position(), glm::vec3(3, 0.5f, 4));
+    auto played = engine::AudioSource::PlayedClips();
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0].mName, "shoot");
+    auto muzzle = engine::GameObject::Find("Muzzle");
+    ASSERT_TRUE(muzzle);
+    EXPECT_EQ(muzzle->GetTransform().Position(), glm::vec3(3, 0.5f, 4));
+    Frames(51);
+    EXPECT_FALSE(muzzle);  // gone after a second
+}
+
+TEST_F(BattleTest, TheNewestRecordOfAFrameWins) {
+    StartMatch();
+    Send(BulletAppear(40));
+    Frames(1);
+    Send(BulletMoveMsg(40, 1, 1, 0, 10));
+    Send(BulletMoveMsg(40, 2, 2, 0, 10));
+    Frames(1);
+    EXPECT_EQ(TankActorManager::GetBullet(40)->GetTransform().Position(), glm::vec3(2, 0.5f, 2));
+}
+
+TEST_F(BattleTest, ARecordWithoutSpeedStopsTheBullet) {
+    StartMatch();
+    Send(BulletAppear(40));
+    Frames(1);
+    Send(BulletMoveMsg(40, 1, 1, 0, 0));
+    Frames(5);
+    EXPECT_EQ(TankActorManager::GetBullet(40)->GetTransform().Position(), glm::vec3(1, 0.5f, 1));
+}
+
+TEST_F(BattleTest, BulletsFlyOnAlongTheirHeading) {
+    StartMatch();
+    Send(BulletAppear(40, 0, 0, 3.1415927f / 2, 10));
+    Frames(1);  // applies the record
+    Frames(1);  // one frame of flight
+    const glm::vec3 p = TankActorManager::GetBullet(40)->GetTransform().Position();
+    EXPECT_NEAR(p.x, 0, 1e-5);
+    EXPECT_NEAR(p.z, -0.2f, 1e-5);
+}
+
+TEST_F(BattleTest, AHitExplodesAndRemovesTheBullet) {
+    StartMatch({{7, "bot"}});
+    Send(BulletAppear(40, 3, 4));
+    auto bullet = TankActorManager::GetBullet(40);
+    engine::AudioSource::ClearPlayed();
+    Send(Disappear(999, 7));  // unknown bullet: nothing
+    EXPECT_TRUE(bullet);
+    Send(Disappear(40, 12345));  // the target need not exist
+    EXPECT_FALSE(bullet);
+    EXPECT_FALSE(TankActorManager::GetBullet(40));
+    auto bomb = engine::GameObject::Find("Bomb");
+    ASSERT_TRUE(bomb);
+    EXPECT_EQ(bomb->GetTransform().Position(), glm::vec3(3, 0.5f, 4));
+    ASSERT_EQ(engine::AudioSource::PlayedClips().size(), 1u);
+    EXPECT_EQ(engine::AudioSource::PlayedClips()[0].mName, "bullet_bomb");
+    Send(Disappear(40, 7));  // already hit: nothing
+    EXPECT_EQ(engine::AudioSource::PlayedCount(), 1u);
+    Frames(51);
+    EXPECT_FALSE(bomb);
+}
+
+TEST_F(BattleTest, ABulletAppearingUnderALiveHandleReplacesTheOldBullet) {
+    StartMatch();
+    Send(BulletAppear(40));
+    auto first = TankActorManager::GetBullet(40);
+    Send(BulletAppear(40, 5, 5));
+    EXPECT_FALSE(first);
+    EXPECT_TRUE(TankActorManager::GetBullet(40));
+}
+
+TEST_F(BattleTest, JoinReplyBulletsAreCreatedWithoutShotEffects) {
+    auto join = JoinReply();
+    FillBullet(join->mutable_scfastjoingame()->add_szbulletlist(), 41, 7, 8, 0, 10);
+    AcceptJoin(join);
+    battle::CreatePlayersFromJoinReply();
+    auto bullet = TankActorManager::GetBullet(41);
+    ASSERT_TRUE(bullet);
+    EXPECT_EQ(bullet->GetTransform().Position(), glm::vec3(7, 0.5f, 8));
+    EXPECT_EQ(engine::AudioSource::PlayedCount(), 0u);
+    EXPECT_FALSE(engine::GameObject::Find("Muzzle"));
+}
+
+}  // namespace
+}  // namespace battletest
