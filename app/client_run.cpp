@@ -18,6 +18,7 @@
 #include "engine/platform/settings.h"
 #include "engine/render/screen.h"
 #include "engine/ui/ui_camera.h"
+#include "hud/hud_trace.h"
 #include "login/login_manager.h"
 #include "login/ui_tips.h"
 #include "net/network_manager.h"
@@ -116,6 +117,7 @@ int RunClient(const ClientOptions& options) {
         engine::Log::Error(kTag, "{}", error);
         return 2;
     }
+    trace.AddSection([](nlohmann::ordered_json& line) { line["hud"] = hud::TraceHud(); });
 
     engine::Engine::Reset();
     engine::Input::Reset();

@@ -12,7 +12,7 @@
 #include "engine/ui/ui_input.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_tweener.h"
-#include "login/evaluate_form.h"
+#include "hud/evaluate_form.h"
 #include "login/ui_tips.h"
 #include "login/vk_mono_signleton.h"
 
@@ -25,7 +25,7 @@ public:
     engine::Ref<engine::UIInput> mInput;
     engine::Ref<UITips> mTips;
     engine::Ref<engine::UITweener> mTween;
-    engine::Ref<EvaluateForm> mFeedback;
+    engine::Ref<hud::EvaluateForm> mFeedback;
     engine::Ref<engine::UILabel> mVersion;
     std::string mStrNickName;
     bool mNoNickTip = false;
