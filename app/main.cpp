@@ -1,18 +1,11 @@
-#include <CLI/CLI.hpp>
+#include <iostream>
 
-#include <chrono>
-#include <thread>
-
-#include "engine/core/log.h"
+#include "app/client_options.h"
+#include "app/client_run.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"tankbattle: the tank battle client"};
-    bool headless = false;
-    double seconds = 3.0;
-    app.add_flag("--headless", headless, "run without a window");
-    app.add_option("--seconds", seconds, "end the run after this many seconds")->check(CLI::PositiveNumber);
-    CLI11_PARSE(app, argc, argv);
-    engine::Log::Info("app", "boot scene running for {} s", seconds);
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    return 0;
+    app::ClientOptions options;
+    const app::ParseOutcome parsed = app::ParseClientOptions(argc, argv, options, std::cout, std::cerr);
+    if (parsed.exitCode) return *parsed.exitCode;
+    return app::RunClient(options);
 }

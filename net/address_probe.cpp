@@ -10,7 +10,6 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
-
 #include <chrono>
 
 #include "engine/core/log.h"
@@ -79,7 +78,8 @@ struct Probe : std::enable_shared_from_this<Probe> {
         c.mSocket.close(ec);
         c.mSocket.open(tcp::v4(), ec);
         const tcp::endpoint ep(c.mHost[c.next++], static_cast<unsigned short>(port));
-        c.mSocket.async_connect(ep, [self, &c](const boost::system::error_code& e) { self->OnConnectCallback(c, e); });
+        c.mSocket.async_connect(
+            ep, [self, &c](const boost::system::error_code& e) { self->OnConnectCallback(c, e); });
     }
 
     void OnConnectCallback(SelectSocketCallback& c, const boost::system::error_code& ec) {
@@ -122,7 +122,8 @@ void NetworkManager::SelectFastAddress(const std::vector<std::string>& addressLi
     for (const auto& entry : addressList) {
         std::vector<IPAddress> host;
         if (!Resolve(entry, host)) continue;  // logged; the others still race
-        probe->candidates.push_back(std::make_unique<SelectSocketCallback>(*probe, std::move(host)));
+        probe->candidates.push_back(
+            std::make_unique<SelectSocketCallback>(*probe, std::move(host)));
     }
     if (probe->candidates.empty()) {
         Report({});

@@ -12,7 +12,8 @@ namespace {
 constexpr std::string_view kTag = "net";
 }
 
-CircleQueue::CircleQueue(int size) : mDataArray(new uint8_t[static_cast<size_t>(size)]), mSize(size) {
+CircleQueue::CircleQueue(int size)
+    : mDataArray(new uint8_t[static_cast<size_t>(size)]), mSize(size) {
     assert(size > 0);
 }
 
@@ -28,7 +29,8 @@ bool CircleQueue::PushData(const uint8_t* data, int iOffset, int iSize) {
     if (iSize == 0) return true;
     const int first = std::min(iSize, mSize - w);
     std::memcpy(mDataArray.get() + w, data + iOffset, static_cast<size_t>(first));
-    if (iSize > first) std::memcpy(mDataArray.get(), data + iOffset + first, static_cast<size_t>(iSize - first));
+    if (iSize > first)
+        std::memcpy(mDataArray.get(), data + iOffset + first, static_cast<size_t>(iSize - first));
     mWritePos.store((w + iSize) % mSize, std::memory_order_release);
     return true;
 }
@@ -45,7 +47,9 @@ bool CircleQueue::PeekData(uint8_t* data, int iOffset, int& iSize) const {
     if (data != nullptr && iSize > 0) {
         const int first = std::min(iSize, mSize - r);
         std::memcpy(data + iOffset, mDataArray.get() + r, static_cast<size_t>(first));
-        if (iSize > first) std::memcpy(data + iOffset + first, mDataArray.get(), static_cast<size_t>(iSize - first));
+        if (iSize > first)
+            std::memcpy(data + iOffset + first, mDataArray.get(),
+                        static_cast<size_t>(iSize - first));
     }
     return true;
 }
@@ -63,7 +67,9 @@ int CircleQueue::GetDataSize() const {
     return w >= r ? w - r : w + mSize - r;
 }
 
-int CircleQueue::GetFreeSize() const { return mSize - GetDataSize(); }
+int CircleQueue::GetFreeSize() const {
+    return mSize - GetDataSize();
+}
 
 void CircleQueue::Clear() {
     mReadPos.store(0, std::memory_order_release);

@@ -4,10 +4,9 @@
 // thread starts with the first use and runs until Restart (test fixtures),
 // which stops it, destroys every pending handler and makes a fresh context.
 
+#include <atomic>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
-
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,7 +29,8 @@ private:
     using WorkGuard = boost::asio::executor_work_guard<boost::asio::io_context::executor_type>;
 
     std::mutex mMutex;
-    std::unique_ptr<boost::asio::io_context> mContext = std::make_unique<boost::asio::io_context>(1);
+    std::unique_ptr<boost::asio::io_context> mContext =
+        std::make_unique<boost::asio::io_context>(1);
     std::optional<WorkGuard> mWork;
     std::thread mThread;
     std::atomic<std::thread::id> mThreadId{};

@@ -1,13 +1,12 @@
 #include "net/network_manager.h"
 
+#include <algorithm>
 #include <boost/asio/bind_allocator.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/strand.hpp>
-
-#include <algorithm>
 #include <cassert>
 #include <optional>
 #include <thread>
@@ -34,8 +33,10 @@ struct Connection {
 };
 using ConnectionPtr = std::shared_ptr<Connection>;
 
-// The main thread posts one send initiation at a time; its handler memory is
-// reused so a frame's send costs no allocation.
+// The main thread posts one send initiation at a time; its handler memory
+// (the posted function and the strand's invoker) is reused, so a frame's
+// send costs no allocation. The recycling allocator Asio uses by default
+// caches per thread and never gets these blocks back on the main thread.
 class PostSlot {
 public:
     template <typename T>
@@ -48,23 +49,35 @@ public:
         T* allocate(size_t n) { return static_cast<T*>(slot->Allocate(sizeof(T) * n)); }
         void deallocate(T* p, size_t) { slot->Deallocate(p); }
         template <typename U>
-        bool operator==(const Allocator<U>& o) const { return slot == o.slot; }
+        bool operator==(const Allocator<U>& o) const {
+            return slot == o.slot;
+        }
     };
     void* Allocate(size_t size) {
-        if (size <= sizeof(mStorage) && !mInUse.exchange(true, std::memory_order_acquire)) return mStorage;
+        if (size <= kSlotSize) {
+            for (auto& slot : mSlots) {
+                if (!slot.inUse.exchange(true, std::memory_order_acquire)) return slot.storage;
+            }
+        }
         return ::operator new(size);
     }
     void Deallocate(void* p) {
-        if (p == mStorage) {
-            mInUse.store(false, std::memory_order_release);
-        } else {
-            ::operator delete(p);
+        for (auto& slot : mSlots) {
+            if (p == slot.storage) {
+                slot.inUse.store(false, std::memory_order_release);
+                return;
+            }
         }
+        ::operator delete(p);
     }
 
 private:
-    alignas(std::max_align_t) unsigned char mStorage[256];
-    std::atomic<bool> mInUse{false};
+    static constexpr size_t kSlotSize = 256;
+    struct Slot {
+        alignas(std::max_align_t) unsigned char storage[kSlotSize];
+        std::atomic<bool> inUse{false};
+    };
+    Slot mSlots[4];
 };
 
 struct State {
@@ -118,7 +131,9 @@ void RaiseSafely(const E& event, std::string_view name, A... args) {
     }
 }
 
-bool IsCurrent(const ConnectionPtr& conn) { return S().socket == conn && conn != nullptr; }
+bool IsCurrent(const ConnectionPtr& conn) {
+    return S().socket == conn && conn != nullptr;
+}
 
 void CloseSocket(Connection& conn) {
     boost::system::error_code ec;
@@ -158,7 +173,8 @@ void OnConnectCallback(const ConnectionPtr& conn, const boost::system::error_cod
 void TryNextEndpoint(const ConnectionPtr& conn) {
     const tcp::endpoint& ep = conn->endpoints[conn->nextEndpoint++];
     if (!conn->socket.is_open()) OpenSocket(*conn);
-    conn->socket.async_connect(ep, [conn](const boost::system::error_code& ec) { OnConnectCallback(conn, ec); });
+    conn->socket.async_connect(
+        ep, [conn](const boost::system::error_code& ec) { OnConnectCallback(conn, ec); });
 }
 
 void OnConnectCallback(const ConnectionPtr& conn, const boost::system::error_code& ec) {
@@ -210,8 +226,9 @@ void RecvCallBack(const ConnectionPtr& conn, const boost::system::error_code& ec
 }
 
 void StartReceive(const ConnectionPtr& conn) {
-    conn->socket.async_read_some(asio::buffer(S().rcvCacheData.get(), NetworkManager::kChunkSize),
-                                 [conn](const boost::system::error_code& ec, size_t n) { RecvCallBack(conn, ec, n); });
+    conn->socket.async_read_some(
+        asio::buffer(S().rcvCacheData.get(), NetworkManager::kChunkSize),
+        [conn](const boost::system::error_code& ec, size_t n) { RecvCallBack(conn, ec, n); });
 }
 
 // Io thread: pushes the held chunk once there is room, then receives again.
@@ -259,7 +276,9 @@ void StartSend(const ConnectionPtr& conn) {
     const int size = std::min(s.sendQueue.GetDataSize(), s.sendQueue.GetSpace() - r);
     conn->socket.async_write_some(
         asio::buffer(s.sendQueue.GetBuffer() + r, static_cast<size_t>(size)),
-        [conn](const boost::system::error_code& ec, size_t sent) { OnSendCallback(conn, ec, sent); });
+        [conn](const boost::system::error_code& ec, size_t sent) {
+            OnSendCallback(conn, ec, sent);
+        });
 }
 
 // Main thread (the receive queue's reader): drops what is left of streams
@@ -304,7 +323,8 @@ ConnectionPtr BeginConnect() {
 }
 
 void StartConnect(const ConnectionPtr& conn, const std::vector<IPAddress>& address, int iPort) {
-    for (const auto& a : address) conn->endpoints.emplace_back(a, static_cast<unsigned short>(iPort));
+    for (const auto& a : address)
+        conn->endpoints.emplace_back(a, static_cast<unsigned short>(iPort));
     asio::post(conn->strand, [conn] {
         std::lock_guard lock(S().mutex);
         if (IsCurrent(conn)) TryNextEndpoint(conn);
@@ -334,7 +354,8 @@ bool NetworkManager::Resolve(const std::string& strHost, std::vector<IPAddress>&
         }
     }
     if (ec || out.empty()) {
-        engine::Log::Error(kTag, "Resolve fail|{}|{}", strHost, ec ? ec.message() : "no IPv4 address");
+        engine::Log::Error(kTag, "Resolve fail|{}|{}", strHost,
+                           ec ? ec.message() : "no IPv4 address");
         out.clear();
         return false;
     }
@@ -418,11 +439,21 @@ void NetworkManager::Close() {
     s.hasSocket.store(false);
 }
 
-enSocketState NetworkManager::State() { return static_cast<enSocketState>(S().state.load()); }
-bool NetworkManager::HasSocket() { return S().hasSocket.load(); }
-bool NetworkManager::IsSending() { return S().sending.load(); }
-CircleQueue& NetworkManager::SendQueue() { return S().sendQueue; }
-CircleQueue& NetworkManager::ReceiveQueue() { return S().receiveQueue; }
+enSocketState NetworkManager::State() {
+    return static_cast<enSocketState>(S().state.load());
+}
+bool NetworkManager::HasSocket() {
+    return S().hasSocket.load();
+}
+bool NetworkManager::IsSending() {
+    return S().sending.load();
+}
+CircleQueue& NetworkManager::SendQueue() {
+    return S().sendQueue;
+}
+CircleQueue& NetworkManager::ReceiveQueue() {
+    return S().receiveQueue;
+}
 
 void NetworkManager::Reset() {
     auto& s = S();

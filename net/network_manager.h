@@ -14,9 +14,8 @@
 // reconnects from mClosedEvent); the new connection survives the close of the
 // failed one that follows.
 
-#include <boost/asio/ip/address.hpp>
-
 #include <atomic>
+#include <boost/asio/ip/address.hpp>
 #include <cstdint>
 #include <mutex>
 #include <string>

@@ -25,11 +25,13 @@ State& S() {
 // The key under which the codec subscribes to NetworkManager's events.
 const int kSubscriber = 0;
 
-void ClearCache() { S().cacheQueue.Clear(); }
+void ClearCache() {
+    S().cacheQueue.Clear();
+}
 
 // protobuf prints a failed parse to stderr; it belongs in our log.
 void ProtobufLog(int level, const char* filename, int line, const std::string& text) {
-    const engine::LogLevel l = level <= 0 ? engine::LogLevel::Debug
+    const engine::LogLevel l = level <= 0   ? engine::LogLevel::Debug
                                : level == 1 ? engine::LogLevel::Warning
                                             : engine::LogLevel::Error;
     engine::Log::Write(l, "protobuf", fmt::format("{}:{}: {}", filename, line, text));
@@ -44,14 +46,16 @@ void PBNetworkWrapper::Init() {
     proto::SetProtobufLogHandler(&ProtobufLog);
     NetworkManager::mConnectedEvent.Add(&kSubscriber, [](bool ok) { OnConnectResult(ok); });
     NetworkManager::mClosedEvent.Add(&kSubscriber, [] { OnClosed(); });
-    NetworkManager::mReceiveEvent.Add(&kSubscriber,
-                                      [](const uint8_t* b, int begin, int len) { OnNetworkRcv(b, begin, len); });
+    NetworkManager::mReceiveEvent.Add(
+        &kSubscriber, [](const uint8_t* b, int begin, int len) { OnNetworkRcv(b, begin, len); });
     // Bytes of a frame cut off by a lost connection must not be read as the
     // start of the next connection's first frame.
     NetworkManager::mStreamResetEvent.Add(&kSubscriber, [] { ClearCache(); });
 }
 
-void PBNetworkWrapper::Connect(const std::string& strIP, int iPort) { NetworkManager::Connect(strIP, iPort); }
+void PBNetworkWrapper::Connect(const std::string& strIP, int iPort) {
+    NetworkManager::Connect(strIP, iPort);
+}
 
 void PBNetworkWrapper::Connect(const std::vector<IPAddress>& address, int iPort) {
     NetworkManager::Connect(address, iPort);
@@ -62,12 +66,14 @@ bool PBNetworkWrapper::SendData(GSProto::CSMessage& msg) {
     try {
         proto::NormalizeDefaults(msg);
         if (!msg.IsInitialized()) {
-            engine::Log::Error(kTag, "Send Fail|missing required fields: {}", msg.InitializationErrorString());
+            engine::Log::Error(kTag, "Send Fail|missing required fields: {}",
+                               msg.InitializationErrorString());
             return false;
         }
         const size_t size = msg.ByteSizeLong();
         if (size > static_cast<size_t>(kMaxSendPayload)) {
-            engine::Log::Error(kTag, "Send Fail|payload of {} bytes is over {}", size, kMaxSendPayload);
+            engine::Log::Error(kTag, "Send Fail|payload of {} bytes is over {}", size,
+                               kMaxSendPayload);
             return false;
         }
         const int frame = static_cast<int>(size) + 2;
@@ -114,7 +120,8 @@ bool PBNetworkWrapper::ProcessParsePkg() {
 
     auto msg = std::make_shared<GSProto::SCMessage>();
     std::string error;
-    if (!proto::Decode(std::span<const unsigned char>(bytes, static_cast<size_t>(n)), *msg, &error)) {
+    if (!proto::Decode(std::span<const unsigned char>(bytes, static_cast<size_t>(n)), *msg, &error,
+                       proto::UnknownFields::Keep)) {
         engine::Log::Error(kTag, "Deserialize fail---{}", error);
         return true;
     }
@@ -151,7 +158,9 @@ void PBNetworkWrapper::OnWebSocketConnectResult(const std::string& strResult) {
     if (!mConnectEvent.Empty()) mConnectEvent.Raise(ok);
 }
 
-CircleQueue& PBNetworkWrapper::CacheQueue() { return S().cacheQueue; }
+CircleQueue& PBNetworkWrapper::CacheQueue() {
+    return S().cacheQueue;
+}
 
 void PBNetworkWrapper::Reset() {
     auto& s = S();

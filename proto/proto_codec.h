@@ -24,11 +24,17 @@ void NormalizeDefaults(google::protobuf::Message& message);
 // a required field is missing; nothing is written then.
 bool Encode(google::protobuf::Message& message, std::string& out);
 
+// What Decode does with fields of tags the schema does not know. Either way
+// readers never see them; Keep saves a reflection walk per record, for
+// records that are read and never written back (the client's received
+// messages).
+enum class UnknownFields { Discard, Keep };
+
 // Parses `bytes` into `message`. Returns false, with the reason in `error`,
 // when the bytes are not a well-formed record or a required field is
-// missing. Unknown fields are dropped.
+// missing.
 bool Decode(std::span<const unsigned char> bytes, google::protobuf::Message& message,
-            std::string* error = nullptr);
+            std::string* error = nullptr, UnknownFields unknown = UnknownFields::Discard);
 
 // A nested record that keeps its whole message alive: the aliasing
 // constructor shares ownership with `owner`. The record stays mutable.

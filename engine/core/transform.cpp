@@ -22,18 +22,20 @@ glm::vec3 SafeDivide(const glm::vec3& a, const glm::vec3& b) {
 Transform::~Transform() = default;
 
 glm::vec3 Transform::LocalEulerAngles() const { return engine::EulerAngles(mLocalRotation); }
-void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { mLocalRotation = QuatFromEuler(degrees); }
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
 
 glm::vec3 Transform::Position() const { return mParent ? mParent->TransformPoint(mLocalPosition) : mLocalPosition; }
 
 void Transform::SetPosition(const glm::vec3& world) {
     mLocalPosition = mParent ? mParent->InverseTransformPoint(world) : world;
+    PoseChanged();
 }
 
 glm::quat Transform::Rotation() const { return mParent ? mParent->Rotation() * mLocalRotation : mLocalRotation; }
 
 void Transform::SetRotation(const glm::quat& world) {
     mLocalRotation = mParent ? glm::inverse(mParent->Rotation()) * world : world;
+    PoseChanged();
 }
 
 glm::vec3 Transform::EulerAngles() const { return engine::EulerAngles(Rotation()); }
@@ -99,6 +101,7 @@ void Transform::SetParent(const Ref<Transform>& parentRef, ReparentMode mode) {
         SetRotation(worldRot);
         mLocalScale = mParent ? SafeDivide(worldScale, mParent->LossyScale()) : worldScale;
     }
+    PoseChanged();
     detail::SyncTree(go);
 }
 

@@ -29,11 +29,20 @@ public:
     ~Transform() override;
 
     glm::vec3 LocalPosition() const { return mLocalPosition; }
-    void SetLocalPosition(const glm::vec3& p) { mLocalPosition = p; }
+    void SetLocalPosition(const glm::vec3& p) {
+        mLocalPosition = p;
+        PoseChanged();
+    }
     glm::quat LocalRotation() const { return mLocalRotation; }
-    void SetLocalRotation(const glm::quat& q) { mLocalRotation = q; }
+    void SetLocalRotation(const glm::quat& q) {
+        mLocalRotation = q;
+        PoseChanged();
+    }
     glm::vec3 LocalScale() const { return mLocalScale; }
-    void SetLocalScale(const glm::vec3& s) { mLocalScale = s; }
+    void SetLocalScale(const glm::vec3& s) {
+        mLocalScale = s;
+        PoseChanged();
+    }
     glm::vec3 LocalEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& degrees);
 
@@ -80,8 +89,19 @@ public:
     // inactive children are found too. Empty when there is none.
     Ref<Transform> Find(std::string_view path) const;
 
+    // Called with a node right after its own local values or its parent
+    // changed; the world poses of its descendants changed with it. One
+    // listener (the physics index keeps its colliders current with it).
+    using PoseListener = void (*)(Transform&);
+    static void SetPoseListener(PoseListener listener) { sPoseListener = listener; }
+
 private:
     friend struct detail::Access;
+
+    void PoseChanged() {
+        if (sPoseListener) sPoseListener(*this);
+    }
+    inline static PoseListener sPoseListener = nullptr;
 
     glm::vec3 mLocalPosition{0.0f};
     glm::quat mLocalRotation{1.0f, 0.0f, 0.0f, 0.0f};

@@ -22,6 +22,7 @@ void Setup() {
     done = true;
     engine::Log::SetSinks({});  // every bad frame logs a line; keep the run quiet
     engine::Log::SetLevel(engine::LogLevel::Off);
+    net::PBNetworkWrapper::Init();  // protobuf's own complaints go to the (silenced) log too
     net::PBNetworkWrapper::mRecvEvent.Add(&gRaised, [](const net::PBNetworkWrapper::MessagePtr& m) {
         // Touch what a subscriber would read.
         gRaised += static_cast<size_t>(m->icmd() & 1) + static_cast<size_t>(m->ByteSizeLong() & 1);
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t at = 0;
         while (at < size) {
             const size_t n = std::min<size_t>(data[at], size - at - 1);
-            net::PBNetworkWrapper::OnNetworkRcv(data, static_cast<int>(at + 1), static_cast<int>(n));
+            net::PBNetworkWrapper::OnNetworkRcv(data, static_cast<int>(at + 1),
+                                                static_cast<int>(n));
             at += 1 + n;
         }
     }

@@ -89,7 +89,8 @@ TEST_F(Probe, UnresolvedCandidateIsSkipped) {
     EXPECT_TRUE(cap.Contains("Resolve fail|no-such-host.invalid"));
 
     reports.clear();
-    NetworkManager::mSelectAddressEvent.Add(this, [this](const std::vector<IPAddress>& a) { reports.push_back(a); });
+    NetworkManager::mSelectAddressEvent.Add(
+        this, [this](const std::vector<IPAddress>& a) { reports.push_back(a); });
     NetworkManager::SelectFastAddress({"no-such-host.invalid"}, server.Port());
     ASSERT_EQ(reports.size(), 1u);  // nothing to race: reported at once
     EXPECT_TRUE(reports[0].empty());

@@ -50,7 +50,8 @@ TEST(CircleQueue, WrapsPastTheEndInPushOrder) {
     n = 10;
     ASSERT_TRUE(q.PopData(out.data(), 0, n));
     EXPECT_EQ(n, 7);
-    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 7), (std::vector<uint8_t>{14, 15, 20, 21, 22, 23, 24}));
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 7),
+              (std::vector<uint8_t>{14, 15, 20, 21, 22, 23, 24}));
     EXPECT_EQ(out[7], 0xEE);
     EXPECT_EQ(q.GetDataSize(), 0);
 }
@@ -114,8 +115,10 @@ TEST(CircleQueue, SingleProducerSingleConsumerAcrossThreads) {
         uint32_t next = 0;
         int size = 1;
         while (next < kTotal) {
-            const int n = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(size), kTotal - next));
-            for (int i = 0; i < n; ++i) buf[i] = static_cast<uint8_t>((next + static_cast<uint32_t>(i)) * 7u);
+            const int n =
+                static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(size), kTotal - next));
+            for (int i = 0; i < n; ++i)
+                buf[i] = static_cast<uint8_t>((next + static_cast<uint32_t>(i)) * 7u);
             if (q.GetFreeSize() > n) {
                 ASSERT_TRUE(q.PushData(buf, 0, n));
                 next += static_cast<uint32_t>(n);
@@ -131,7 +134,8 @@ TEST(CircleQueue, SingleProducerSingleConsumerAcrossThreads) {
     while (got < kTotal && ok) {
         int n = 113;
         q.PopData(out, 0, n);
-        for (int i = 0; i < n; ++i) ok &= out[i] == static_cast<uint8_t>((got + static_cast<uint32_t>(i)) * 7u);
+        for (int i = 0; i < n; ++i)
+            ok &= out[i] == static_cast<uint8_t>((got + static_cast<uint32_t>(i)) * 7u);
         got += static_cast<uint32_t>(n);
         if (n == 0) std::this_thread::yield();
     }

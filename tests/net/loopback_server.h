@@ -58,7 +58,8 @@ public:
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         uint8_t buf[65536];
         while (out.size() < n) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
             if (left.count() <= 0 || !WaitFor(mFd, POLLIN, static_cast<int>(left.count()))) break;
             const ssize_t k = ::recv(mFd, buf, std::min(sizeof(buf), n - out.size()), 0);
             if (k <= 0) break;
@@ -91,7 +92,8 @@ public:
         mFd = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
         ::setsockopt(mFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-        if (receiveBuffer > 0) ::setsockopt(mFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
+        if (receiveBuffer > 0)
+            ::setsockopt(mFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -133,7 +135,8 @@ inline int RefusingPort() {
 }
 
 // Calls `step` (the frame) until `done` holds or the time runs out.
-inline bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& step, int timeoutMs = 5000) {
+inline bool PumpUntil(const std::function<bool()>& done, const std::function<void()>& step,
+                      int timeoutMs = 5000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;

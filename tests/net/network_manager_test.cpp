@@ -37,7 +37,9 @@ protected:
         });
     }
     static void Frame() { NetworkManager::RunNetwork(); }
-    bool Pump(const std::function<bool()>& done, int timeoutMs = 5000) { return PumpUntil(done, Frame, timeoutMs); }
+    bool Pump(const std::function<bool()>& done, int timeoutMs = 5000) {
+        return PumpUntil(done, Frame, timeoutMs);
+    }
 
     // Connects to the server and accepts the connection on its side.
     Peer ConnectTo(LoopbackServer& server) {
@@ -132,8 +134,10 @@ TEST_F(Transport, QueuedBeforeConnectIsDroppedQueuedWhileConnectingIsSent) {
     EXPECT_EQ(NetworkManager::SendQueue().GetDataSize(), 0);
     NetworkManager::SendData(fresh.data(), 0, 200);
     Peer peer = server.Accept();
-    ASSERT_TRUE(Pump([&] { return connected.load() == 1 && !NetworkManager::IsSending() &&
-                                  NetworkManager::SendQueue().GetDataSize() == 0; }));
+    ASSERT_TRUE(Pump([&] {
+        return connected.load() == 1 && !NetworkManager::IsSending() &&
+               NetworkManager::SendQueue().GetDataSize() == 0;
+    }));
     EXPECT_EQ(peer.Read(200), fresh);
 }
 
@@ -142,7 +146,8 @@ TEST_F(Transport, NothingMovesWithoutAConnectedSocket) {
     Peer peer = ConnectTo(server);
     const auto down = Pattern(500, 5);
     peer.Send(down);
-    ASSERT_TRUE(PumpUntil([] { return NetworkManager::ReceiveQueue().GetDataSize() == 500; }, [] {}));
+    ASSERT_TRUE(
+        PumpUntil([] { return NetworkManager::ReceiveQueue().GetDataSize() == 500; }, [] {}));
     NetworkManager::Close();
     EXPECT_EQ(NetworkManager::State(), net::enSocketState_Connected);  // Close leaves the state
     const auto up = Pattern(10, 6);
@@ -173,19 +178,23 @@ TEST_F(Transport, PartialSendsAndWrappedQueueKeepTheStream) {
     size_t pushed = 0;
     auto pushMore = [&] {
         const int room = NetworkManager::SendQueue().GetFreeSize() - 1;
-        const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(room), stream.size() - pushed));
-        if (n > 0 && NetworkManager::SendData(stream.data(), static_cast<int>(pushed), n)) pushed += static_cast<size_t>(n);
+        const int n =
+            static_cast<int>(std::min<size_t>(static_cast<size_t>(room), stream.size() - pushed));
+        if (n > 0 && NetworkManager::SendData(stream.data(), static_cast<int>(pushed), n))
+            pushed += static_cast<size_t>(n);
         Frame();
     };
     // Fill until the kernel stops taking bytes from us.
-    ASSERT_TRUE(PumpUntil([&] { return NetworkManager::SendQueue().GetFreeSize() <= 1 || pushed == stream.size(); },
-                          pushMore, 10000));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return NetworkManager::SendQueue().GetFreeSize() <= 1 || pushed == stream.size(); },
+        pushMore, 10000));
     ASSERT_LT(pushed, stream.size()) << "the kernel took everything";
 
     std::vector<uint8_t> got;
     std::thread reader([&] { got = peer.Read(stream.size(), 20000); });
-    ASSERT_TRUE(PumpUntil([&] { return pushed == stream.size() && NetworkManager::SendQueue().GetDataSize() == 0; },
-                          pushMore, 20000));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return pushed == stream.size() && NetworkManager::SendQueue().GetDataSize() == 0; },
+        pushMore, 20000));
     reader.join();
     ASSERT_EQ(got.size(), stream.size());
     EXPECT_TRUE(got == stream);
@@ -200,7 +209,9 @@ TEST_F(Transport, OneSendStopsAtTheEndOfTheStorage) {
     NetworkManager::SendData(lead.data(), 0, static_cast<int>(lead.size()));
     std::vector<uint8_t> got;
     std::thread reader([&] { got = peer.Read(lead.size() + 3000); });
-    ASSERT_TRUE(Pump([] { return NetworkManager::SendQueue().GetDataSize() == 0 && !NetworkManager::IsSending(); }));
+    ASSERT_TRUE(Pump([] {
+        return NetworkManager::SendQueue().GetDataSize() == 0 && !NetworkManager::IsSending();
+    }));
     const auto tail = Pattern(3000, 13);
     NetworkManager::SendData(tail.data(), 0, 3000);
     NetworkManager::ProcessSend();
@@ -221,8 +232,9 @@ TEST_F(Transport, FullReceiveQueueLosesNothing) {
     Peer peer = ConnectTo(server);
     const auto down = Pattern(3 * NetworkManager::kQueueSize, 9);
     std::thread writer([&] { peer.Send(down); });
-    ASSERT_TRUE(PumpUntil([] { return NetworkManager::ReceiveQueue().GetFreeSize() <= NetworkManager::kChunkSize; },
-                          [] {}));
+    ASSERT_TRUE(PumpUntil(
+        [] { return NetworkManager::ReceiveQueue().GetFreeSize() <= NetworkManager::kChunkSize; },
+        [] {}));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(Pump([&] { return received.size() >= down.size(); }, 10000));
     writer.join();
@@ -234,7 +246,8 @@ TEST_F(Transport, FullReceiveQueueLosesNothing) {
 // that follows the event must not take the new connection down.
 TEST_F(Transport, ReconnectFromInsideTheClosedEventSurvives) {
     LoopbackServer server;
-    NetworkManager::mClosedEvent.Add(&server, [&] { NetworkManager::Connect("127.0.0.1", server.Port()); });
+    NetworkManager::mClosedEvent.Add(&server,
+                                     [&] { NetworkManager::Connect("127.0.0.1", server.Port()); });
     Peer first = ConnectTo(server);
     first.Close();
     Peer second = server.Accept();
@@ -262,7 +275,8 @@ TEST_F(Transport, ConnectionClosedMidFrameAndReopened) {
     PBNetworkWrapper::mRecvEvent.Add(&handles, [&](const PBNetworkWrapper::MessagePtr& m) {
         handles.push_back(m->scdeath().entityhandle());
     });
-    PBNetworkWrapper::mCloseEvent.Add(&server, [&] { PBNetworkWrapper::Connect("127.0.0.1", server.Port()); });
+    PBNetworkWrapper::mCloseEvent.Add(
+        &server, [&] { PBNetworkWrapper::Connect("127.0.0.1", server.Port()); });
 
     GSProto::SCMessage m;
     m.set_icmd(GSProto::CMD_DEATH);

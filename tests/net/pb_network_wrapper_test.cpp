@@ -1,8 +1,7 @@
 #include "net/pb_network_wrapper.h"
 
-#include <gtest/gtest.h>
-
 #include <google/protobuf/stubs/logging.h>
+#include <gtest/gtest.h>
 
 #include <random>
 #include <stdexcept>
@@ -199,6 +198,22 @@ TEST_F(Codec, OversizeAndNegativeLengthsAreRefused) {
     EXPECT_TRUE(handles.empty());
 }
 
+TEST_F(Codec, UnknownTagsInAFrameAreIgnored) {
+    auto m = Death(6);
+    std::string payload;
+    m.SerializeToString(&payload);
+    payload += std::string("\xA0\x01\x05", 3);  // tag 20, varint 5
+    std::vector<uint8_t> f{0, static_cast<uint8_t>(payload.size() + 2)};
+    f.insert(f.end(), payload.begin(), payload.end());
+    std::string seen;
+    PBNetworkWrapper::mRecvEvent.Add(&seen, [&](const PBNetworkWrapper::MessagePtr& msg) {
+        seen = msg->scdeath().DebugString();
+    });
+    Feed(f, 0, f.size());
+    EXPECT_EQ(handles, std::vector<int>{6});
+    EXPECT_EQ(seen, Death(6).scdeath().DebugString());
+}
+
 TEST_F(Codec, UndecodablePayloadIsLoggedAndSkipped) {
     Log::Capture cap;
     std::vector<uint8_t> s{0x00, 0x05, 0x08, 0x9C, 0xFF};  // truncated varint
@@ -220,7 +235,8 @@ TEST_F(Codec, SubscribersRunInOrderAndAFailingOneIsContained) {
             throw std::runtime_error("bad handle");
         }
     });
-    PBNetworkWrapper::mRecvEvent.Add(&failing, [&](const PBNetworkWrapper::MessagePtr&) { calls.push_back("third"); });
+    PBNetworkWrapper::mRecvEvent.Add(
+        &failing, [&](const PBNetworkWrapper::MessagePtr&) { calls.push_back("third"); });
     const auto s = Stream(2);
     Feed(s, 0, s.size());
     EXPECT_TRUE(cap.Contains("Deserialize fail---bad handle"));
@@ -254,7 +270,8 @@ TEST_F(Codec, NewConnectionEmptiesTheReassemblyQueue) {
 
 TEST_F(Codec, WebSocketEntryPoints) {
     std::vector<std::string> seen;
-    PBNetworkWrapper::mConnectEvent.Add(&seen, [&](bool ok) { seen.push_back(ok ? "up" : "down"); });
+    PBNetworkWrapper::mConnectEvent.Add(&seen,
+                                        [&](bool ok) { seen.push_back(ok ? "up" : "down"); });
     PBNetworkWrapper::mCloseEvent.Add(&seen, [&] { seen.push_back("closed"); });
     const auto f = Frame(Death(4));
     PBNetworkWrapper::OnWebSocketRcvMsg(std::vector<uint8_t>(f.begin(), f.begin() + 3));

@@ -9,7 +9,9 @@ using GSProto::SCMessage;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Bytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 template <typename M>
 std::vector<uint8_t> Encoded(M& m) {
@@ -41,7 +43,8 @@ TEST(ProtoCodec, EmptyUserIdIsLeftOut) {
     m.mutable_fastjoingame()->set_strname("ab");
     m.mutable_fastjoingame()->set_struseruuid("");
     // iCmd, then the body {tag 1 "ab"} only.
-    EXPECT_EQ(Encoded(m), (std::vector<uint8_t>{0x08, 0x91, 0x4E, 0x12, 0x04, 0x0A, 0x02, 'a', 'b'}));
+    EXPECT_EQ(Encoded(m),
+              (std::vector<uint8_t>{0x08, 0x91, 0x4E, 0x12, 0x04, 0x0A, 0x02, 'a', 'b'}));
     EXPECT_TRUE(m.fastjoingame().struseruuid().empty());
 }
 
@@ -119,7 +122,8 @@ TEST(ProtoCodec, UnknownTagsAreSkipped) {
     auto b = Encoded(m);
     const auto plain = b;
     // tag 20 varint 5, and tag 21 length-delimited "xy"
-    for (int x : {0xA0, 0x01, 0x05, 0xAA, 0x01, 0x02, int('x'), int('y')}) b.push_back(static_cast<uint8_t>(x));
+    for (int x : {0xA0, 0x01, 0x05, 0xAA, 0x01, 0x02, int('x'), int('y')})
+        b.push_back(static_cast<uint8_t>(x));
     SCMessage back;
     ASSERT_TRUE(DecodeBytes(b, back));
     EXPECT_EQ(back.icmd(), GSProto::CMD_PING);

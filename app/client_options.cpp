@@ -1,0 +1,126 @@
+#include "app/client_options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <ostream>
+#include <vector>
+
+namespace app {
+
+namespace {
+
+bool ParseInt(std::string_view text, int64_t& out) {
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc{} && end == text.data() + text.size();
+}
+
+}  // namespace
+
+bool ParseServerAddress(const std::string& text, ServerAddress& out, std::string& error) {
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos) {
+        error = "expected HOST:PORT, got '" + text + "'";
+        return false;
+    }
+    std::string host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.empty()) {
+        error = "the host is empty in '" + text + "'";
+        return false;
+    }
+    int64_t port = 0;
+    if (!ParseInt(std::string_view(text).substr(colon + 1), port) || port < 1 || port > 65535) {
+        error = "the port must be a number from 1 to 65535 in '" + text + "'";
+        return false;
+    }
+    out.host = std::move(host);
+    out.port = static_cast<int>(port);
+    return true;
+}
+
+bool ParseScreenSize(const std::string& text, int& width, int& height, std::string& error) {
+    const size_t x = text.find('x');
+    int64_t w = 0, h = 0;
+    if (x == std::string::npos || !ParseInt(std::string_view(text).substr(0, x), w) ||
+        !ParseInt(std::string_view(text).substr(x + 1), h) || w < 1 || h < 1 || w > 16384 || h > 16384) {
+        error = "expected WxH with both sides from 1 to 16384, got '" + text + "'";
+        return false;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions& out, std::ostream& stdOut,
+                                std::ostream& err) {
+    CLI::App cli{"tankbattle: the tank battle client"};
+    cli.name("tankbattle");
+
+    std::string server, screen, logLevel, reachability;
+    double fixedDt = 0, seconds = 0;
+    int64_t frames = 0;
+
+    cli.add_option("--server", server, "game server HOST:PORT, overriding the compiled-in choice");
+    cli.add_option("--settings", out.settingsFile, "settings file (default: in the user's config folder)");
+    cli.add_flag("--headless", out.headless, "run without a window (the only mode for now)");
+    auto* fixedOpt = cli.add_option("--fixed-dt", fixedDt, "give every frame this duration in seconds")
+                         ->check(CLI::Range(1e-4, 1.0));
+    auto* secondsOpt =
+        cli.add_option("--seconds", seconds, "end the run after this many seconds")->check(CLI::PositiveNumber);
+    auto* framesOpt = cli.add_option("--frames", frames, "end the run after this many frames")->check(CLI::PositiveNumber);
+    cli.add_option("--script", out.scriptFile, "play this input script")->check(CLI::ExistingFile);
+    auto* traceOpt = cli.add_option("--trace", out.traceFile, "write the client's state as JSON lines to this file");
+    cli.add_option("--trace-every", out.traceEvery, "write a trace line every N frames")
+        ->check(CLI::Range(int64_t{1}, int64_t{1} << 40))
+        ->needs(traceOpt);
+    cli.add_option("--log-file", out.logFile, "also write the log to this file");
+    cli.add_option("--log-level", logLevel, "trace, debug, info, warning, error or off")
+        ->check(CLI::IsMember({"trace", "debug", "info", "warning", "warn", "error", "off"}));
+    cli.add_option("--screen", screen, "virtual screen size of the headless mode, WxH (default 1136x640)");
+    cli.add_option("--language", out.language, "device language override, e.g. English");
+    cli.add_option("--reachability", reachability, "network reachability override: none, carrier or lan")
+        ->check(CLI::IsMember({"none", "carrier", "lan"}));
+
+    // A later value wins, so wrappers can put defaults first (scripts/play).
+    for (CLI::Option* option : cli.get_options()) {
+        if (option->get_name() != "--help") option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        cli.exit(e, stdOut, err);
+        return {0};
+    } catch (const CLI::ParseError& e) {
+        err << "tankbattle: " << e.what() << "\n" << "Run with --help for the options.\n";
+        return {2};
+    }
+
+    auto fail = [&](const std::string& message) {
+        err << "tankbattle: " << message << "\n";
+        return ParseOutcome{2};
+    };
+    std::string error;
+    if (!server.empty()) {
+        ServerAddress addr;
+        if (!ParseServerAddress(server, addr, error)) return fail("--server: " + error);
+        out.server = addr;
+    } else if (cli.count("--server") > 0) {
+        return fail("--server: expected HOST:PORT, got an empty value");
+    }
+    if (!screen.empty() && !ParseScreenSize(screen, out.screenWidth, out.screenHeight, error)) {
+        return fail("--screen: " + error);
+    }
+    if (!logLevel.empty()) engine::ParseLogLevel(logLevel, out.logLevel);
+    if (reachability == "none") out.reachability = ReachabilityOverride::None;
+    if (reachability == "carrier") out.reachability = ReachabilityOverride::Carrier;
+    if (reachability == "lan") out.reachability = ReachabilityOverride::Lan;
+    if (fixedOpt->count() > 0) out.fixedDt = fixedDt;
+    if (secondsOpt->count() > 0) out.seconds = seconds;
+    if (framesOpt->count() > 0) out.frames = frames;
+    return {};
+}
+
+}  // namespace app

@@ -1,0 +1,55 @@
+#pragma once
+
+// The client's command line. Parsing is separate from running so the
+// tests can check every option and every error without starting a client.
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+#include "engine/core/log.h"
+
+namespace app {
+
+enum class ReachabilityOverride { None, Carrier, Lan };
+
+struct ServerAddress {
+    std::string host;
+    int port = 0;
+};
+
+struct ClientOptions {
+    std::optional<ServerAddress> server;
+    std::string settingsFile;  // empty: the user's config folder
+    bool headless = false;
+    std::optional<double> fixedDt;
+    std::optional<double> seconds;
+    std::optional<int64_t> frames;
+    std::string scriptFile;
+    std::string traceFile;
+    int64_t traceEvery = 1;
+    std::string logFile;
+    engine::LogLevel logLevel = engine::LogLevel::Info;
+    int screenWidth = 1136;
+    int screenHeight = 640;
+    std::string language;  // empty: the device's
+    std::optional<ReachabilityOverride> reachability;
+};
+
+// Parses "HOST:PORT" (a bracketed IPv6 host is accepted). Returns false,
+// with the reason in `error`, on anything else.
+bool ParseServerAddress(const std::string& text, ServerAddress& out, std::string& error);
+// Parses "WxH" with both sides positive.
+bool ParseScreenSize(const std::string& text, int& width, int& height, std::string& error);
+
+struct ParseOutcome {
+    // Set when the process should end now: 0 after --help, non-zero after
+    // an error (already printed to `err`).
+    std::optional<int> exitCode;
+};
+
+ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions& out, std::ostream& stdOut,
+                                std::ostream& err);
+
+}  // namespace app

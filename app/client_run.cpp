@@ -1,0 +1,176 @@
+#include "app/client_run.h"
+
+#include <atomic>
+#include <csignal>
+#include <memory>
+
+#include "app/input_script.h"
+#include "app/paced_fixed_clock.h"
+#include "app/script_driver.h"
+#include "engine/core/application.h"
+#include "engine/core/clock.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/platform/device.h"
+#include "engine/platform/settings.h"
+#include "engine/render/screen.h"
+#include "engine/ui/ui_camera.h"
+#include "hud/hud_trace.h"
+#include "login/login_manager.h"
+#include "login/ui_tips.h"
+#include "net/network_manager.h"
+#include "net/pb_network_wrapper.h"
+#include "scenes/client_scenes.h"
+
+namespace app {
+
+namespace {
+
+constexpr const char* kTag = "app";
+
+std::atomic<bool> gStopSignal{false};
+
+extern "C" void OnStopSignal(int) { gStopSignal = true; }
+
+// Keeps the last echo delay for the trace; follows the login controller
+// should it ever be replaced.
+class PingWatch {
+public:
+    ~PingWatch() { Detach(); }
+    void Follow() {
+        engine::Ref<login::LoginManager> lm = login::LoginManager::GetInstanceWithoutCreate();
+        if (lm == mManager) return;
+        Detach();
+        mManager = lm;
+        if (mManager) {
+            mManager->mOnPingEvent.Add(this, [this](float seconds) {
+                mHasPing = true;
+                mLastMs = seconds * 1000.0;
+            });
+        }
+    }
+    bool HasPing() const { return mHasPing; }
+    double LastMs() const { return mLastMs; }
+
+private:
+    void Detach() {
+        if (mManager) mManager->mOnPingEvent.Remove(this);
+        mManager.Reset();
+    }
+    engine::Ref<login::LoginManager> mManager;
+    bool mHasPing = false;
+    double mLastMs = 0;
+};
+
+engine::NetworkReachability ToEngine(ReachabilityOverride r) {
+    switch (r) {
+        case ReachabilityOverride::None: return engine::NetworkReachability::NotReachable;
+        case ReachabilityOverride::Carrier: return engine::NetworkReachability::ReachableViaCarrierDataNetwork;
+        case ReachabilityOverride::Lan: return engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+    }
+    return engine::NetworkReachability::NotReachable;
+}
+
+}  // namespace
+
+TraceSample SampleClient(double lastPingMs, bool hasPing) {
+    TraceSample s;
+    s.frame = engine::Time::FrameCount();
+    s.time = engine::Time::RealtimeSinceStartup();
+    s.dt = engine::Time::UnscaledDeltaTime();
+    if (engine::Ref<login::LoginManager> lm = login::LoginManager::GetInstanceWithoutCreate()) {
+        s.loginState = lm->LoginState();
+    }
+    s.scenes = engine::SceneManager::LoadedSceneNames();
+    s.connected = net::NetworkManager::HasSocket() && net::NetworkManager::State() == net::enSocketState_Connected;
+    if (hasPing) s.pingMs = lastPingMs;
+    for (const engine::Ref<login::UITips>& tips : engine::Object::FindObjectsOfType<login::UITips>()) {
+        if (tips->IsShown()) {
+            s.tips = tips->Text();
+            break;
+        }
+    }
+    return s;
+}
+
+int RunClient(const ClientOptions& options) {
+    engine::Log::SetLevel(options.logLevel);
+    engine::Log::UseDefaultSinks(options.logFile);
+    if (!options.headless) {
+        engine::Log::Info(kTag, "no window yet in this build: running headless");
+    }
+
+    InputScript script;
+    std::string error;
+    if (!options.scriptFile.empty()) {
+        if (!LoadInputScript(options.scriptFile, script, error) ||
+            !ValidateScript(script, options.scriptFile, error)) {
+            engine::Log::Error(kTag, "{}", error);
+            return 2;
+        }
+    }
+    TraceWriter trace;
+    if (!options.traceFile.empty() && !trace.Open(options.traceFile, options.traceEvery, error)) {
+        engine::Log::Error(kTag, "{}", error);
+        return 2;
+    }
+    trace.AddSection([](nlohmann::ordered_json& line) { line["hud"] = hud::TraceHud(); });
+
+    engine::Engine::Reset();
+    engine::Input::Reset();
+    engine::UICamera::ResetState();
+    engine::Input::InstallFrameHook();
+    engine::Settings::SetPath(options.settingsFile);
+    engine::Screen::SetSize(options.screenWidth, options.screenHeight);
+    if (!options.language.empty()) {
+        if (std::optional<engine::DeviceLanguage> language = engine::ParseDeviceLanguage(options.language)) {
+            engine::Device::SetLanguageOverride(*language);
+        } else {
+            engine::Log::Error(kTag, "--language: unknown language '{}'", options.language);
+            return 2;
+        }
+    }
+    if (options.reachability) engine::Device::SetReachabilityOverride(ToEngine(*options.reachability));
+
+    scenes::BootSceneConfig boot;
+    if (options.server) boot.server = login::ServerChoice{.host = options.server->host, .port = options.server->port};
+    scenes::RegisterClientScenes(boot);
+    engine::SceneManager::LoadScene(std::string(scenes::kBootScene));
+
+    std::unique_ptr<engine::FrameClock> clock;
+    if (options.fixedDt) clock = std::make_unique<PacedFixedClock>(*options.fixedDt);
+    else clock = std::make_unique<engine::RealClock>();
+
+    gStopSignal = false;
+    std::signal(SIGINT, OnStopSignal);
+    std::signal(SIGTERM, OnStopSignal);
+
+    ScriptDriver driver(std::move(script));
+    PingWatch ping;
+    int64_t frames = 0;
+    while (!engine::Application::IsQuitRequested() && !gStopSignal) {
+        if (options.frames && frames >= *options.frames) break;
+        if (options.seconds && engine::Time::RealtimeSinceStartup() >= *options.seconds) break;
+        const double dt = clock->NextFrame();
+        driver.RunDue(engine::Time::RealtimeSinceStartup() + dt);
+        engine::Engine::Step(dt);
+        ++frames;
+        ping.Follow();
+        if (trace.Due(engine::Time::FrameCount())) trace.Write(SampleClient(ping.LastMs(), ping.HasPing()));
+    }
+    engine::Log::Info(kTag, "run ended after {} frames, {:.2f} s", frames, engine::Time::RealtimeSinceStartup());
+
+    trace.Close();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    // The completion thread goes first: it may still call into the objects.
+    net::NetworkManager::Reset();
+    net::PBNetworkWrapper::Reset();
+    engine::Engine::Reset();
+    return 0;
+}
+
+}  // namespace app

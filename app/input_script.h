@@ -1,0 +1,72 @@
+#pragma once
+
+// Input scripts: one command a line, "at SECONDS COMMAND ARGS...", '#'
+// starts a comment, lines in time order. Parsing checks everything up
+// front so a bad script fails before the run starts, with its line number.
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace app {
+
+enum class TouchPhase { Down, Move, Up };
+enum class StickSide { Left, Right };
+enum class KeyAction { Down, Up };
+
+struct ClickCommand {
+    std::string name;
+};
+struct TypeCommand {
+    std::string name;
+    std::string text;
+};
+struct TouchCommand {
+    TouchPhase phase = TouchPhase::Down;
+    float x = 0;
+    float y = 0;
+    int finger = 0;
+};
+struct StickCommand {
+    StickSide side = StickSide::Left;
+    bool release = false;
+    float dx = 0;
+    float dy = 0;
+};
+struct KeyCommand {
+    KeyAction action = KeyAction::Down;
+    std::string key;
+};
+struct QuitCommand {};
+
+using ScriptAction = std::variant<ClickCommand, TypeCommand, TouchCommand, StickCommand, KeyCommand, QuitCommand>;
+
+struct ScriptCommand {
+    double time = 0;  // seconds since the start of the run
+    int line = 0;     // 1-based, for messages
+    ScriptAction action;
+};
+
+struct InputScript {
+    std::vector<ScriptCommand> commands;
+};
+
+// Returns false with "NAME:LINE: reason" in `error` on the first bad line.
+bool ParseInputScript(std::string_view text, std::string_view sourceName, InputScript& out, std::string& error);
+bool LoadInputScript(const std::string& path, InputScript& out, std::string& error);
+
+// Hands out the commands that fell due, in order.
+class ScriptPlayer {
+public:
+    explicit ScriptPlayer(InputScript script) : mScript(std::move(script)) {}
+    // Commands with time <= `now` not handed out before.
+    std::vector<ScriptCommand> TakeDue(double now);
+    bool Finished() const { return mNext >= mScript.commands.size(); }
+
+private:
+    InputScript mScript;
+    size_t mNext = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,349 @@
+// Transport benchmarks: ring buffer against memcpy, the codec's receive path
+// against plain protobuf parsing, heap allocations on the data path, and
+// loopback throughput against a plain Asio read loop.
+
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "alloc_counter.h"
+#include "engine/core/log.h"
+#include "net/network_manager.h"
+#include "net/pb_network_wrapper.h"
+
+using net::CircleQueue;
+using net::NetworkManager;
+using net::PBNetworkWrapper;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// ---------------------------------------------------------------- ring buffer
+
+void BM_RingBufferVsMemcpy(benchmark::State& state) {
+    constexpr int kChunk = NetworkManager::kChunkSize;
+    constexpr int kBatch = 256;
+    CircleQueue q(NetworkManager::kQueueSize);
+    std::vector<uint8_t> src(kChunk, 0x5A), dst(kChunk), mid(kChunk);
+    // Offset the positions so pushes and pops also wrap.
+    int pre = 3333;
+    q.PushData(src.data(), 0, pre);
+    q.PopData(nullptr, 0, pre);
+    double ringNs = 0, memcpyNs = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            q.PushData(src.data(), 0, kChunk);
+            int n = kChunk;
+            q.PopData(dst.data(), 0, n);
+            benchmark::DoNotOptimize(dst.data());
+        }
+        const auto t1 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            std::memcpy(mid.data(), src.data(), kChunk);
+            benchmark::DoNotOptimize(mid.data());
+            benchmark::ClobberMemory();
+        }
+        const auto t2 = Clock::now();
+        ringNs += Seconds(t1 - t0) * 1e9;
+        memcpyNs += Seconds(t2 - t1) * 1e9;
+    }
+    const double n = static_cast<double>(state.iterations()) * kBatch;
+    state.counters["ring_ns"] = ringNs / n;
+    state.counters["memcpy_ns"] = memcpyNs / n;
+    state.counters["ratio"] = ringNs / memcpyNs;
+}
+BENCHMARK(BM_RingBufferVsMemcpy);
+
+// ------------------------------------------------------------- server stream
+
+struct ServerStream {
+    std::vector<uint8_t> bytes;
+    std::vector<std::pair<size_t, size_t>> payloads;  // offset, size
+    std::vector<size_t> chunks;                       // chunk sizes
+};
+
+void SetVec(GSProto::PBVector3* v, std::mt19937& rng) {
+    std::uniform_real_distribution<float> d(-50.f, 50.f);
+    v->set_x(d(rng));
+    v->set_y(0.5f);
+    v->set_z(d(rng));
+}
+
+void AddFrame(ServerStream& s, const GSProto::SCMessage& m) {
+    std::string p;
+    m.SerializeToString(&p);
+    const size_t len = p.size() + 2;
+    s.bytes.push_back(static_cast<uint8_t>(len >> 8));
+    s.bytes.push_back(static_cast<uint8_t>(len & 0xFF));
+    s.payloads.emplace_back(s.bytes.size(), p.size());
+    s.bytes.insert(s.bytes.end(), p.begin(), p.end());
+}
+
+// What one client of a 10-player match receives at 60 frames per second: the
+// other nine tanks' moves, its own move acknowledgements and bullet updates.
+ServerStream MakeServerStream(int ticks) {
+    ServerStream s;
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<float> angle(-3.14f, 3.14f);
+    for (int t = 0; t < ticks; ++t) {
+        GSProto::SCMessage rep;
+        rep.set_icmd(GSProto::CMD_REPLICATE_MOVE);
+        for (int p = 2; p <= 10; ++p) {
+            auto* it = rep.mutable_screplicatemove()->add_szmovelist();
+            it->set_entityhandle(p);
+            it->set_deltatime(1.f / 60.f);
+            SetVec(it->mutable_pos(), rng);
+            it->set_rotation(angle(rng));
+            it->set_shootrotation(angle(rng));
+        }
+        AddFrame(s, rep);
+        GSProto::SCMessage ack;
+        ack.set_icmd(GSProto::CMD_MOVE);
+        ack.mutable_scmove()->set_backgood(t % 50 != 0);
+        ack.mutable_scmove()->set_timestamp(static_cast<float>(t) / 60.f);
+        if (t % 50 == 0) SetVec(ack.mutable_scmove()->mutable_serverpos(), rng);
+        AddFrame(s, ack);
+        GSProto::SCMessage bullets;
+        bullets.set_icmd(GSProto::CMD_BULLET_MOVE);
+        const int count = static_cast<int>(rng() % 7);
+        for (int b = 0; b < count; ++b) {
+            auto* info = bullets.mutable_scbulletmove()->add_szbulletlist();
+            info->set_bullethandle(1000 + b);
+            SetVec(info->mutable_pos(), rng);
+            info->set_rotation(angle(rng));
+            info->set_speed(12.f);
+        }
+        AddFrame(s, bullets);
+    }
+    std::uniform_int_distribution<size_t> cut(1, NetworkManager::kChunkSize);
+    for (size_t at = 0; at < s.bytes.size();) {
+        const size_t n = std::min(cut(rng), s.bytes.size() - at);
+        s.chunks.push_back(n);
+        at += n;
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------- codec path
+
+void BM_CodecReceiveVsPlainParse(benchmark::State& state) {
+    engine::Log::SetLevel(engine::LogLevel::Warning);
+    NetworkManager::Reset();
+    PBNetworkWrapper::Reset();
+    static const ServerStream stream = MakeServerStream(3600);  // one minute of play
+    size_t raised = 0;
+    PBNetworkWrapper::mRecvEvent.Add(&raised, [&](const PBNetworkWrapper::MessagePtr& m) {
+        raised += static_cast<size_t>(m->icmd() != 0);
+    });
+    double codecS = 0, plainS = 0;
+    uint64_t codecAllocs = 0, plainAllocs = 0;
+    size_t frames = 0;
+    for (auto _ : state) {
+        const uint64_t a0 = benchalloc::Count();
+        const auto t0 = Clock::now();
+        size_t at = 0;
+        for (size_t n : stream.chunks) {
+            PBNetworkWrapper::OnNetworkRcv(stream.bytes.data(), static_cast<int>(at),
+                                           static_cast<int>(n));
+            at += n;
+        }
+        const auto t1 = Clock::now();
+        const uint64_t a1 = benchalloc::Count();
+        size_t parsed = 0;
+        for (const auto& [off, size] : stream.payloads) {
+            auto m = std::make_shared<GSProto::SCMessage>();
+            parsed += m->ParseFromArray(stream.bytes.data() + off, static_cast<int>(size));
+            benchmark::DoNotOptimize(m);
+        }
+        const auto t2 = Clock::now();
+        const uint64_t a2 = benchalloc::Count();
+        codecS += Seconds(t1 - t0);
+        plainS += Seconds(t2 - t1);
+        codecAllocs += a1 - a0;
+        plainAllocs += a2 - a1;
+        frames += stream.payloads.size();
+        if (parsed != stream.payloads.size()) state.SkipWithError("plain parse failed");
+    }
+    if (raised != frames) state.SkipWithError("codec lost messages");
+    state.counters["codec_msgs_per_s"] = static_cast<double>(frames) / codecS;
+    state.counters["plain_msgs_per_s"] = static_cast<double>(frames) / plainS;
+    state.counters["codec_over_plain"] = codecS / plainS;
+    state.counters["codec_allocs_per_frame"] =
+        static_cast<double>(codecAllocs) / static_cast<double>(frames);
+    state.counters["plain_allocs_per_frame"] =
+        static_cast<double>(plainAllocs) / static_cast<double>(frames);
+    state.counters["extra_allocs_per_frame"] =
+        (static_cast<double>(codecAllocs) - static_cast<double>(plainAllocs)) /
+        static_cast<double>(frames);
+    PBNetworkWrapper::Reset();
+}
+BENCHMARK(BM_CodecReceiveVsPlainParse)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- loopback
+
+struct Listener {
+    int fd = -1;
+    int port = 0;
+    Listener() {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        ::listen(fd, 4);
+        socklen_t len = sizeof(a);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~Listener() { ::close(fd); }
+    int Accept() const {
+        const int c = ::accept(fd, nullptr, nullptr);
+        int one = 1;
+        ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+        return c;
+    }
+};
+
+void WriteAll(int fd, size_t total) {
+    static std::vector<uint8_t> block(65536, 0xA5);
+    while (total > 0) {
+        const ssize_t k = ::send(fd, block.data(), std::min(total, block.size()), MSG_NOSIGNAL);
+        if (k <= 0) return;
+        total -= static_cast<size_t>(k);
+    }
+}
+
+void BM_LoopbackTransportVsPlainAsio(benchmark::State& state) {
+    engine::Log::SetLevel(engine::LogLevel::Warning);
+    constexpr size_t kTotal = 256u << 20;
+    double transportS = 0, plainS = 0;
+    for (auto _ : state) {
+        // Transport: bytes delivered through RunNetwork on this thread.
+        {
+            NetworkManager::Reset();
+            Listener l;
+            std::atomic<bool> up{false};
+            NetworkManager::mConnectedEvent.Add(&up, [&](bool ok) { up = ok; });
+            size_t got = 0;
+            uint64_t sum = 0;
+            NetworkManager::mReceiveEvent.Add(&got, [&](const uint8_t* b, int begin, int len) {
+                got += static_cast<size_t>(len);
+                sum += b[begin];
+            });
+            NetworkManager::Connect("127.0.0.1", l.port);
+            const int peer = l.Accept();
+            while (!up) std::this_thread::yield();
+            const auto t0 = Clock::now();
+            std::thread writer([&] { WriteAll(peer, kTotal); });
+            while (got < kTotal) NetworkManager::RunNetwork();
+            transportS += Seconds(Clock::now() - t0);
+            writer.join();
+            benchmark::DoNotOptimize(sum);
+            ::close(peer);
+            NetworkManager::Reset();
+        }
+        // Plain Asio: a blocking read loop into one 10240-byte array.
+        {
+            Listener l;
+            boost::asio::io_context io;
+            boost::asio::ip::tcp::socket s(io);
+            std::thread acceptor;
+            int peer = -1;
+            acceptor = std::thread([&] { peer = l.Accept(); });
+            s.connect(
+                {boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(l.port)});
+            s.set_option(boost::asio::ip::tcp::no_delay(true));
+            acceptor.join();
+            std::vector<uint8_t> buf(NetworkManager::kChunkSize);
+            size_t got = 0;
+            uint64_t sum = 0;
+            const auto t0 = Clock::now();
+            std::thread writer([&] { WriteAll(peer, kTotal); });
+            while (got < kTotal) {
+                const size_t n = s.read_some(boost::asio::buffer(buf));
+                got += n;
+                sum += buf[0];
+            }
+            plainS += Seconds(Clock::now() - t0);
+            writer.join();
+            benchmark::DoNotOptimize(sum);
+            ::close(peer);
+        }
+    }
+    const double bytes = static_cast<double>(kTotal) * static_cast<double>(state.iterations());
+    state.counters["transport_MB_per_s"] = bytes / transportS / 1e6;
+    state.counters["plain_asio_MB_per_s"] = bytes / plainS / 1e6;
+    state.counters["transport_over_plain"] = plainS / transportS;
+}
+BENCHMARK(BM_LoopbackTransportVsPlainAsio)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Frames out and back through the transport over a long run: heap
+// allocations per frame once the first frames have warmed the caches.
+void BM_TransportAllocationsPerFrame(benchmark::State& state) {
+    engine::Log::SetLevel(engine::LogLevel::Warning);
+    constexpr int kFrames = 20000;
+    constexpr int kWarmup = 200;
+    double perFrame = 0, mainPerFrame = 0;
+    for (auto _ : state) {
+        NetworkManager::Reset();
+        Listener l;
+        std::atomic<bool> up{false};
+        NetworkManager::mConnectedEvent.Add(&up, [&](bool ok) { up = ok; });
+        size_t got = 0;
+        NetworkManager::mReceiveEvent.Add(
+            &got, [&](const uint8_t*, int, int len) { got += static_cast<size_t>(len); });
+        NetworkManager::Connect("127.0.0.1", l.port);
+        const int peer = l.Accept();
+        while (!up) std::this_thread::yield();
+        // The peer echoes every byte, with a plain read/write loop that allocates nothing.
+        std::thread echo([peer] {
+            uint8_t buf[16384];
+            for (;;) {
+                const ssize_t k = ::recv(peer, buf, sizeof(buf), 0);
+                if (k <= 0) return;
+                if (::send(peer, buf, static_cast<size_t>(k), MSG_NOSIGNAL) != k) return;
+            }
+        });
+        uint8_t frame[64];
+        std::memset(frame, 7, sizeof(frame));
+        uint64_t before = 0, beforeMain = 0;
+        for (int i = 0; i < kFrames + kWarmup; ++i) {
+            if (i == kWarmup) {
+                before = benchalloc::Count();
+                beforeMain = benchalloc::MainCount();
+            }
+            NetworkManager::SendData(frame, 0, sizeof(frame));
+            const size_t want = static_cast<size_t>(i + 1) * sizeof(frame);
+            while (got < want) NetworkManager::RunNetwork();
+        }
+        perFrame += static_cast<double>(benchalloc::Count() - before) / kFrames;
+        mainPerFrame += static_cast<double>(benchalloc::MainCount() - beforeMain) / kFrames;
+        ::shutdown(peer, SHUT_RDWR);
+        echo.join();
+        ::close(peer);
+        NetworkManager::Reset();
+    }
+    state.counters["allocs_per_frame"] = perFrame / static_cast<double>(state.iterations());
+    state.counters["main_thread_allocs_per_frame"] =
+        mainPerFrame / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TransportAllocationsPerFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

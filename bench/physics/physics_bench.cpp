@@ -1,0 +1,115 @@
+// OverlapSphere over arenas that grow with their collider count (one
+// collider per 16 square units), queried with a tank-sized sphere. With the
+// grid the cost per query should stay nearly flat; the brute-force figures
+// show what it saves.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/sphere_collider.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kAreaPerCollider = 16.0f;
+constexpr float kTankRadius = 1.0f;
+
+struct Arena {
+    float side = 0.0f;
+    std::vector<Vector3> probes;
+    std::vector<Ref<Collider>> colliders;
+};
+
+Arena BuildArena(int count) {
+    Engine::Reset();
+    Physics::Reset();
+    Arena arena;
+    arena.side = std::sqrt(static_cast<float>(count) * kAreaPerCollider);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> along(0.0f, arena.side);
+    std::uniform_real_distribution<float> extent(0.5f, 2.0f);
+    std::uniform_real_distribution<float> turn(0.0f, 360.0f);
+    for (int i = 0; i < count; ++i) {
+        auto go = GameObject::Create("piece");
+        go->GetTransform().SetPosition({along(rng), 0.0f, along(rng)});
+        switch (i % 4) {
+            case 0:
+                go->GetTransform().SetEulerAngles({0.0f, turn(rng), 0.0f});
+                [[fallthrough]];
+            case 1:
+                arena.colliders.push_back(go->AddComponent<BoxCollider>(
+                    BoxCollider::Config{.size = {extent(rng), 2.0f, extent(rng)}}));
+                break;
+            case 2:
+                arena.colliders.push_back(go->AddComponent<SphereCollider>(
+                    SphereCollider::Config{.radius = extent(rng) * 0.5f}));
+                break;
+            default:
+                arena.colliders.push_back(go->AddComponent<CapsuleCollider>(CapsuleCollider::Config{
+                    .radius = 0.5f, .height = extent(rng) * 2.0f, .direction = i % 3}));
+                break;
+        }
+    }
+    for (int i = 0; i < 1024; ++i) arena.probes.push_back({along(rng), 0.0f, along(rng)});
+    return arena;
+}
+
+void BM_OverlapSphere(benchmark::State& state) {
+    Arena arena = BuildArena(static_cast<int>(state.range(0)));
+    std::vector<Ref<Collider>> results;
+    size_t i = 0;
+    size_t found = 0;
+    for (auto _ : state) {
+        found += Physics::OverlapSphereNonAlloc(arena.probes[i++ & 1023], kTankRadius, results);
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.counters["hits/query"] =
+        benchmark::Counter(static_cast<double>(found) / static_cast<double>(state.iterations()));
+    state.counters["tested/query"] = static_cast<double>(Physics::Stats().lastQueryTested);
+}
+
+// A replay: the tank moves a little, then asks, as each replayed move does.
+void BM_MoveThenOverlap(benchmark::State& state) {
+    Arena arena = BuildArena(static_cast<int>(state.range(0)));
+    auto tank = GameObject::Create("tank");
+    tank->AddComponent<CapsuleCollider>(CapsuleCollider::Config{.radius = kTankRadius});
+    std::vector<Ref<Collider>> results;
+    size_t i = 0;
+    float t = 0.0f;
+    for (auto _ : state) {
+        t += 0.05f;
+        const Vector3 at =
+            arena.probes[(i++ / 64) & 1023] + Vector3{std::cos(t), 0.0f, std::sin(t)};
+        tank->GetTransform().SetPosition(at);
+        Physics::OverlapSphereNonAlloc(at, kTankRadius, results);
+        benchmark::DoNotOptimize(results.data());
+    }
+}
+
+void BM_BruteForce(benchmark::State& state) {
+    Arena arena = BuildArena(static_cast<int>(state.range(0)));
+    size_t i = 0;
+    for (auto _ : state) {
+        const Vector3 at = arena.probes[i++ & 1023];
+        size_t hits = 0;
+        for (const auto& c : arena.colliders) hits += c->OverlapsSphere(at, kTankRadius) ? 1 : 0;
+        benchmark::DoNotOptimize(hits);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_OverlapSphere)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_MoveThenOverlap)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_BruteForce)->Arg(100)->Arg(1000)->Arg(10000);
+
+BENCHMARK_MAIN();

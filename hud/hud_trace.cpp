@@ -1,0 +1,89 @@
+#include "hud/hud_trace.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "hud/ui_battle.h"
+#include "hud/ui_fps_counter.h"
+
+namespace hud {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json Text(const engine::Ref<engine::UILabel>& label) { return label ? Json(label->Text()) : Json(); }
+
+// `emptyIsNull`: a label that has shown nothing yet counts as absent.
+Json TextAndColor(const engine::Ref<engine::UILabel>& label, bool emptyIsNull) {
+    if (!label || (emptyIsNull && label->Text().empty())) return nullptr;
+    return Json{{"text", label->Text()}, {"color", ColorName(label->GetColor())}};
+}
+
+Json Row(const engine::Ref<UIRankItem>& row) {
+    if (!row) return nullptr;
+    Json sprite;
+    if (row->mClolorIndex && row->mClolorIndex->GetGameObject().ActiveSelf()) sprite = row->mClolorIndex->SpriteName();
+    return Json{{"rank", Text(row->mRank)}, {"name", Text(row->mRankAndName)}, {"kd", Text(row->mKillAndDeath)},
+                {"sprite", sprite}};
+}
+
+bool Shown(const engine::Component& c) { return c.GetGameObject().ActiveInHierarchy(); }
+
+}  // namespace
+
+std::string ColorName(const engine::Color& c) {
+    if (c == engine::Color::Green()) return "green";
+    if (c == engine::Color::Yellow()) return "yellow";
+    if (c == engine::Color::Red()) return "red";
+    if (c == engine::Color::White()) return "white";
+    auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return fmt::format("#{:02x}{:02x}{:02x}{:02x}", byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+}
+
+Json TraceHud() {
+    engine::Ref<UIBattle> hud = UIBattle::GetInstanceWithoutCreate();
+    if (!hud) return nullptr;
+
+    Json out = Json::object();
+    out["clock"] = hud->mTime ? Text(hud->mTime->mTime) : Json();
+
+    Json relive;
+    if (hud->mReLive && hud->mReLive->IsShown()) relive = Text(hud->mReLive->mReLiveLabel);
+    out["relive"] = relive;
+
+    Json result;
+    if (hud->mResult && hud->mResult->IsShown() && hud->mResult->LastShown()) {
+        const UIResult::Shown& r = *hud->mResult->LastShown();
+        result = Json{{"kills", r.kills}, {"deaths", r.deaths}, {"diff", r.diff}, {"rank", r.rank}};
+    }
+    out["result"] = result;
+
+    out["relogin"] = hud->mReLogin && hud->mReLogin->ActiveInHierarchy();
+
+    Json ammo;
+    if (hud->mBullet && Shown(*hud->mBullet)) {
+        const PipCounts counts = hud->mBullet->Counts();
+        ammo = Json{{"shown", counts.shown}, {"masked", counts.masked}};
+    }
+    out["ammo_row"] = ammo;
+
+    Json rows = Json::array();
+    Json self;
+    if (hud->mRank) {
+        for (const auto& row : hud->mRank->mRankItemArray) rows.push_back(Row(row));
+        self = Row(hud->mRank->mMyRankItem);
+    }
+    out["rank_rows"] = rows;
+    out["self_row"] = self;
+
+    out["ping"] = hud->mPingText ? TextAndColor(hud->mPingText->mPingText, true) : Json();
+
+    engine::Ref<UIFPSCounter> fps = engine::Object::FindObjectOfType<UIFPSCounter>();
+    out["fps"] = fps ? TextAndColor(fps->label, false) : Json();
+    return out;
+}
+
+}  // namespace hud

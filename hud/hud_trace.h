@@ -1,0 +1,24 @@
+#pragma once
+
+// The HUD's part of the app's trace: what the battle screen shows.
+
+#include <nlohmann/json.hpp>
+
+#include "engine/render/color.h"
+
+namespace hud {
+
+// Null outside the battle scene (no HUD). Otherwise, in this order:
+// clock (the match-timer text), relive (the countdown text while shown,
+// else null), result ({kills, deaths, diff, rank} while shown, else null),
+// relogin (bool), ammo_row ({shown, masked} pip counts, null while
+// hidden), rank_rows (each board row as shown: {rank, name, kd, sprite},
+// sprite null while the swatch is hidden), self_row (the same shape),
+// ping ({text, color}, null until a ping is shown), fps ({text, color},
+// text empty until the first refresh; null without a counter).
+nlohmann::ordered_json TraceHud();
+
+// "green", "yellow", "red", "white", else "#rrggbbaa".
+std::string ColorName(const engine::Color& color);
+
+}  // namespace hud

@@ -1,0 +1,160 @@
+#include "hud/ui_battle.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/ui/ui_tools.h"
+#include "gsproto.pb.h"
+#include "hud/compare_rank_item_by_kill.h"
+#include "hud/ui_name.h"
+#include "net/pb_network_wrapper.h"
+
+namespace hud {
+namespace {
+
+// The HUD of the battle scene that is loaded now; cleared when it goes.
+engine::Ref<UIBattle>& Instance() {
+    static engine::Ref<UIBattle> instance;
+    return instance;
+}
+
+}  // namespace
+
+engine::Ref<UIBattle> UIBattle::GetInstanceWithoutCreate() {
+    engine::Ref<UIBattle>& instance = Instance();
+    if (!instance) instance = engine::Object::FindObjectOfType<UIBattle>();
+    return instance;
+}
+
+void UIBattle::Awake() {
+    // Registered from Awake, not Start, so tanks that start in the same
+    // frame as the HUD already reach it.
+    Instance() = engine::Ref<UIBattle>(this);
+    battle::BattleHud::Register(engine::Ref<engine::Component>(this), this);
+}
+
+void UIBattle::Start() {
+    mGameOver = false;
+}
+
+void UIBattle::OnDestroy() {
+    battle::BattleHud::Unregister(this);
+    if (Instance().Get() == this) Instance().Reset();
+    mGameOver = false;
+    mRank.Reset();
+    mTime.Reset();
+    mReLive.Reset();
+    mResult.Reset();
+    mBullet.Reset();
+    mOverlayCamera.Reset();
+    mHeadName.reset();
+    mRoot.Reset();
+    mReLogin.Reset();
+    mLeftJoystick.Reset();
+    mRightJoystick.Reset();
+    mPingText.Reset();
+}
+
+std::vector<battle::RankItemPtr> UIBattle::SortedRankItems() const {
+    std::vector<battle::RankItemPtr> list;
+    list.reserve(mRankItemDic.size());
+    for (const auto& [handle, item] : mRankItemDic) list.push_back(item);
+    SortRankItems(list);
+    return list;
+}
+
+void UIBattle::AddPlayInfo(const battle::RankItemPtr& rankItem) {
+    if (!rankItem) return;
+    mRankItemDic[rankItem->mHandleID] = rankItem;
+    const std::vector<battle::RankItemPtr> list = SortedRankItems();
+    if (mRank) mRank->SetDisplay(list);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list[i]->mIsLocal) continue;
+        list[i]->mRankIndex = static_cast<int>(i) + 1;
+        if (mRank) mRank->SetSelfDisplay(list[i]);
+        break;
+    }
+}
+
+void UIBattle::OpenResult(const battle::RankItemPtr& rankItem) {
+    mGameOver = true;
+    ShowBullet(false);
+    if (mRank) mRank->GetGameObject().SetActive(false);
+    if (mTime) mTime->GetGameObject().SetActive(false);
+    if (mResult) mResult->OpenResult(rankItem);
+}
+
+void UIBattle::StartTime(int iTime) {
+    if (mTime) mTime->StartTime(iTime);
+}
+
+void UIBattle::OpenRePlay(int iReLiveTime) {
+    if (mGameOver) return;
+    if (mReLive) mReLive->OpenRePlay(iReLiveTime);
+}
+
+void UIBattle::CloseRePlay() {
+    ShowBullet(true);
+    if (mReLive) mReLive->CloseRePlay();
+}
+
+void UIBattle::CloseBullet() { ShowBullet(false); }
+
+void UIBattle::SetBulletCount(int iCurBullet, int iMaxBullet) {
+    if (mBullet) mBullet->SetDisplay(iCurBullet, iMaxBullet);
+}
+
+engine::Ref<engine::GameObject> UIBattle::CreateHeadName(const glm::vec3& pos, const std::string& name) {
+    if (!mOverlayCamera || !mRoot || !mHeadName) return {};
+    // The depth of the tank's screen point says nothing about the UI plane.
+    const glm::vec3 world = mOverlayCamera->ScreenToWorldPoint({pos.x, pos.y, 0.0f});
+    engine::Ref<engine::GameObject> tag = engine::UITools::AddChild(mRoot, mHeadName);
+    if (!tag) return {};
+    tag->SetActive(false);
+    tag->GetTransform().SetPosition(world);
+    tag->SetActive(true);
+    if (engine::Ref<UIName> label = tag->GetComponent<UIName>()) label->SetDisplay(name);
+    return tag;
+}
+
+engine::Ref<engine::Camera> UIBattle::GetOverlayCamera() { return mOverlayCamera; }
+
+void UIBattle::OpenReLogin() {
+    if (mResult && mResult->IsShown()) return;
+    if (mReLogin) mReLogin->SetActive(true);
+}
+
+void UIBattle::HandlePingEvent(float fPing) {
+    if (!mPingText) return;
+    // In float, as the delay was measured: 0.042 s shows as 42 ms.
+    const float ms = std::trunc(fPing * 1000.0f);
+    // A measured delay is finite and small; anything else is shown clamped
+    // rather than converted with undefined results.
+    int iDelay = 0;
+    if (std::isfinite(ms)) {
+        iDelay = ms >= 2147483520.0f ? std::numeric_limits<int>::max()
+                 : ms <= -2147483520.0f ? std::numeric_limits<int>::min()
+                                         : static_cast<int>(ms);
+    }
+    mPingText->SetDisplay(iDelay);
+}
+
+void UIBattle::ShowInput(bool bShow) {
+    if (mLeftJoystick) mLeftJoystick->GetGameObject().SetActive(bShow);
+    if (mRightJoystick) mRightJoystick->GetGameObject().SetActive(bShow);
+}
+
+void UIBattle::OnReplayEvent() {
+    ShowBullet(true);
+    GSProto::CSMessage msg;
+    msg.set_icmd(GSProto::CMD_RELIVE);
+    net::PBNetworkWrapper::SendData(msg);
+}
+
+void UIBattle::ShowBullet(bool show) {
+    if (mBullet) mBullet->GetGameObject().SetActive(show);
+}
+
+}  // namespace hud

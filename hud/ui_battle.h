@@ -1,0 +1,103 @@
+#pragma once
+
+// The controller of the battle screen and the single way into the battle
+// UI. The tank actors report ammunition, scores, deaths, revives, the clock
+// and the result to it (through battle::IBattleHud, under which it
+// registers itself while it lives); the login controller pushes the
+// heartbeat's ping time and asks for the re-login panel. It draws nothing:
+// each panel is its own component, and the HUD routes calls to them and
+// decides when each may show.
+//
+// The panel references are placed by the battle scene; the HUD never
+// assigns them. The bullet row, the sticks and the network indicator are
+// optional; the others are parts of every battle scene, but each is tested
+// before use all the same, so a half-built scene degrades instead of
+// stopping.
+
+#include <glm/vec3.hpp>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "battle/i_battle_hud.h"
+#include "battle/rank_item.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/component.h"
+#include "engine/core/prefab.h"
+#include "engine/core/ref.h"
+#include "engine/render/camera.h"
+#include "hud/ui_bullet.h"
+#include "hud/ui_rank.h"
+#include "hud/ui_re_live.h"
+#include "hud/ui_result.h"
+#include "hud/ui_time.h"
+#include "hud/ui_wifi.h"
+
+namespace hud {
+
+class UIBattle : public engine::Behaviour, public battle::IBattleHud {
+public:
+    static constexpr const char* kReliveButton = "ReliveButton";
+    static constexpr const char* kResultOkButton = "ResultOkButton";
+    static constexpr const char* kResultFeedbackButton = "ResultFeedbackButton";
+
+    // Scene references.
+    engine::Ref<UIRank> mRank;
+    engine::Ref<UITime> mTime;
+    engine::Ref<UIReLive> mReLive;
+    engine::Ref<UIResult> mResult;
+    engine::Ref<UIBullet> mBullet;  // optional
+    engine::Ref<engine::Camera> mOverlayCamera;
+    engine::PrefabPtr mHeadName;
+    engine::Ref<engine::GameObject> mRoot;
+    // The re-login panel's object; showing it is all the HUD does with it.
+    engine::Ref<engine::GameObject> mReLogin;
+    // The touch sticks (optional); only shown and hidden here until the
+    // movement controller takes their input.
+    engine::Ref<engine::Component> mLeftJoystick;
+    engine::Ref<engine::Component> mRightJoystick;
+    engine::Ref<UIWifi> mPingText;  // optional
+
+    bool mGameOver = false;
+    std::unordered_map<int, battle::RankItemPtr> mRankItemDic;
+
+    // The HUD of the loaded battle scene, if any; never creates one, since
+    // a HUD without its scene has no panels to show.
+    static engine::Ref<UIBattle> GetInstanceWithoutCreate();
+
+    // IBattleHud.
+    void AddPlayInfo(const battle::RankItemPtr& rankItem) override;
+    void OpenResult(const battle::RankItemPtr& rankItem) override;
+    void StartTime(int iTime) override;
+    void OpenRePlay(int iReLiveTime) override;
+    void CloseRePlay() override;
+    void CloseBullet() override;
+    void SetBulletCount(int iCurBullet, int iMaxBullet) override;
+    engine::Ref<engine::GameObject> CreateHeadName(const glm::vec3& pos, const std::string& name) override;
+    engine::Ref<engine::Camera> GetOverlayCamera() override;
+
+    // From the login controller's heartbeat: two ticks without an answer.
+    // Does nothing while the result panel is shown.
+    void OpenReLogin();
+    // From the login controller with each answered ping (seconds); shown
+    // in whole milliseconds, truncated.
+    void HandlePingEvent(float fPing);
+    void ShowInput(bool bShow);
+
+    // Bound to the revive button.
+    void OnReplayEvent();
+
+    // The score table sorted as the board shows it.
+    std::vector<battle::RankItemPtr> SortedRankItems() const;
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    void ShowBullet(bool show);
+};
+
+}  // namespace hud

@@ -1,0 +1,55 @@
+#pragma once
+
+// The end-of-match panel: the local player's kills, deaths, kills minus
+// deaths and final position. Its confirm button leaves the battle for the
+// login screen; its feedback button opens the feedback form when the scene
+// has one.
+
+#include <cstdint>
+#include <optional>
+
+#include "battle/rank_item.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
+#include "engine/ui/ui_label.h"
+#include "hud/evaluate_form.h"
+
+namespace hud {
+
+class UIResult : public engine::Behaviour {
+public:
+    static constexpr const char* kLoginScene = "UILogin";
+
+    engine::Ref<engine::UILabel> mKillLabel;
+    engine::Ref<engine::UILabel> mDeathLabel;
+    engine::Ref<engine::UILabel> mHitRateLabel;
+    engine::Ref<engine::UILabel> mRankLabel;
+    engine::Ref<EvaluateForm> mFeedback;  // may be empty
+
+    // The numbers last opened with.
+    struct Shown {
+        int kills = 0;
+        int deaths = 0;
+        std::int64_t diff = 0;
+        int rank = 0;
+    };
+
+    // Shows the panel filled from the record; a missing record changes nothing.
+    void OpenResult(const battle::RankItemPtr& rankItem);
+    // Empties the actor registry and loads the login scene in place of all.
+    void OnOkEvent();
+    void OnFeedback();
+    void OnTwitter() {}
+    void OnFacebook() {}
+
+    bool IsShown() const;
+    const std::optional<Shown>& LastShown() const { return mShown; }
+
+protected:
+    void OnDestroy() override;
+
+private:
+    std::optional<Shown> mShown;
+};
+
+}  // namespace hud

@@ -1,0 +1,113 @@
+#pragma once
+
+// The one long-lived controller of the client: start-up and server choice,
+// the login/join state machine polled each frame, the hand-over of the join
+// reply to the battle, the heartbeat, and the per-frame network pump.
+//
+// NOTE: OnConnectResult, OnClosed and OnSelectFastAddress run on the socket
+// completion thread. They touch only the atomic state, the locked address
+// list and the back-off; anything for the screen or a timer is posted to
+// the main thread, which looks the controller up again there, so a post
+// never outlives the controller it was meant for.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/event.h"
+#include "engine/core/prefab.h"
+#include "engine/core/ref.h"
+#include "login/login_state.h"
+#include "login/reconnect_backoff.h"
+#include "login/server_choice.h"
+#include "login/ui_login_setting.h"
+#include "login/vk_mono_signleton.h"
+#include "net/pb_network_wrapper.h"
+
+namespace login {
+
+class LoginManager : public VkMonoSignleton<LoginManager> {
+public:
+    static constexpr std::string_view kSingletonName = "LoginManager";
+    static constexpr std::string_view kConnectFailTip = "Please check your network connection.";
+    static constexpr float kPingInterval = 2.0f;
+
+    using MessagePtr = net::PBNetworkWrapper::MessagePtr;
+
+    engine::Ref<UILoginSetting> mLoginSetting;
+    std::vector<engine::PrefabPtr> mTankActorPrefab;
+    std::string mStrRouterServer;
+    int32_t mPort = 443;
+    std::string mStrUserUUID;
+    std::string mStrNickName;
+    bool mHasOnPing = true;
+    int32_t mBeatFrequency = 0;
+    float mPingTime = 0;
+    std::vector<std::string> mRsList;
+    std::atomic<int32_t> mLoginState{enLoginState_Begin};
+    engine::Event<float> mOnPingEvent;
+
+    // Raised where the battle HUD's OpenReLogin is due (two unanswered
+    // heartbeat ticks). The HUD subscribes while it exists, so no subscriber
+    // means no HUD and nothing to open; login never depends on the HUD.
+    engine::Event<> mOpenReLoginEvent;
+
+    // Set by the app (its --server option) before start-up; wins over the
+    // compiled-in choice.
+    std::optional<ServerChoice> mServerOverride;
+
+    // The join reply and the messages that arrive after it, until the battle
+    // creates the players from them.
+    static inline MessagePtr mScJoinMsg;
+    static inline std::shared_ptr<std::vector<MessagePtr>> mCacheMsgList;
+
+    void OnJoinGameClick();
+    void OnConnectResult(bool bSuccess);
+    void OnClosed();
+    void OnRecvPackage(const MessagePtr& msg);
+    void SendJoinGame();
+    void SendQueryRsList();
+    void OnSelectFastAddress(const std::vector<net::IPAddress>& address);
+    void CreateScene() {}
+    // The template for a colour: ids 0 and 1 (and below) the first, c >= 2
+    // the one at index c - 1; null when the list has none for it.
+    engine::PrefabPtr GetTank(int iColorID) const;
+
+    // Keeps the user id the server issued, here and in the settings store,
+    // so the next join sends it (done when the local player is created).
+    void StoreUserUUID(const std::string& uuid);
+
+    void StartPingTick(int startTime);
+    void StopPingTick();
+    void PingTick();
+
+    enLoginState LoginState() const { return static_cast<enLoginState>(mLoginState.load()); }
+    std::vector<net::IPAddress> FastRouterServer() const;
+    // True between a lost connection and the reconnect that succeeds.
+    bool IsReconnecting() const { return mReconnecting.load(); }
+    int ReconnectFailures() const { return mBackoff.Failures(); }
+
+protected:
+    void OnEnable() override;
+    void Update() override;
+    void OnDestroy() override;
+
+private:
+    void StartUp();
+    void ScheduleReconnect(double delay);
+    void Reconnect();
+    static double SteadyNow();
+
+    bool mStartedUp = false;
+    mutable std::mutex mFastMutex;
+    std::vector<net::IPAddress> mFastRouterServer;
+    std::atomic<bool> mReconnecting{false};
+    ReconnectBackoff mBackoff;
+};
+
+}  // namespace login

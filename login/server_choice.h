@@ -1,0 +1,29 @@
+#pragma once
+
+// The start-up choice of the game server from the build's constants and
+// the scene's server setting, kept apart from LoginManager so every branch
+// can be checked with any constants.
+
+#include <string>
+
+namespace login {
+
+struct ServerChoiceInput {
+    bool enableServerConfig = false;
+    int urlIndex = 0;
+    std::string gameServerHost;
+    std::string publicRouterServer;
+    std::string intranetRouterServer;
+};
+
+struct ServerChoice {
+    std::string host;  // empty: no address chosen
+    int port = 443;
+};
+
+ServerChoice ChooseServer(const ServerChoiceInput& in);
+
+// The same choice with this build's constants.
+ServerChoice ChooseBuildServer(int urlIndex);
+
+}  // namespace login

@@ -1,0 +1,16 @@
+#include "login/ui_re_login.h"
+
+#include "engine/core/scene_manager.h"
+#include "login/login_manager.h"
+
+namespace login {
+
+void UIReLogin::OnReLoginEvent() {
+    // Empties what the actor registry holds of this battle; the login
+    // controller and its connection stay.
+    LoginManager::mScJoinMsg.reset();
+    LoginManager::mCacheMsgList.reset();
+    engine::SceneManager::LoadScene("UILogin");
+}
+
+}  // namespace login

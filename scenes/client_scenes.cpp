@@ -1,0 +1,178 @@
+#include "scenes/client_scenes.h"
+
+#include <glm/vec3.hpp>
+
+#include <functional>
+#include <string>
+
+#include "engine/core/game_object.h"
+#include "engine/core/scene_manager.h"
+#include "engine/render/camera.h"
+#include "engine/ui/tween_scale.h"
+#include "engine/ui/ui_box_collider.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_camera.h"
+#include "engine/ui/ui_input.h"
+#include "engine/ui/ui_label.h"
+#include "engine/ui/ui_root.h"
+#include "engine/ui/ui_sprite.h"
+#include "login/login_manager.h"
+#include "login/ui_login.h"
+#include "login/ui_login_setting.h"
+#include "login/ui_re_login.h"
+#include "login/ui_tips.h"
+#include "scenes/battle_placeholder.h"
+
+namespace scenes {
+
+namespace {
+
+using engine::GameObject;
+using engine::Ref;
+using engine::Transform;
+
+Ref<Transform> TransformOf(const Ref<GameObject>& go) { return Ref<Transform>(&go->GetTransform()); }
+
+Ref<GameObject> Child(const Ref<GameObject>& parent, std::string name, glm::vec3 position = {}) {
+    Ref<GameObject> go = GameObject::Create(std::move(name), TransformOf(parent));
+    go->GetTransform().SetLocalPosition(position);
+    return go;
+}
+
+Ref<engine::UILabel> AddLabel(const Ref<GameObject>& go, std::string text, int depth) {
+    Ref<engine::UILabel> label = go->AddComponent<engine::UILabel>();
+    label->SetText(std::move(text));
+    label->SetDepth(depth);
+    label->SetDimensions(400, 40);
+    return label;
+}
+
+// A sprite with a touch area and a click handler, and its caption.
+Ref<GameObject> AddButton(const Ref<GameObject>& parent, std::string name, glm::vec3 position, int width, int height,
+                          std::string caption, int depth, std::function<void()> onClick) {
+    Ref<GameObject> go = Child(parent, std::move(name), position);
+    Ref<engine::UISprite> sprite = go->AddComponent<engine::UISprite>();
+    sprite->SetSpriteName("button");
+    sprite->SetDimensions(width, height);
+    sprite->SetDepth(depth);
+    go->AddComponent<engine::UIBoxCollider>();
+    Ref<engine::UIButton> button = go->AddComponent<engine::UIButton>();
+    button->onClick.Add(go.Get(), std::move(onClick));
+    AddLabel(Child(go, "Label"), std::move(caption), depth + 1);
+    return go;
+}
+
+// A UI root with its camera: the screen is 640 UI units tall.
+Ref<GameObject> AddUiRoot(std::string name) {
+    Ref<GameObject> root = GameObject::Create(std::move(name));
+    Ref<engine::UIRoot> uiRoot = root->AddComponent<engine::UIRoot>();
+    uiRoot->SetScalingStyle(engine::UIRoot::Scaling::Constrained);
+    uiRoot->SetManualHeight(640);
+    Ref<GameObject> cameraObject = Child(root, "Camera");
+    Ref<engine::Camera> camera = cameraObject->AddComponent<engine::Camera>();
+    camera->SetOrthographic(true);
+    camera->SetNearClipPlane(-10);
+    camera->SetFarClipPlane(10);
+    camera->SetDepth(10);
+    cameraObject->AddComponent<engine::UICamera>();
+    return root;
+}
+
+// The message box, hidden until something is shown in it.
+Ref<login::UITips> AddTips(const Ref<GameObject>& parent) {
+    Ref<GameObject> box = Child(parent, "Tips");
+    Ref<engine::UISprite> background = box->AddComponent<engine::UISprite>();
+    background->SetSpriteName("panel");
+    background->SetDimensions(600, 300);
+    background->SetDepth(100);
+    // The box swallows touches so the screen behind it is not clicked.
+    box->AddComponent<engine::UIBoxCollider>();
+    Ref<login::UITips> tips = box->AddComponent<login::UITips>();
+    tips->mContent = AddLabel(Child(box, "Content", {0, 40, 0}), "", 101);
+    login::UITips* raw = tips.Get();
+    AddButton(box, "TipsCloseButton", {0, -90, 0}, 200, 70, "OK", 102, [raw] { raw->OnCloseEvent(); });
+    box->SetActive(false);
+    return tips;
+}
+
+void BuildBoot(const BootSceneConfig& config) {
+    Ref<GameObject> singletons = GameObject::Create("MonoSingletonRoot");
+    engine::Object::DontDestroyOnLoad(singletons);
+
+    Ref<GameObject> go = GameObject::Create("LoginManager");
+    Ref<login::UILoginSetting> setting = go->AddComponent<login::UILoginSetting>();
+    setting->mUrlIndex = config.urlIndex;
+    Ref<login::LoginManager> manager = go->AddComponent<login::LoginManager>();
+    manager->mLoginSetting = setting;
+    manager->mServerOverride = config.server;
+    // The tank templates per colour come with the battle scenes.
+}
+
+void BuildLogin() {
+    Ref<GameObject> root = AddUiRoot("UILoginRoot");
+    Ref<login::UILogin> screen = root->AddComponent<login::UILogin>();
+    login::UILogin* raw = screen.Get();
+
+    screen->mVersion = AddLabel(Child(root, "Version", {480, 290, 0}), "", 5);
+
+    Ref<GameObject> input = Child(root, "NickNameInput", {0, 60, 0});
+    Ref<engine::UISprite> field = input->AddComponent<engine::UISprite>();
+    field->SetSpriteName("input");
+    field->SetDimensions(420, 70);
+    field->SetDepth(5);
+    input->AddComponent<engine::UIBoxCollider>();
+    Ref<engine::UIInput> uiInput = input->AddComponent<engine::UIInput>();
+    uiInput->SetCharacterLimit(16);
+    uiInput->SetLabel(AddLabel(Child(input, "Label"), "", 6));
+    screen->mInput = uiInput;
+    // The hint for a join without a nickname: the field pulses once.
+    Ref<engine::TweenScale> hint = input->AddComponent<engine::TweenScale>();
+    hint->SetFrom(glm::vec3(1.0f));
+    hint->SetTo(glm::vec3(1.15f));
+    hint->SetDuration(0.3f);
+    hint->SetStyle(engine::UITweener::Style::Once);
+    screen->mTween = hint;
+
+    AddButton(root, "JoinButton", {0, -60, 0}, 260, 80, "Join", 5, [raw] { raw->OnJoinGameClick(); });
+    AddButton(root, "FeedbackButton", {480, -270, 0}, 140, 60, "Feedback", 5, [raw] { raw->OnFeedback(); });
+    AddButton(root, "SettingsButton", {-480, -270, 0}, 140, 60, "Settings", 5, [raw] { raw->OnSettings(); });
+    AddButton(root, "ShopButton", {-320, -270, 0}, 140, 60, "Shop", 5, [raw] { raw->OnShop(); });
+    AddButton(root, "RankingButton", {-160, -270, 0}, 140, 60, "Ranking", 5, [raw] { raw->OnRanking(); });
+
+    screen->mTips = AddTips(root);
+}
+
+void BuildBattlePlaceholder() {
+    Ref<GameObject> root = AddUiRoot("UIBattleRoot");
+    Ref<BattlePlaceholder> placeholder = root->AddComponent<BattlePlaceholder>();
+
+    Ref<GameObject> panel = Child(root, "ReLoginPanel");
+    Ref<engine::UISprite> background = panel->AddComponent<engine::UISprite>();
+    background->SetSpriteName("panel");
+    background->SetDimensions(600, 300);
+    background->SetDepth(100);
+    panel->AddComponent<engine::UIBoxCollider>();
+    Ref<login::UIReLogin> reLogin = panel->AddComponent<login::UIReLogin>();
+    AddLabel(Child(panel, "Content", {0, 40, 0}), "Connection lost", 101);
+    login::UIReLogin* raw = reLogin.Get();
+    AddButton(panel, "ReLoginButton", {0, -90, 0}, 240, 70, "Log in again", 102, [raw] { raw->OnReLoginEvent(); });
+    panel->SetActive(false);
+    placeholder->mReLoginPanel = panel;
+}
+
+void BuildSceneTemplatePlaceholder() { GameObject::Create("SceneTemplateRoot"); }
+
+}  // namespace
+
+void RegisterClientScenes(const BootSceneConfig& config) {
+    engine::SceneManager::RegisterScene(std::string(kBootScene), [config] { BuildBoot(config); });
+    engine::SceneManager::RegisterScene("UILogin", [] { BuildLogin(); });
+    if (!engine::SceneManager::IsRegistered("UIBattle")) {
+        engine::SceneManager::RegisterScene("UIBattle", [] { BuildBattlePlaceholder(); });
+    }
+    if (!engine::SceneManager::IsRegistered("SceneTemplate")) {
+        engine::SceneManager::RegisterScene("SceneTemplate", [] { BuildSceneTemplatePlaceholder(); });
+    }
+}
+
+}  // namespace scenes

@@ -1,0 +1,273 @@
+#include "scenes/ui_battle_scene.h"
+
+#include <glm/vec3.hpp>
+
+#include <functional>
+#include <string>
+
+#include "battle/player_creation.h"
+#include "engine/core/behaviour.h"
+#include "engine/core/game_object.h"
+#include "engine/core/scene_manager.h"
+#include "engine/render/camera.h"
+#include "engine/ui/ui_box_collider.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_camera.h"
+#include "engine/ui/ui_label.h"
+#include "engine/ui/ui_root.h"
+#include "engine/ui/ui_sprite.h"
+#include "hud/ui_battle.h"
+#include "hud/ui_fps_counter.h"
+#include "hud/ui_name.h"
+#include "login/login_manager.h"
+#include "login/ui_re_login.h"
+
+namespace scenes {
+
+namespace {
+
+using engine::GameObject;
+using engine::Ref;
+using engine::Transform;
+
+// Carries the login controller's heartbeat to the HUD: the HUD's module
+// sits below the login module and cannot reach the controller itself. The
+// controller outlives the battle scene, so the link detaches when the
+// scene goes.
+class BattleHudLoginLink : public engine::Behaviour {
+public:
+    Ref<hud::UIBattle> mHud;
+
+protected:
+    void Start() override {
+        mLogin = login::LoginManager::GetInstanceWithoutCreate();
+        if (!mLogin) return;
+        mLogin->mOnPingEvent.Remove(this, &BattleHudLoginLink::OnPing);
+        mLogin->mOnPingEvent.Add(this, &BattleHudLoginLink::OnPing);
+        mLogin->mOpenReLoginEvent.Remove(this, &BattleHudLoginLink::OnOpenReLogin);
+        mLogin->mOpenReLoginEvent.Add(this, &BattleHudLoginLink::OnOpenReLogin);
+    }
+    void OnDestroy() override {
+        if (mLogin) {
+            mLogin->mOnPingEvent.Remove(this, &BattleHudLoginLink::OnPing);
+            mLogin->mOpenReLoginEvent.Remove(this, &BattleHudLoginLink::OnOpenReLogin);
+        }
+        mLogin.Reset();
+        mHud.Reset();
+    }
+
+private:
+    void OnPing(float fPing) {
+        if (mHud) mHud->HandlePingEvent(fPing);
+    }
+    void OnOpenReLogin() {
+        if (mHud) mHud->OpenReLogin();
+    }
+
+    Ref<login::LoginManager> mLogin;
+};
+
+Ref<Transform> TransformOf(const Ref<GameObject>& go) { return Ref<Transform>(&go->GetTransform()); }
+
+Ref<GameObject> Child(const Ref<GameObject>& parent, std::string name, glm::vec3 position = {}) {
+    Ref<GameObject> go = GameObject::Create(std::move(name), TransformOf(parent));
+    go->GetTransform().SetLocalPosition(position);
+    return go;
+}
+
+Ref<engine::UILabel> AddLabel(const Ref<GameObject>& go, std::string text, int depth, int width = 200,
+                              int fontSize = 24) {
+    Ref<engine::UILabel> label = go->AddComponent<engine::UILabel>();
+    label->SetText(std::move(text));
+    label->SetDepth(depth);
+    label->SetDimensions(width, fontSize + 8);
+    label->SetFontSize(fontSize);
+    return label;
+}
+
+Ref<engine::UISprite> AddSprite(const Ref<GameObject>& go, std::string sprite, int width, int height, int depth) {
+    Ref<engine::UISprite> s = go->AddComponent<engine::UISprite>();
+    s->SetSpriteName(std::move(sprite));
+    s->SetDimensions(width, height);
+    s->SetDepth(depth);
+    return s;
+}
+
+// A sprite with a touch area, a click handler and a caption.
+Ref<GameObject> AddButton(const Ref<GameObject>& parent, std::string name, glm::vec3 position, int width, int height,
+                          std::string caption, int depth, std::function<void()> onClick) {
+    Ref<GameObject> go = Child(parent, std::move(name), position);
+    AddSprite(go, "button", width, height, depth);
+    go->AddComponent<engine::UIBoxCollider>();
+    Ref<engine::UIButton> button = go->AddComponent<engine::UIButton>();
+    button->onClick.Add(go.Get(), std::move(onClick));
+    AddLabel(Child(go, "Label"), std::move(caption), depth + 1, width - 10);
+    return go;
+}
+
+// A backdrop that takes the touches aimed at the panel, so the battle
+// screen behind it is not touched through it.
+void AddBackdrop(const Ref<GameObject>& panel, int width, int height, int depth) {
+    AddSprite(panel, "panel", width, height, depth);
+    panel->AddComponent<engine::UIBoxCollider>();
+}
+
+Ref<hud::UIRankItem> AddRankRow(const Ref<GameObject>& parent, std::string name, glm::vec3 position, int depth) {
+    Ref<GameObject> go = Child(parent, std::move(name), position);
+    Ref<hud::UIRankItem> row = go->AddComponent<hud::UIRankItem>();
+    row->mRank = AddLabel(Child(go, "Rank", {-120, 0, 0}), "", depth, 40, 20);
+    row->mClolorIndex = AddSprite(Child(go, "Color", {-85, 0, 0}), "C_00", 20, 20, depth);
+    row->mRankAndName = AddLabel(Child(go, "Name", {-10, 0, 0}), "", depth, 120, 20);
+    row->mKillAndDeath = AddLabel(Child(go, "KillAndDeath", {100, 0, 0}), "", depth, 70, 20);
+    row->mNoBody = AddLabel(Child(go, "NoBody", {-10, 0, 0}), "", depth, 120, 20);
+    return row;
+}
+
+Ref<hud::UIRank> AddRank(const Ref<GameObject>& parent) {
+    Ref<GameObject> go = Child(parent, "Rank", {-420, 200, 0});
+    AddSprite(go, "rank_bg", 280, 230, 1);
+    Ref<hud::UIRank> rank = go->AddComponent<hud::UIRank>();
+    for (int i = 0; i < kRankRows; ++i) {
+        Ref<hud::UIRankItem> row = AddRankRow(go, "RankItem" + std::to_string(i), {0, 90.0f - 32.0f * i, 0}, 2);
+        row->SetDefault(i);
+        rank->mRankItemArray.push_back(row);
+    }
+    rank->mMyRankItem = AddRankRow(go, "MyRankItem", {0, -90, 0}, 2);
+    // Until the local tank reports, the own row is empty and claims no position.
+    rank->mMyRankItem->SetDefault(0);
+    rank->mMyRankItem->mRank->SetText("-");
+    rank->mMyRankItem->mRankAndName->SetColor({1.0f, 0.85f, 0.2f, 1.0f});
+    rank->mMyRankItem->mKillAndDeath->SetColor({1.0f, 0.85f, 0.2f, 1.0f});
+    return rank;
+}
+
+Ref<hud::UITime> AddTime(const Ref<GameObject>& parent) {
+    Ref<GameObject> go = Child(parent, "Time", {0, 290, 0});
+    Ref<hud::UITime> time = go->AddComponent<hud::UITime>();
+    time->mTime = AddLabel(Child(go, "TimeLabel"), hud::UITime::ClockText(0), 5, 120, 32);
+    go->SetActive(false);
+    return time;
+}
+
+Ref<hud::UIReLive> AddReLive(const Ref<GameObject>& parent, hud::UIBattle* hud) {
+    Ref<GameObject> go = Child(parent, "ReLive", {0, 40, 0});
+    AddBackdrop(go, 360, 200, 60);
+    Ref<hud::UIReLive> relive = go->AddComponent<hud::UIReLive>();
+    relive->mReLiveLabel = AddLabel(Child(go, "ReLiveLabel", {0, 40, 0}), "", 61, 300, 32);
+    AddButton(go, hud::UIBattle::kReliveButton, {0, -45, 0}, 200, 70, "Relive", 62, [hud] { hud->OnReplayEvent(); });
+    go->SetActive(false);
+    return relive;
+}
+
+Ref<hud::UIResult> AddResult(const Ref<GameObject>& parent) {
+    Ref<GameObject> go = Child(parent, "Result");
+    AddBackdrop(go, 640, 420, 80);
+    Ref<hud::UIResult> result = go->AddComponent<hud::UIResult>();
+    hud::UIResult* raw = result.Get();
+    AddLabel(Child(go, "Title", {0, 170, 0}), "Result", 81, 300, 36);
+    const char* captions[] = {"Kills", "Deaths", "Kills - Deaths", "Rank"};
+    Ref<engine::UILabel>* fields[] = {&result->mKillLabel, &result->mDeathLabel, &result->mHitRateLabel,
+                                      &result->mRankLabel};
+    for (int i = 0; i < 4; ++i) {
+        const float y = 100.0f - 50.0f * i;
+        AddLabel(Child(go, std::string(captions[i]) + "Caption", {-100, y, 0}), captions[i], 81, 200);
+        *fields[i] = AddLabel(Child(go, std::string(captions[i]) + "Value", {120, y, 0}), "", 81, 120);
+    }
+    AddButton(go, hud::UIBattle::kResultOkButton, {-120, -150, 0}, 200, 70, "OK", 82, [raw] { raw->OnOkEvent(); });
+    AddButton(go, hud::UIBattle::kResultFeedbackButton, {120, -150, 0}, 200, 70, "Feedback", 82,
+              [raw] { raw->OnFeedback(); });
+    go->SetActive(false);
+    return result;
+}
+
+Ref<hud::UIBullet> AddBullet(const Ref<GameObject>& parent) {
+    Ref<GameObject> go = Child(parent, "Bullet", {0, -280, 0});
+    Ref<hud::UIBullet> bullet = go->AddComponent<hud::UIBullet>();
+    for (int i = 0; i < kBulletPips; ++i) {
+        const glm::vec3 at{-105.0f + 30.0f * i, 0, 0};
+        bullet->mBulletList.push_back(AddSprite(Child(go, "Bullet" + std::to_string(i), at), "bullet", 24, 40, 10));
+        Ref<engine::UISprite> mask = AddSprite(Child(go, "BulletMask" + std::to_string(i), at), "bullet_mask", 24, 40, 11);
+        mask->GetGameObject().SetActive(false);
+        bullet->mBulletMaskList.push_back(mask);
+    }
+    return bullet;
+}
+
+Ref<hud::UIWifi> AddWifi(const Ref<GameObject>& parent) {
+    Ref<GameObject> go = Child(parent, "Wifi", {470, 290, 0});
+    Ref<hud::UIWifi> wifi = go->AddComponent<hud::UIWifi>();
+    wifi->mNetStatus = AddSprite(Child(go, "NetStatus", {-50, 0, 0}), "wifi_0", 32, 32, 5);
+    wifi->mPingText = AddLabel(Child(go, "PingText", {20, 0, 0}), "", 5, 90, 20);
+    return wifi;
+}
+
+void AddFpsCounter(const Ref<GameObject>& parent) {
+    Ref<GameObject> go = Child(parent, "FPSCounter", {470, 260, 0});
+    AddLabel(go, "", 5, 90, 20);
+    go->AddComponent<hud::UIFPSCounter>();
+}
+
+Ref<GameObject> AddReLogin(const Ref<GameObject>& parent) {
+    Ref<GameObject> panel = Child(parent, "ReLoginPanel");
+    AddBackdrop(panel, 600, 300, 100);
+    Ref<login::UIReLogin> reLogin = panel->AddComponent<login::UIReLogin>();
+    AddLabel(Child(panel, "Content", {0, 40, 0}), "Connection lost", 101, 400);
+    login::UIReLogin* raw = reLogin.Get();
+    AddButton(panel, "ReLoginButton", {0, -90, 0}, 240, 70, "Log in again", 102, [raw] { raw->OnReLoginEvent(); });
+    panel->SetActive(false);
+    return panel;
+}
+
+}  // namespace
+
+engine::PrefabPtr HeadNamePrefab() {
+    static const engine::PrefabPtr prefab = engine::Prefab::Create("HeadName", [] {
+        Ref<GameObject> go = GameObject::Create("HeadName");
+        Ref<hud::UIName> tag = go->AddComponent<hud::UIName>();
+        tag->mName = AddLabel(Child(go, "Name"), "", 3, 160, 18);
+        return go;
+    });
+    return prefab;
+}
+
+void BuildUIBattleScene() {
+    Ref<GameObject> root = GameObject::Create("UIBattleRoot");
+    Ref<engine::UIRoot> uiRoot = root->AddComponent<engine::UIRoot>();
+    uiRoot->SetScalingStyle(engine::UIRoot::Scaling::Constrained);
+    uiRoot->SetManualHeight(640);
+    Ref<GameObject> cameraObject = Child(root, "Camera");
+    Ref<engine::Camera> camera = cameraObject->AddComponent<engine::Camera>();
+    camera->SetOrthographic(true);
+    camera->SetNearClipPlane(-10);
+    camera->SetFarClipPlane(10);
+    camera->SetDepth(10);
+    cameraObject->AddComponent<engine::UICamera>();
+
+    Ref<GameObject> hudObject = Child(root, "UIBattle");
+    Ref<hud::UIBattle> hud = hudObject->AddComponent<hud::UIBattle>();
+    hud->mOverlayCamera = camera;
+    hud->mHeadName = HeadNamePrefab();
+    // Tags go under everything else of the screen.
+    hud->mRoot = Child(root, "HeadNameRoot");
+    hud->mRank = AddRank(root);
+    hud->mTime = AddTime(root);
+    hud->mBullet = AddBullet(root);
+    hud->mPingText = AddWifi(root);
+    AddFpsCounter(root);
+    hud->mReLive = AddReLive(root, hud.Get());
+    hud->mResult = AddResult(root);
+    hud->mReLogin = AddReLogin(root);
+    // The sticks come with the movement controller.
+
+    Ref<BattleHudLoginLink> link = hudObject->AddComponent<BattleHudLoginLink>();
+    link->mHud = hud;
+
+    Ref<GameObject> creator = GameObject::Create("PlayerCreateHelper");
+    creator->AddComponent<battle::PlayerCreateHelper>();
+}
+
+void RegisterUIBattleScene() {
+    engine::SceneManager::RegisterScene(std::string(kUIBattleScene), [] { BuildUIBattleScene(); });
+}
+
+}  // namespace scenes

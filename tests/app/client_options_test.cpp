@@ -1,0 +1,126 @@
+#include "app/client_options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace app {
+namespace {
+
+struct Parsed {
+    ClientOptions options;
+    ParseOutcome outcome;
+    std::string out;
+    std::string err;
+};
+
+Parsed Parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "tankbattle");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    Parsed p;
+    std::ostringstream out, err;
+    p.outcome = ParseClientOptions(static_cast<int>(argv.size()), argv.data(), p.options, out, err);
+    p.out = out.str();
+    p.err = err.str();
+    return p;
+}
+
+TEST(ClientOptions, DefaultsWithNoArguments) {
+    Parsed p = Parse({});
+    ASSERT_FALSE(p.outcome.exitCode);
+    EXPECT_FALSE(p.options.server);
+    EXPECT_EQ(p.options.screenWidth, 1136);
+    EXPECT_EQ(p.options.screenHeight, 640);
+    EXPECT_EQ(p.options.traceEvery, 1);
+    EXPECT_FALSE(p.options.fixedDt);
+    EXPECT_FALSE(p.options.reachability);
+}
+
+TEST(ClientOptions, EveryOptionIsRead) {
+    Parsed p = Parse({"--server", "127.0.0.1:4567", "--settings", "/tmp/s.json", "--headless", "--fixed-dt",
+                      "0.02", "--seconds", "3.5", "--frames", "10", "--trace", "/tmp/t.jsonl", "--trace-every", "5",
+                      "--log-file", "/tmp/l.log", "--log-level", "debug", "--screen", "800x600", "--language",
+                      "English", "--reachability", "lan"});
+    ASSERT_FALSE(p.outcome.exitCode) << p.err;
+    const ClientOptions& o = p.options;
+    ASSERT_TRUE(o.server);
+    EXPECT_EQ(o.server->host, "127.0.0.1");
+    EXPECT_EQ(o.server->port, 4567);
+    EXPECT_EQ(o.settingsFile, "/tmp/s.json");
+    EXPECT_TRUE(o.headless);
+    EXPECT_DOUBLE_EQ(*o.fixedDt, 0.02);
+    EXPECT_DOUBLE_EQ(*o.seconds, 3.5);
+    EXPECT_EQ(*o.frames, 10);
+    EXPECT_EQ(o.traceFile, "/tmp/t.jsonl");
+    EXPECT_EQ(o.traceEvery, 5);
+    EXPECT_EQ(o.logFile, "/tmp/l.log");
+    EXPECT_EQ(o.logLevel, engine::LogLevel::Debug);
+    EXPECT_EQ(o.screenWidth, 800);
+    EXPECT_EQ(o.screenHeight, 600);
+    EXPECT_EQ(o.language, "English");
+    EXPECT_EQ(o.reachability, ReachabilityOverride::Lan);
+}
+
+TEST(ClientOptions, HelpExitsZeroAndListsOptions) {
+    Parsed p = Parse({"--help"});
+    ASSERT_TRUE(p.outcome.exitCode);
+    EXPECT_EQ(*p.outcome.exitCode, 0);
+    for (const char* opt : {"--server", "--settings", "--headless", "--fixed-dt", "--seconds", "--frames", "--script",
+                            "--trace", "--trace-every", "--log-file", "--log-level", "--screen", "--language",
+                            "--reachability"}) {
+        EXPECT_NE(p.out.find(opt), std::string::npos) << opt;
+    }
+}
+
+TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentions;
+    };
+    const std::vector<Case> cases = {
+        {{"--server", "localhost"}, "HOST:PORT"},
+        {{"--server", ":80"}, "host is empty"},
+        {{"--server", "h:0"}, "port"},
+        {{"--server", "h:65536"}, "port"},
+        {{"--server", "h:12x"}, "port"},
+        {{"--fixed-dt", "0"}, "fixed-dt"},
+        {{"--fixed-dt", "abc"}, "fixed-dt"},
+        {{"--seconds", "-1"}, "seconds"},
+        {{"--frames", "0"}, "frames"},
+        {{"--trace-every", "3"}, "trace"},  // needs --trace
+        {{"--trace", "x", "--trace-every", "0"}, "trace-every"},
+        {{"--screen", "800"}, "WxH"},
+        {{"--screen", "0x600"}, "WxH"},
+        {{"--log-level", "loud"}, "log-level"},
+        {{"--reachability", "wifi"}, "reachability"},
+        {{"--script", "/nonexistent/script.txt"}, "script"},
+        {{"--no-such-option"}, "no-such-option"},
+    };
+    for (const Case& c : cases) {
+        Parsed p = Parse(c.args);
+        ASSERT_TRUE(p.outcome.exitCode) << c.args[0];
+        EXPECT_NE(*p.outcome.exitCode, 0) << c.args[0];
+        EXPECT_NE(p.err.find(c.mentions), std::string::npos) << c.args[0] << ": " << p.err;
+    }
+}
+
+TEST(ClientOptions, ALaterValueWins) {
+    Parsed p = Parse({"--seconds", "20", "--seconds", "7", "--server", "a:1", "--server", "b:2"});
+    ASSERT_FALSE(p.outcome.exitCode) << p.err;
+    EXPECT_DOUBLE_EQ(*p.options.seconds, 7);
+    EXPECT_EQ(p.options.server->host, "b");
+}
+
+TEST(ClientOptions, ServerAddressAcceptsBracketedIpv6) {
+    ServerAddress a;
+    std::string error;
+    ASSERT_TRUE(ParseServerAddress("[::1]:9000", a, error)) << error;
+    EXPECT_EQ(a.host, "::1");
+    EXPECT_EQ(a.port, 9000);
+}
+
+}  // namespace
+}  // namespace app

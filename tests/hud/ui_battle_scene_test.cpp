@@ -1,0 +1,184 @@
+// The "UIBattle" scene: its HUD is complete and registered, the named
+// battle controls work through the UI camera, and the login controller's
+// heartbeat reaches the HUD while the scene lives and not after.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "battle/i_battle_hud.h"
+#include "battle/player_creation.h"
+#include "battle/tank_actor_manager.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/scene_manager.h"
+#include "engine/input/input.h"
+#include "engine/platform/device.h"
+#include "engine/render/screen.h"
+#include "engine/ui/ui_automation.h"
+#include "engine/ui/ui_camera.h"
+#include "gsproto.pb.h"
+#include "hud/hud_trace.h"
+#include "hud/ui_battle.h"
+#include "login/login_manager.h"
+#include "login/ui_login_setting.h"
+#include "net/network_manager.h"
+#include "net/pb_network_wrapper.h"
+#include "scenes/ui_battle_scene.h"
+
+namespace hudtest {
+namespace {
+
+using engine::GameObject;
+using engine::Ref;
+using hud::UIBattle;
+
+class UIBattleSceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetAll();
+        engine::Screen::SetSize(1136, 640);
+        engine::Input::InstallFrameHook();
+        engine::Device::SetReachabilityOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+        scenes::RegisterUIBattleScene();
+        engine::SceneManager::RegisterScene("UILogin", [] { GameObject::Create("UILoginRoot"); });
+    }
+    void TearDown() override { ResetAll(); }
+
+    static void ResetAll() {
+        net::NetworkManager::Reset();
+        net::PBNetworkWrapper::Reset();
+        engine::Engine::Reset();
+        engine::MainThread::Reset();
+        engine::Input::Reset();
+        engine::UICamera::ResetState();
+        engine::Screen::Reset();
+        engine::Device::Reset();
+        battle::TankActorManager::Reset();
+        battle::BattleHud::Reset();
+        battle::PlayerCreateHelper::ClearCreateHook();
+    }
+
+    static void Step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) engine::Engine::Step(1.0 / 64);
+    }
+
+    // A login controller with no server to talk to, as at start-up.
+    static Ref<login::LoginManager> AddLoginController() {
+        Ref<GameObject> go = GameObject::Create("LoginManager");
+        go->SetActive(false);
+        Ref<login::UILoginSetting> setting = go->AddComponent<login::UILoginSetting>();
+        setting->mUrlIndex = 2;
+        Ref<login::LoginManager> manager = go->AddComponent<login::LoginManager>();
+        manager->mLoginSetting = setting;
+        go->SetActive(true);
+        return manager;
+    }
+
+    static Ref<UIBattle> LoadBattle() {
+        engine::SceneManager::LoadScene(std::string(scenes::kUIBattleScene));
+        Step(2);
+        return UIBattle::GetInstanceWithoutCreate();
+    }
+
+    static GSProto::CSMessage LastSent() {
+        net::CircleQueue& queue = net::NetworkManager::SendQueue();
+        uint8_t bytes[256];
+        int size = sizeof(bytes);
+        GSProto::CSMessage msg;
+        if (queue.PeekData(bytes, 0, size) && size >= 2) msg.ParseFromArray(bytes + 2, size - 2);
+        return msg;
+    }
+};
+
+TEST_F(UIBattleSceneTest, TheHudHasEveryPanelAndIsTheCurrentOne) {
+    int creations = 0;
+    battle::PlayerCreateHelper::SetCreateHook([&] { ++creations; });
+    Ref<UIBattle> hud = LoadBattle();
+    ASSERT_TRUE(hud);
+    EXPECT_EQ(creations, 1);  // the scene's creator asked for the players while loading
+    EXPECT_EQ(battle::BattleHud::Current(), static_cast<battle::IBattleHud*>(hud.Get()));
+    EXPECT_TRUE(hud->mRank && hud->mTime && hud->mReLive && hud->mResult && hud->mBullet && hud->mOverlayCamera &&
+                hud->mHeadName && hud->mRoot && hud->mReLogin && hud->mPingText);
+    EXPECT_EQ(hud->mRank->mRankItemArray.size(), static_cast<size_t>(scenes::kRankRows));
+    EXPECT_EQ(hud->mBullet->mBulletList.size(), static_cast<size_t>(scenes::kBulletPips));
+    EXPECT_TRUE(hud->mOverlayCamera->Orthographic());
+
+    // A tag made through the scene's template carries the name.
+    Ref<GameObject> tag = hud->CreateHeadName({100.0f, 100.0f, 30.0f}, "Bot_1");
+    ASSERT_TRUE(tag);
+    EXPECT_EQ(hud::TraceHud()["rank_rows"][0].dump(), R"({"rank":"1","name":"--------","kd":"-/-","sprite":null})");
+    const nlohmann::ordered_json trace = hud::TraceHud();
+    EXPECT_EQ(trace["self_row"].dump(), R"({"rank":"-","name":"--------","kd":"-/-","sprite":null})");
+    EXPECT_EQ(trace["rank_rows"][4]["rank"], "5");
+    EXPECT_EQ(trace["ammo_row"].dump(), R"({"shown":8,"masked":0})");
+    EXPECT_TRUE(trace["ping"].is_null());
+    EXPECT_FALSE(trace["fps"].is_null());
+}
+
+TEST_F(UIBattleSceneTest, ReliveButtonSendsTheReviveRequest) {
+    Ref<UIBattle> hud = LoadBattle();
+    ASSERT_TRUE(hud);
+    std::string error;
+    EXPECT_FALSE(engine::UIAutomation::Click(UIBattle::kReliveButton, &error));  // hidden while alive
+    hud->CloseBullet();
+    hud->OpenRePlay(5);
+    ASSERT_TRUE(engine::UIAutomation::Click(UIBattle::kReliveButton, &error)) << error;
+    Step(2);
+    EXPECT_EQ(LastSent().icmd(), GSProto::CMD_RELIVE);
+    EXPECT_TRUE(hud->mBullet->GetGameObject().ActiveSelf());
+}
+
+TEST_F(UIBattleSceneTest, ResultButtonsLeadBackToLoginAndFeedbackDoesNothingYet) {
+    Ref<UIBattle> hud = LoadBattle();
+    ASSERT_TRUE(hud);
+    auto result = std::make_shared<battle::RankItem>();
+    result->mRankKill = 3;
+    result->mDeathCount = 5;
+    result->mRankIndex = 4;
+    hud->OpenResult(result);
+    std::string error;
+    ASSERT_TRUE(engine::UIAutomation::Click(UIBattle::kResultFeedbackButton, &error)) << error;
+    Step(2);
+    EXPECT_TRUE(hud->mResult->IsShown());
+
+    ASSERT_TRUE(engine::UIAutomation::Click(UIBattle::kResultOkButton, &error)) << error;
+    Step(3);
+    EXPECT_EQ(engine::SceneManager::ActiveSceneName(), "UILogin");
+    EXPECT_FALSE(UIBattle::GetInstanceWithoutCreate());
+    EXPECT_TRUE(hud::TraceHud().is_null());
+}
+
+TEST_F(UIBattleSceneTest, HeartbeatReachesTheHudOnlyWhileTheSceneLives) {
+    engine::Log::Capture log;
+    Ref<login::LoginManager> login = AddLoginController();
+    Ref<UIBattle> hud = LoadBattle();
+    ASSERT_TRUE(hud);
+    ASSERT_TRUE(login);
+
+    login->mOnPingEvent.Raise(0.0999f);
+    EXPECT_EQ(hud->mPingText->mPingText->Text(), "99ms");
+    EXPECT_EQ(hud->mPingText->mNetStatus->SpriteName(), "wifi_2");
+    login->mOpenReLoginEvent.Raise();
+    EXPECT_TRUE(hud->mReLogin->ActiveSelf());
+    EXPECT_EQ(login->mOnPingEvent.Count(), 1u);
+
+    // Loading the battle again attaches once more, not twice.
+    engine::SceneManager::LoadScene(std::string(scenes::kUIBattleScene));
+    Step(2);
+    EXPECT_EQ(login->mOnPingEvent.Count(), 1u);
+    EXPECT_EQ(login->mOpenReLoginEvent.Count(), 1u);
+
+    engine::SceneManager::LoadScene("UILogin");
+    Step(2);
+    ASSERT_TRUE(login);  // it survives scene loads
+    EXPECT_EQ(login->mOnPingEvent.Count(), 0u);
+    EXPECT_EQ(login->mOpenReLoginEvent.Count(), 0u);
+    login->mOnPingEvent.Raise(0.02f);
+    login->mOpenReLoginEvent.Raise();
+}
+
+}  // namespace
+}  // namespace hudtest

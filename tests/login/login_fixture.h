@@ -1,0 +1,153 @@
+#pragma once
+
+// The client's scenes on a fixed clock with no peer: frames are stepped by
+// hand, what the client sends stays in the transport's send queue (nothing
+// is connected) and is read back from there, and server messages are
+// handed to the login controller directly.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/main_thread.h"
+#include "engine/core/scene_manager.h"
+#include "engine/input/input.h"
+#include "engine/platform/settings.h"
+#include "engine/render/screen.h"
+#include "engine/ui/ui_camera.h"
+#include "login/login_manager.h"
+#include "net/network_manager.h"
+#include "net/pb_network_wrapper.h"
+#include "proto/proto_codec.h"
+#include "scenes/client_scenes.h"
+
+namespace login::testing {
+
+class LoginFixture : public ::testing::Test {
+protected:
+    static constexpr double kDt = 0.02;
+
+    void SetUp() override {
+        ResetAll();
+        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "tb-login-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        mDir = pattern;
+        engine::Settings::SetPath(mDir / "settings.json");
+        engine::Screen::SetSize(1136, 640);
+        engine::Input::InstallFrameHook();
+    }
+
+    void TearDown() override {
+        ResetAll();
+        std::error_code ec;
+        std::filesystem::remove_all(mDir, ec);
+    }
+
+    static void ResetAll() {
+        // The completion thread first: it may call into the objects.
+        net::NetworkManager::Reset();
+        net::PBNetworkWrapper::Reset();
+        engine::Engine::Reset();
+        engine::MainThread::Reset();
+        engine::Input::Reset();
+        engine::UICamera::ResetState();
+        engine::Screen::Reset();
+        engine::Settings::Reset();
+        LoginManager::mScJoinMsg.reset();
+        LoginManager::mCacheMsgList.reset();
+    }
+
+    // No server address (index 2), so a join's connect starts nothing and
+    // the tests play the transport's part.
+    void Boot(scenes::BootSceneConfig config = {.server = std::nullopt, .urlIndex = 2}) {
+        scenes::RegisterClientScenes(config);
+        engine::SceneManager::LoadScene(std::string(scenes::kBootScene));
+        Step(3);
+    }
+
+    static void Step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) engine::Engine::Step(kDt);
+    }
+    // Steps whole frames until `seconds` of game time passed.
+    static void StepSeconds(double seconds) { Step(static_cast<int>(seconds / kDt + 0.5)); }
+
+    static engine::Ref<LoginManager> Manager() { return LoginManager::GetInstanceWithoutCreate(); }
+
+    // Every message queued for sending since the last call, decoded.
+    static std::vector<GSProto::CSMessage> TakeSent() {
+        std::vector<GSProto::CSMessage> out;
+        net::CircleQueue& q = net::NetworkManager::SendQueue();
+        std::vector<uint8_t> bytes(static_cast<size_t>(q.GetDataSize()));
+        int n = static_cast<int>(bytes.size());
+        q.PopData(bytes.data(), 0, n);
+        size_t at = 0;
+        while (at + 2 <= bytes.size()) {
+            const size_t len = (size_t{bytes[at]} << 8) | bytes[at + 1];
+            if (len < 2 || at + len > bytes.size()) break;
+            GSProto::CSMessage msg;
+            EXPECT_TRUE(proto::Decode(std::span<const unsigned char>(bytes.data() + at + 2, len - 2), msg));
+            out.push_back(msg);
+            at += len;
+        }
+        EXPECT_EQ(at, bytes.size()) << "a partial frame in the send queue";
+        return out;
+    }
+
+    static std::vector<int> SentCommands() {
+        std::vector<int> cmds;
+        for (const auto& m : TakeSent()) cmds.push_back(m.icmd());
+        return cmds;
+    }
+
+    static net::PBNetworkWrapper::MessagePtr JoinReply(int result, const std::string& uuid = "user-1") {
+        auto msg = std::make_shared<GSProto::SCMessage>();
+        msg->set_icmd(GSProto::CMD_FAST_JOINGAME);
+        GSProto::CMD_FAST_JOINGAME_SC* reply = msg->mutable_scfastjoingame();
+        reply->set_iresult(result);
+        if (result == 0) {
+            GSProto::PlayerBase* p = reply->mutable_playerinfo();
+            p->set_struseruuid(uuid);
+            p->set_entityhandle(7);
+            p->set_strnickname("Ann");
+            p->mutable_pos()->set_x(0);
+            p->mutable_pos()->set_y(0);
+            p->mutable_pos()->set_z(0);
+            p->set_rotation(0);
+            p->set_ihp(100);
+            p->set_imaxhp(100);
+        }
+        return msg;
+    }
+
+    static net::PBNetworkWrapper::MessagePtr Echo() {
+        auto msg = std::make_shared<GSProto::SCMessage>();
+        msg->set_icmd(GSProto::CMD_PING);
+        return msg;
+    }
+
+    // Joined and in the battle placeholder, the first ping taken.
+    void JoinBattle() {
+        Boot();
+        Manager()->OnJoinGameClick();
+        Manager()->OnConnectResult(true);
+        Step();
+        Manager()->OnRecvPackage(JoinReply(0));
+        Step(2);
+        TakeSent();
+    }
+
+    static bool ObjectActive(std::string_view name) { return static_cast<bool>(engine::GameObject::Find(name)); }
+
+    std::filesystem::path mDir;
+    // Keeps the expected error lines out of the test output.
+    engine::Log::Capture mQuiet;
+};
+
+}  // namespace login::testing
