@@ -409,8 +409,10 @@ void NetworkManager::ProcessRcv() {
         mReceiveEvent.Raise(s.commonTmpData.get(), 0, n);
     }
     if (s.receiveStalled.exchange(false, std::memory_order_acq_rel)) {
-        std::lock_guard lock(s.mutex);
-        if (s.socket) {
+        std::unique_lock lock(s.mutex, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            s.receiveStalled.store(true, std::memory_order_release);  // next frame
+        } else if (s.socket) {
             auto conn = s.socket;
             asio::post(conn->strand, [conn] { ResumeReceive(conn); });
         }
@@ -419,7 +421,12 @@ void NetworkManager::ProcessRcv() {
 
 void NetworkManager::ProcessSend() {
     auto& s = S();
-    std::lock_guard lock(s.mutex);
+    // NOTE: the completion thread holds the mutex while it raises the
+    // connect and closed events, and a subscriber that reconnects to a host
+    // name resolves it there, which may take seconds. The frame loop does
+    // not wait for that: the bytes go with a later frame.
+    std::unique_lock lock(s.mutex, std::try_to_lock);
+    if (!lock.owns_lock()) return;
     if (!s.socket || s.state.load() != enSocketState_Connected || s.sendQueue.GetDataSize() == 0 ||
         s.sending.load()) {
         return;

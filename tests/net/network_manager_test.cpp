@@ -266,6 +266,33 @@ TEST_F(Transport, ReconnectFromInsideTheClosedEventSurvives) {
     EXPECT_EQ(second.Read(100), up);
 }
 
+// The login controller reconnects to a host name from inside the closed
+// event, so a name lookup may hold the completion thread for seconds. The
+// frame loop's pump must not wait for it meanwhile.
+TEST_F(Transport, SlowClosedEventSubscriberDoesNotStallThePump) {
+    LoopbackServer server;
+    Peer peer = ConnectTo(server);
+    const auto up = Pattern(100, 14);
+    NetworkManager::SendData(up.data(), 0, 100);  // something for ProcessSend to look at
+    std::atomic<bool> inEvent{false};
+    std::atomic<int> frames{0};
+    std::atomic<bool> pumpRan{false}, done{false};
+    NetworkManager::mClosedEvent.Add(&server, [&] {
+        inEvent = true;
+        // Stands in for the slow lookup: returns once the main thread has pumped.
+        pumpRan = PumpUntil([&] { return frames.load() >= 3; }, [] {}, 3000);
+        done = true;
+    });
+    peer.Close();
+    ASSERT_TRUE(PumpUntil([&] { return inEvent.load(); }, [] {}));
+    for (int i = 0; i < 3; ++i) {
+        Frame();
+        ++frames;
+    }
+    ASSERT_TRUE(Pump([&] { return done.load(); }));
+    EXPECT_TRUE(pumpRan.load());
+}
+
 // A frame cut off by a lost connection, then a fresh connection: the new
 // stream is decoded from its own first byte.
 TEST_F(Transport, ConnectionClosedMidFrameAndReopened) {
