@@ -224,6 +224,42 @@ TEST_F(Transport, OneSendStopsAtTheEndOfTheStorage) {
     EXPECT_TRUE(got == want);
 }
 
+// A connection replaced while a send of it is unfinished: that send was
+// handed send-queue storage that the new connection's bytes then reuse. Its
+// completion is ignored, so the new peer gets exactly the new stream.
+TEST_F(Transport, SendInFlightOnAReplacedConnectionLeavesTheNewStreamWhole) {
+    auto pushAll = [](const std::vector<uint8_t>& stream, size_t& pushed) {
+        const int room = NetworkManager::SendQueue().GetFreeSize() - 1;
+        const int n =
+            static_cast<int>(std::min<size_t>(static_cast<size_t>(room), stream.size() - pushed));
+        if (n > 0 && NetworkManager::SendData(stream.data(), static_cast<int>(pushed), n))
+            pushed += static_cast<size_t>(n);
+        Frame();
+    };
+    LoopbackServer slow(16, 4096);
+    Peer stuck = ConnectTo(slow);
+    const auto old = Pattern(12 << 20, 16);
+    size_t oldPushed = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] { return NetworkManager::SendQueue().GetFreeSize() <= 1 || oldPushed == old.size(); },
+        [&] { pushAll(old, oldPushed); }, 10000));
+    ASSERT_LT(oldPushed, old.size()) << "the kernel took everything";
+    ASSERT_TRUE(NetworkManager::IsSending());
+
+    LoopbackServer server;
+    Peer fresh = ConnectTo(server);
+    const auto stream = Pattern(3 * NetworkManager::kQueueSize, 17);
+    size_t pushed = 0;
+    std::vector<uint8_t> got;
+    std::thread reader([&] { got = fresh.Read(stream.size(), 20000); });
+    ASSERT_TRUE(PumpUntil(
+        [&] { return pushed == stream.size() && NetworkManager::SendQueue().GetDataSize() == 0; },
+        [&] { pushAll(stream, pushed); }, 20000));
+    reader.join();
+    ASSERT_EQ(got.size(), stream.size());
+    EXPECT_TRUE(got == stream);
+}
+
 // More than the receive queue holds arrives before the main thread pumps:
 // the completion thread waits for room instead of dropping a chunk.
 TEST_F(Transport, FullReceiveQueueLosesNothing) {
