@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <boost/asio/post.hpp>
 #include <mutex>
 
 #include "engine/core/log.h"
 #include "loopback_server.h"
+#include "net/io_service.h"
 #include "net/pb_network_wrapper.h"
 #include "net_fixture.h"
 
@@ -372,6 +374,30 @@ TEST_F(Transport, ResetStopsAndRestartsTheCompletionThread) {
         Peer peer = server.Accept();
         ASSERT_TRUE(PumpUntil([&] { return ok.load() == 1; }, Frame));
     }
+}
+
+// A completion handler that asks for the context (a reconnect from inside an
+// event, a name lookup) while a reset stops the thread: the reset waits for
+// the handler and the handler must not wait for the reset.
+TEST_F(Transport, ResetWhileAHandlerAsksForTheContext) {
+    auto& io = net::IoService::Get();
+    std::atomic<bool> inHandler{false}, asked{false}, restarted{false};
+    boost::asio::post(io.Context(), [&] {
+        inHandler = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        (void)io.Context();
+        asked = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return inHandler.load(); }, [] {}));
+    std::thread([&] {
+        io.Restart();
+        restarted = true;
+    }).detach();
+    if (!PumpUntil([&] { return restarted.load(); }, [] {}, 5000)) {
+        ADD_FAILURE() << "Restart and the handler wait for each other";
+        std::_Exit(1);  // both threads are stuck for good; later tests would hang
+    }
+    EXPECT_TRUE(asked.load());
 }
 
 }  // namespace
