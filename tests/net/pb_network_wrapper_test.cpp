@@ -198,6 +198,32 @@ TEST_F(Codec, OversizeAndNegativeLengthsAreRefused) {
     EXPECT_TRUE(handles.empty());
 }
 
+// A server list of exactly `payload` encoded bytes.
+SCMessage RsListOfSize(size_t payload) {
+    SCMessage m;
+    m.set_icmd(GSProto::CMD_GET_RSLIST);
+    auto* list = m.mutable_scrslist();
+    list->add_sziplist("");
+    for (size_t n = 0; m.ByteSizeLong() < payload; ++n) list->set_sziplist(0, std::string(n, 'h'));
+    return m;
+}
+
+TEST_F(Codec, ReceivedPayloadLimitIs10240) {
+    Log::Capture cap;
+    auto fits = RsListOfSize(10240);
+    ASSERT_EQ(fits.ByteSizeLong(), 10240u);
+    const auto ok = Frame(fits);
+    Feed(ok, 0, ok.size());
+    EXPECT_EQ(handles, std::vector<int>{-GSProto::CMD_GET_RSLIST});
+
+    auto over = RsListOfSize(10241);
+    ASSERT_EQ(over.ByteSizeLong(), 10241u);
+    const auto big = Frame(over);
+    Feed(big, 0, big.size());
+    EXPECT_TRUE(cap.Contains("Invalid Parse Pkg|10241|10243"));
+    EXPECT_EQ(handles.size(), 1u);
+}
+
 TEST_F(Codec, UnknownTagsInAFrameAreIgnored) {
     auto m = Death(6);
     std::string payload;
