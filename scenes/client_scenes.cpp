@@ -22,6 +22,8 @@
 #include "login/ui_re_login.h"
 #include "login/ui_tips.h"
 #include "scenes/battle_placeholder.h"
+#include "scenes/scene_template.h"
+#include "scenes/tank_templates.h"
 
 namespace scenes {
 
@@ -105,7 +107,7 @@ void BuildBoot(const BootSceneConfig& config) {
     Ref<login::LoginManager> manager = go->AddComponent<login::LoginManager>();
     manager->mLoginSetting = setting;
     manager->mServerOverride = config.server;
-    // The tank templates per colour come with the battle scenes.
+    manager->mTankActorPrefab = MakeTankTemplates();
 }
 
 void BuildLogin() {
@@ -160,8 +162,6 @@ void BuildBattlePlaceholder() {
     placeholder->mReLoginPanel = panel;
 }
 
-void BuildSceneTemplatePlaceholder() { GameObject::Create("SceneTemplateRoot"); }
-
 }  // namespace
 
 void RegisterClientScenes(const BootSceneConfig& config) {
@@ -170,9 +170,7 @@ void RegisterClientScenes(const BootSceneConfig& config) {
     if (!engine::SceneManager::IsRegistered("UIBattle")) {
         engine::SceneManager::RegisterScene("UIBattle", [] { BuildBattlePlaceholder(); });
     }
-    if (!engine::SceneManager::IsRegistered("SceneTemplate")) {
-        engine::SceneManager::RegisterScene("SceneTemplate", [] { BuildSceneTemplatePlaceholder(); });
-    }
+    RegisterSceneTemplate();
 }
 
 }  // namespace scenes
