@@ -1,10 +1,9 @@
 #pragma once
 
 // The client's scenes as code: the boot scene that holds the login
-// controller and the tank templates, the login screen "UILogin", the arena
-// scene "SceneTemplate", and a stand-in for "UIBattle" when the real one
-// is not registered. Registering builds nothing; loading "Boot" starts the
-// client.
+// controller and the tank templates, the login screen "UILogin", the
+// battle screen "UIBattle" and the arena scene "SceneTemplate".
+// Registering builds nothing; loading "Boot" starts the client.
 
 #include <optional>
 #include <string_view>
