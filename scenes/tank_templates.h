@@ -27,8 +27,8 @@ inline constexpr float kTankCapsuleHeight = 1.5f;
 // The template's camera: vertical field of view for a landscape screen
 // (the tank widens it for portrait), and its place behind and above.
 inline constexpr float kTankCameraFieldOfView = 60.0f;
-inline constexpr float kTankCameraHeight = 14.0f;
-inline constexpr float kTankCameraBack = 9.0f;
+inline constexpr float kTankCameraHeight = 15.0f;
+inline constexpr float kTankCameraBack = 7.0f;
 
 // The shared pieces the tank templates refer to. Built once and shared, so
 // every tank's bullet pool keys on the same bullet template.
