@@ -1,0 +1,44 @@
+#pragma once
+
+// Paints draw items with an SDL renderer: convex polygons as triangle fans
+// through SDL_RenderGeometry with their outline on top, text from the text
+// cache. Straight alpha throughout (SDL's blend mode).
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "frontend/draw_item.h"
+#include "frontend/text_cache.h"
+
+namespace frontend {
+
+class Canvas {
+public:
+    void Open(SDL_Renderer* renderer, std::string fontPath);
+    void Close();
+
+    void Clear(const engine::Color& color);
+    void Paint(const std::vector<DrawItem>& items);
+    void Paint(const DrawItem& item);
+    // Lets the text cache drop what this frame did not use.
+    void EndFrame() { mText.EndFrame(); }
+
+    const TextCache& Text() const { return mText; }
+
+private:
+    void FillPolygon(const std::vector<glm::vec2>& points, const engine::Color& color);
+    void OutlinePolygon(const std::vector<glm::vec2>& points, const engine::Color& color);
+    void DrawText(const DrawItem& item);
+
+    SDL_Renderer* mRenderer = nullptr;
+    TextCache mText;
+    std::vector<SDL_Vertex> mVertices;
+    std::vector<int> mIndices;
+    std::vector<SDL_FPoint> mLine;
+};
+
+SDL_Color ToSdl(const engine::Color& color);
+
+}  // namespace frontend

@@ -1,0 +1,25 @@
+#pragma once
+
+// Sprites have no pictures in this frontend: each is drawn as a rectangle
+// whose colour comes from its name. The names the game uses have their own
+// colours (buttons, panels, shells, signal strength, tank swatches); any
+// other name gets a steady colour of its own, so different sprites still
+// look different.
+
+#include <string_view>
+
+#include "engine/render/color.h"
+
+namespace frontend {
+
+struct SpriteLook {
+    engine::Color fill;
+    engine::Color outline = engine::Color::Clear();  // alpha 0: none
+};
+
+SpriteLook LookOfSprite(std::string_view name);
+
+// The colour of tank colour number `index` (the "C_0N" swatches).
+engine::Color TankSwatch(int index);
+
+}  // namespace frontend
