@@ -5,6 +5,41 @@
 
 namespace frontend {
 
+namespace {
+
+// Far enough out that the cut edges and their outlines stay off the canvas.
+constexpr float kClipMargin = 8.0f;
+
+// Keeps the side of one rectangle edge where inside(p) holds.
+template <typename Inside, typename Cross>
+void ClipEdge(const std::vector<glm::vec2>& in, std::vector<glm::vec2>& out, Inside inside, Cross cross) {
+    out.clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+        const glm::vec2& a = in[i];
+        const glm::vec2& b = in[(i + 1) % in.size()];
+        const bool ia = inside(a);
+        if (ia) out.push_back(a);
+        if (ia != inside(b)) out.push_back(cross(a, b));
+    }
+}
+
+}  // namespace
+
+void ClipToRect(const std::vector<glm::vec2>& in, glm::vec2 min, glm::vec2 max, std::vector<glm::vec2>& out,
+                std::vector<glm::vec2>& scratch) {
+    auto atX = [](float x) {
+        return [x](glm::vec2 a, glm::vec2 b) { return glm::vec2(x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)); };
+    };
+    auto atY = [](float y) {
+        return [y](glm::vec2 a, glm::vec2 b) { return glm::vec2(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y); };
+    };
+    ClipEdge(in, out, [&](glm::vec2 p) { return p.x >= min.x; }, atX(min.x));
+    ClipEdge(out, scratch, [&](glm::vec2 p) { return p.x <= max.x; }, atX(max.x));
+    ClipEdge(scratch, out, [&](glm::vec2 p) { return p.y >= min.y; }, atY(min.y));
+    ClipEdge(out, scratch, [&](glm::vec2 p) { return p.y <= max.y; }, atY(max.y));
+    out.swap(scratch);
+}
+
 SDL_Color ToSdl(const engine::Color& c) {
     auto byte = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
@@ -19,6 +54,11 @@ void Canvas::Open(SDL_Renderer* renderer, std::string fontPath) {
 void Canvas::Close() {
     mText.Close();
     mRenderer = nullptr;
+}
+
+void Canvas::SetSize(int width, int height) {
+    mWidth = std::max(1, width);
+    mHeight = std::max(1, height);
 }
 
 void Canvas::Clear(const engine::Color& color) {
@@ -37,8 +77,12 @@ void Canvas::Paint(const DrawItem& item) {
         return;
     }
     if (item.points.size() < 3) return;
-    if (item.fill.a > 0.0f) FillPolygon(item.points, item.fill);
-    if (item.outline.a > 0.0f) OutlinePolygon(item.points, item.outline);
+    ClipToRect(item.points, glm::vec2(-kClipMargin),
+               glm::vec2(static_cast<float>(mWidth) + kClipMargin, static_cast<float>(mHeight) + kClipMargin),
+               mClipped, mScratch);
+    if (mClipped.size() < 3) return;
+    if (item.fill.a > 0.0f) FillPolygon(mClipped, item.fill);
+    if (item.outline.a > 0.0f) OutlinePolygon(mClipped, item.outline);
 }
 
 void Canvas::FillPolygon(const std::vector<glm::vec2>& points, const engine::Color& color) {

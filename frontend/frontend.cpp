@@ -119,6 +119,7 @@ void Frontend::UpdateSize() {
         }
     }
     mInput.SetCanvasSize(mWidth, mHeight);
+    mCanvas.SetSize(mWidth, mHeight);
     engine::Screen::SetSize(mWidth, mHeight);
 }
 

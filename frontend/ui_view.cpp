@@ -5,6 +5,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
+#include "engine/ui/ui_input.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
@@ -14,6 +15,14 @@
 namespace frontend {
 
 namespace {
+
+constexpr engine::Color kFocusOutline{1.0f, 0.82f, 0.30f, 1.0f};
+
+// The text field that has the focus, if this widget belongs to it.
+const engine::UIInput* FocusedInput(const engine::UIWidget& widget) {
+    const engine::Ref<engine::UIInput> input = widget.GetGameObject().GetComponentInParent<engine::UIInput>();
+    return input && input->IsSelected() ? input.Get() : nullptr;
+}
 
 engine::Color Tinted(const engine::Color& base, const engine::Color& tint, float alpha) {
     return {base.r * tint.r, base.g * tint.g, base.b * tint.b, base.a * alpha};
@@ -42,11 +51,15 @@ std::vector<DrawItem> ViewUi(const engine::UICamera& uiCamera, int /*canvasWidth
             DrawItem item;
             for (const glm::vec3& corner : widget->WorldCorners()) item.points.push_back(toCanvas(corner));
             item.fill = Tinted(look.fill, tint, alpha);
-            item.outline = look.outline;
+            const engine::UIInput* focused = FocusedInput(*widget);
+            const bool isField = focused && &focused->GetGameObject() == &widget->GetGameObject();
+            item.outline = isField ? kFocusOutline : look.outline;
             item.outline.a *= alpha;
             items.push_back(std::move(item));
         } else if (const auto* label = dynamic_cast<const engine::UILabel*>(widget.Get())) {
-            if (label->Text().empty()) continue;
+            const engine::UIInput* focused = FocusedInput(*widget);
+            const bool typedInto = focused && focused->Label().Get() == label;
+            if (label->Text().empty() && !typedInto) continue;
             const engine::Transform& t = label->GetTransform();
             const glm::vec2 center = toCanvas(t.Position());
             // Measured through the transform, so a scaled label (a pulse
@@ -54,7 +67,8 @@ std::vector<DrawItem> ViewUi(const engine::UICamera& uiCamera, int /*canvasWidth
             const glm::vec2 top = toCanvas(t.TransformPoint({0.0f, static_cast<float>(label->FontSize()), 0.0f}));
             DrawItem item;
             item.kind = DrawItem::Kind::Text;
-            item.text = label->Text();
+            // The caret of the field being typed into.
+            item.text = typedInto ? label->Text() + "|" : label->Text();
             item.pixelSize = glm::length(top - center);
             item.center = center;
             item.fill = tint;

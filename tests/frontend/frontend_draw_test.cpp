@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -215,6 +216,44 @@ TEST_F(FrontendDrawTest, NearShapesCoverFarOnesAndTheGroundIsClippedAtTheCamera)
     EXPECT_LT(ground.r, 10);
     EXPECT_GT(ground.g, 120) << "the ground under the camera's view";
     ExpectPixel(At(rgba, 3, 3), Expected(kSkyColor), "sky above the horizon");
+}
+
+TEST_F(FrontendDrawTest, AGroundReachingBehindACameraLookingDownFillsTheView) {
+    // Cut at the near plane, the ground's corners land tens of thousands of
+    // pixels off a full-size canvas; the picture must still be all ground
+    // below the horizon.
+    constexpr int kBigW = 1136, kBigH = 640;
+    std::string error;
+    ASSERT_TRUE(mFrontend.Open({.mode = FrontendMode::Offscreen, .width = kBigW, .height = kBigH}, error)) << error;
+    Ref<engine::Camera> camera = WorldCamera({0, 9, -14});
+    camera->GetTransform().SetEulerAngles({32, 0, 0});
+    Box({0, -0.1f, 0}, {80, 0.2f, 80}, Color::Green());
+    engine::Engine::Step(1.0 / 60.0);
+    mFrontend.Render();
+    std::vector<std::uint8_t> rgba;
+    ASSERT_TRUE(mFrontend.ReadPixels(rgba, error)) << error;
+    for (const auto& [x, y] : {std::pair{0, kBigH - 1}, std::pair{kBigW - 1, kBigH - 1}, std::pair{kBigW / 2, kBigH - 1},
+                               std::pair{2, kBigH / 2}, std::pair{kBigW - 3, kBigH / 2}}) {
+        const size_t i = (static_cast<size_t>(y) * kBigW + static_cast<size_t>(x)) * 4;
+        EXPECT_LT(rgba[i], 10) << x << "," << y;
+        EXPECT_GT(rgba[i + 1], 120) << x << "," << y;
+    }
+}
+
+TEST(ClipToRectTest, KeepsTheInsideOfConvexPolygons) {
+    std::vector<glm::vec2> out, scratch;
+    ClipToRect({{-1e6f, 50}, {50, -1e6f}, {1e6f, 1e6f}}, {0, 0}, {100, 100}, out, scratch);
+    ASSERT_GE(out.size(), 3u);
+    for (const glm::vec2& p : out) {
+        EXPECT_GE(p.x, 0);
+        EXPECT_LE(p.x, 100);
+        EXPECT_GE(p.y, 0);
+        EXPECT_LE(p.y, 100);
+    }
+    ClipToRect({{10, 10}, {20, 10}, {15, 20}}, {0, 0}, {100, 100}, out, scratch);
+    EXPECT_EQ(out, (std::vector<glm::vec2>{{10, 10}, {20, 10}, {15, 20}})) << "wholly inside: unchanged";
+    ClipToRect({{200, 200}, {300, 200}, {250, 300}}, {0, 0}, {100, 100}, out, scratch);
+    EXPECT_TRUE(out.empty()) << "wholly outside";
 }
 
 TEST_F(FrontendDrawTest, BareCollidersShowThroughAndUiOnlyScreensHaveTheBackdrop) {
