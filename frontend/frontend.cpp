@@ -25,6 +25,15 @@ bool DummyVideoDriver() {
     return driver && std::strcmp(driver, "dummy") == 0;
 }
 
+// Without a display SDL falls back to drivers that show nothing; a window
+// nobody can see is only wanted when asked for by name.
+bool InvisibleFallback() {
+    const char* current = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!current || (asked && *asked)) return false;
+    return std::strcmp(current, "offscreen") == 0 || std::strcmp(current, "dummy") == 0;
+}
+
 }  // namespace
 
 Frontend::Frontend() = default;
@@ -64,6 +73,11 @@ bool Frontend::Open(const FrontendConfig& config, std::string& error) {
             return false;
         }
         mSdlStarted = true;
+        if (InvisibleFallback()) {
+            error = "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+            Close();
+            return false;
+        }
         mWindow = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, mWidth,
                                    mHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
         if (!mWindow) {
