@@ -11,10 +11,8 @@
 
 #include <SDL.h>
 
-#include <cstdint>
 #include <map>
 #include <optional>
-#include <string>
 #include <utility>
 
 #include "engine/input/key_code.h"

@@ -129,15 +129,19 @@ void AddBox(const Projector& view, const std::array<vec3, 8>& corners, const Col
             poly.push_back(corners[static_cast<size_t>(i)]);
             faceCenter += corners[static_cast<size_t>(i)] * 0.25f;
         }
+        const vec3 toFace = view.Orthographic() ? view.Forward() : faceCenter - view.Eye();
         const vec3 outward = faceCenter - center;
         const float len = glm::length(outward);
-        // A flat box has no inside; both its faces are drawn as seen.
-        vec3 normal = len > 1e-6f ? outward / len : vec3(0.0f, 1.0f, 0.0f);
+        vec3 normal;
         if (len > 1e-6f) {
-            const vec3 toFace = view.Orthographic() ? view.Forward() : faceCenter - view.Eye();
-            if (glm::dot(normal, toFace) >= 0.0f) continue;
-        } else if (glm::dot(normal, view.Orthographic() ? view.Forward() : faceCenter - view.Eye()) > 0.0f) {
-            normal = -normal;
+            normal = outward / len;
+            if (glm::dot(normal, toFace) >= 0.0f) continue;  // faces away
+        } else {
+            // A flat box has no inside: its face is seen from either side.
+            const vec3 across = glm::cross(poly[1] - poly[0], poly[3] - poly[0]);
+            if (glm::length(across) < 1e-12f) continue;
+            normal = glm::normalize(across);
+            if (glm::dot(normal, toFace) > 0.0f) normal = -normal;
         }
         poly = view.ClipNear(poly);
         if (poly.size() < 3) continue;

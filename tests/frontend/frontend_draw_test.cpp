@@ -227,16 +227,23 @@ TEST_F(FrontendDrawTest, AGroundReachingBehindACameraLookingDownFillsTheView) {
     ASSERT_TRUE(mFrontend.Open({.mode = FrontendMode::Offscreen, .width = kBigW, .height = kBigH}, error)) << error;
     Ref<engine::Camera> camera = WorldCamera({0, 9, -14});
     camera->GetTransform().SetEulerAngles({32, 0, 0});
-    Box({0, -0.1f, 0}, {80, 0.2f, 80}, Color::Green());
-    engine::Engine::Step(1.0 / 60.0);
-    mFrontend.Render();
-    std::vector<std::uint8_t> rgba;
-    ASSERT_TRUE(mFrontend.ReadPixels(rgba, error)) << error;
-    for (const auto& [x, y] : {std::pair{0, kBigH - 1}, std::pair{kBigW - 1, kBigH - 1}, std::pair{kBigW / 2, kBigH - 1},
-                               std::pair{2, kBigH / 2}, std::pair{kBigW - 3, kBigH / 2}}) {
-        const size_t i = (static_cast<size_t>(y) * kBigW + static_cast<size_t>(x)) * 4;
-        EXPECT_LT(rgba[i], 10) << x << "," << y;
-        EXPECT_GT(rgba[i + 1], 120) << x << "," << y;
+    // A slab, and a plane with no thickness at all.
+    for (float thickness : {0.2f, 0.0f}) {
+        SCOPED_TRACE(thickness);
+        Ref<engine::Renderer> ground = Box({0, -thickness / 2, 0}, {80, thickness, 80}, Color::Green());
+        engine::Engine::Step(1.0 / 60.0);
+        mFrontend.Render();
+        std::vector<std::uint8_t> rgba;
+        ASSERT_TRUE(mFrontend.ReadPixels(rgba, error)) << error;
+        for (const auto& [x, y] : {std::pair{0, kBigH - 1}, std::pair{kBigW - 1, kBigH - 1},
+                                   std::pair{kBigW / 2, kBigH - 1}, std::pair{2, kBigH / 2},
+                                   std::pair{kBigW - 3, kBigH / 2}}) {
+            const size_t i = (static_cast<size_t>(y) * kBigW + static_cast<size_t>(x)) * 4;
+            EXPECT_LT(rgba[i], 10) << x << "," << y;
+            EXPECT_GT(rgba[i + 1], 120) << x << "," << y;
+        }
+        engine::Object::Destroy(&ground->GetGameObject());
+        engine::Engine::Step(1.0 / 60.0);
     }
 }
 
