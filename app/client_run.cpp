@@ -7,6 +7,7 @@
 #include "app/input_script.h"
 #include "app/paced_fixed_clock.h"
 #include "app/script_driver.h"
+#include "battle/battle_trace.h"
 #include "engine/core/application.h"
 #include "engine/core/clock.h"
 #include "engine/core/engine.h"
@@ -23,6 +24,7 @@
 #include "hud/hud_trace.h"
 #include "login/login_manager.h"
 #include "login/ui_tips.h"
+#include "movement/movement_trace.h"
 #include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
 #include "scenes/client_scenes.h"
@@ -161,7 +163,13 @@ int RunClient(const ClientOptions& options) {
         engine::Log::Error(kTag, "{}", error);
         return 2;
     }
-    trace.AddSection([](nlohmann::ordered_json& line) { line["hud"] = hud::TraceHud(); });
+    trace.AddSection([](nlohmann::ordered_json& line) {
+        nlohmann::ordered_json tanks = battle::TraceTanks();
+        movement::AddLocalTankTrace(tanks);
+        line["tanks"] = std::move(tanks);
+        line["bullets"] = battle::TraceBullets();
+        line["hud"] = hud::TraceHud();
+    });
 
     engine::Engine::Reset();
     engine::Input::Reset();

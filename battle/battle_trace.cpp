@@ -20,6 +20,14 @@ float Heading(const engine::Ref<engine::Transform>& node, float fallback) {
     return std::atan2(-f.z, f.x);
 }
 
+// Nicknames come from the server unchecked and need not be UTF-8; the
+// trace must still serialise, so bad sequences become U+FFFD.
+std::string ValidUtf8(const std::string& text) {
+    const std::string quoted =
+        nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json::parse(quoted).get<std::string>();
+}
+
 }  // namespace
 
 nlohmann::ordered_json TraceTanks() {
@@ -36,7 +44,7 @@ nlohmann::ordered_json TraceTanks() {
         t["ammo"] = nlohmann::ordered_json::array({tank->GetCurBulletCount(), tank->GetMaxBulletCount()});
         t["kills"] = tank->KillCount();
         t["deaths"] = tank->DeathCount();
-        t["name"] = tank->NickName();
+        t["name"] = ValidUtf8(tank->NickName());
         t["tag"] = nullptr;
         if (tank->mHeadName && tank->mHeadName->ActiveInHierarchy()) {
             if (IBattleHud* hud = BattleHud::Current()) {

@@ -38,11 +38,6 @@ void TankActor::Death(int iTime, int /*iHandle*/) {
     framework::DeferredRunner::StartDeferred(WaitTime(kReviveWaitSeconds, iTime));
 }
 
-engine::Routine TankActor::WaitTime(float waitTime, int iReLiveTime) {
-    co_yield engine::WaitForSeconds{waitTime};
-    if (IBattleHud* hud = BattleHud::Current()) hud->OpenRePlay(iReLiveTime);
-}
-
 void TankActor::ShowDeathCamera(bool isOpen) {
     engine::Ref<engine::GameObject> dc = engine::GameObject::Find(kDeathCameraName);
     if (!dc) return;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "battle/tank_actor.h"
+#include "battle/tank_actor_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/ui/ui_tools.h"
@@ -37,9 +39,13 @@ void UIBattle::Awake() {
 
 void UIBattle::Start() {
     mGameOver = false;
+    GetCustomCharacterController();
+    AttachSticks(true);
 }
 
 void UIBattle::OnDestroy() {
+    AttachSticks(false);
+    mCustomCharacterController.Reset();
     battle::BattleHud::Unregister(this);
     if (Instance().Get() == this) Instance().Reset();
     mGameOver = false;
@@ -155,6 +161,51 @@ void UIBattle::OnReplayEvent() {
 
 void UIBattle::ShowBullet(bool show) {
     if (mBullet) mBullet->GetGameObject().SetActive(show);
+}
+
+bool UIBattle::GetCustomCharacterController() {
+    if (!mCustomCharacterController) {
+        if (engine::Ref<battle::TankActor> local = battle::TankActorManager::GetLocalPlayer()) {
+            mCustomCharacterController = local->GetComponent<movement::CustomCharacterController>();
+        }
+    }
+    return static_cast<bool>(mCustomCharacterController);
+}
+
+void UIBattle::AttachSticks(bool attach) {
+    // Remove, then add: attached exactly once however often this runs.
+    if (engine::Ref<movement::Joystick> left = mLeftJoystick.As<movement::Joystick>()) {
+        left->onJoystickMove.Remove(this, &UIBattle::HandleLeftJoystickMove);
+        left->onJoystickEnd.Remove(this, &UIBattle::HandleLeftJoystickEnd);
+        if (attach) {
+            left->onJoystickMove.Add(this, &UIBattle::HandleLeftJoystickMove);
+            left->onJoystickEnd.Add(this, &UIBattle::HandleLeftJoystickEnd);
+        }
+    }
+    if (engine::Ref<movement::Joystick> right = mRightJoystick.As<movement::Joystick>()) {
+        right->onJoystickMove.Remove(this, &UIBattle::HandleRightJoystickMove);
+        right->onJoystickEnd.Remove(this, &UIBattle::HandleRightJoystickEnd);
+        if (attach) {
+            right->onJoystickMove.Add(this, &UIBattle::HandleRightJoystickMove);
+            right->onJoystickEnd.Add(this, &UIBattle::HandleRightJoystickEnd);
+        }
+    }
+}
+
+void UIBattle::HandleLeftJoystickMove(glm::vec2 pos) {
+    if (GetCustomCharacterController()) mCustomCharacterController->SetTankMove(pos);
+}
+
+void UIBattle::HandleLeftJoystickEnd() {
+    if (GetCustomCharacterController()) mCustomCharacterController->SetTankMoveEnd();
+}
+
+void UIBattle::HandleRightJoystickMove(glm::vec2 pos) {
+    if (GetCustomCharacterController()) mCustomCharacterController->SetTankAttackMove(pos);
+}
+
+void UIBattle::HandleRightJoystickEnd() {
+    if (GetCustomCharacterController()) mCustomCharacterController->SetTankAttackEnd();
 }
 
 }  // namespace hud

@@ -33,6 +33,8 @@
 #include "hud/ui_result.h"
 #include "hud/ui_time.h"
 #include "hud/ui_wifi.h"
+#include "movement/custom_character_controller.h"
+#include "movement/joystick.h"
 
 namespace hud {
 
@@ -53,12 +55,14 @@ public:
     engine::Ref<engine::GameObject> mRoot;
     // The re-login panel's object; showing it is all the HUD does with it.
     engine::Ref<engine::GameObject> mReLogin;
-    // The touch sticks (optional); only shown and hidden here until the
-    // movement controller takes their input.
+    // The touch sticks (optional): a movement::Joystick each to drive and
+    // aim; any other component is only shown and hidden.
     engine::Ref<engine::Component> mLeftJoystick;
     engine::Ref<engine::Component> mRightJoystick;
     engine::Ref<UIWifi> mPingText;  // optional
 
+    // The local tank's movement controller, found lazily and kept.
+    engine::Ref<movement::CustomCharacterController> mCustomCharacterController;
     bool mGameOver = false;
     std::unordered_map<int, battle::RankItemPtr> mRankItemDic;
 
@@ -98,6 +102,14 @@ protected:
 
 private:
     void ShowBullet(bool show);
+    // Finds the local tank's controller once it exists; whether one is kept.
+    bool GetCustomCharacterController();
+    void AttachSticks(bool attach);
+    // Stick input before the local tank exists is dropped.
+    void HandleLeftJoystickMove(glm::vec2 pos);
+    void HandleLeftJoystickEnd();
+    void HandleRightJoystickMove(glm::vec2 pos);
+    void HandleRightJoystickEnd();
 };
 
 }  // namespace hud

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
+#include "battle/player_creation.h"
+#include "battle/tank_actor.h"
+#include "battle/tank_actor_manager.h"
+#include "battle/tank_templates.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -33,6 +37,15 @@ void LoginManager::OnEnable() {
 void LoginManager::StartUp() {
     engine::Object::DontDestroyOnLoad(engine::Ref<engine::GameObject>(&GetGameObject()));
     engine::Application::SetTargetFrameRate(60);
+    // The battle reaches the templates and tank creation through hooks, so
+    // it never depends on this controller.
+    battle::TankTemplates::SetProvider([this](int iColorID) { return GetTank(iColorID); });
+    battle::PlayerCreateHelper::SetCreateHook([] {
+        if (engine::Ref<LoginManager> lm = GetInstanceWithoutCreate()) {
+            lm->CreateScene();
+            lm->CreateLocalPlayer();
+        }
+    });
     // The data tables (GameRes) arrive with the framework; nothing reads them yet.
 
     if (mServerOverride) {
@@ -130,8 +143,8 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
         }
         engine::SceneManager::LoadScene("UIBattle");
         engine::SceneManager::LoadScene("SceneTemplate", engine::LoadSceneMode::Additive);
-        mScJoinMsg = msg;
-        mCacheMsgList = std::make_shared<std::vector<MessagePtr>>();
+        battle::TankActorManager::mScJoinMsg = msg;
+        battle::TankActorManager::mCacheMsgList = std::make_shared<battle::MessageList>();
         StartPingTick(0);
         return;
     }
@@ -147,7 +160,7 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
         mRsList.assign(msg->scrslist().sziplist().begin(), msg->scrslist().sziplist().end());
         return;
     }
-    if (mCacheMsgList) mCacheMsgList->push_back(msg);
+    if (battle::TankActorManager::mCacheMsgList) battle::TankActorManager::mCacheMsgList->push_back(msg);
 }
 
 void LoginManager::SendJoinGame() {
@@ -159,6 +172,16 @@ void LoginManager::SendJoinGame() {
     net::PBNetworkWrapper::SendData(msg);
     mLoginState = enLoginState_SendingFastJoin;
     engine::Log::Info(kTag, "join as {} ({})", mStrNickName, mStrUserUUID.empty() ? "new player" : "stored user id");
+}
+
+void LoginManager::CreateLocalPlayer() {
+    // The issued id is kept even when no tank can be made from the reply:
+    // the server knows this player by it from now on.
+    const battle::MessagePtr& join = battle::TankActorManager::mScJoinMsg;
+    if (join && join->has_scfastjoingame() && join->scfastjoingame().has_playerinfo()) {
+        StoreUserUUID(join->scfastjoingame().playerinfo().struseruuid());
+    }
+    battle::CreatePlayersFromJoinReply();
 }
 
 void LoginManager::StoreUserUUID(const std::string& uuid) {
@@ -252,6 +275,10 @@ void LoginManager::OnDestroy() {
     net::PBNetworkWrapper::mCloseEvent.Remove(this, &LoginManager::OnClosed);
     net::PBNetworkWrapper::mRecvEvent.Remove(this, &LoginManager::OnRecvPackage);
     net::NetworkManager::mSelectAddressEvent.Remove(this, &LoginManager::OnSelectFastAddress);
+    if (mStartedUp) {
+        battle::TankTemplates::ClearProvider();
+        battle::PlayerCreateHelper::ClearCreateHook();
+    }
     mLoginSetting.Reset();
     mTankActorPrefab.clear();
     net::NetworkManager::Close();

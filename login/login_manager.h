@@ -61,11 +61,6 @@ public:
     // compiled-in choice.
     std::optional<ServerChoice> mServerOverride;
 
-    // The join reply and the messages that arrive after it, until the battle
-    // creates the players from them.
-    static inline MessagePtr mScJoinMsg;
-    static inline std::shared_ptr<std::vector<MessagePtr>> mCacheMsgList;
-
     void OnJoinGameClick();
     void OnConnectResult(bool bSuccess);
     void OnClosed();
@@ -74,6 +69,10 @@ public:
     void SendQueryRsList();
     void OnSelectFastAddress(const std::vector<net::IPAddress>& address);
     void CreateScene() {}
+    // Makes the local tank, the other tanks and the live bullets from the
+    // join reply kept in the registry, and keeps the issued user id. The
+    // battle scene's creator calls it once the battle scenes have loaded.
+    void CreateLocalPlayer();
     // The template for a colour: ids 0 and 1 (and below) the first, c >= 2
     // the one at index c - 1; null when the list has none for it.
     engine::PrefabPtr GetTank(int iColorID) const;

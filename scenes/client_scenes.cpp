@@ -21,7 +21,7 @@
 #include "login/ui_login_setting.h"
 #include "login/ui_re_login.h"
 #include "login/ui_tips.h"
-#include "scenes/battle_placeholder.h"
+#include "scenes/ui_battle_scene.h"
 
 namespace scenes {
 
@@ -142,24 +142,6 @@ void BuildLogin() {
     screen->mTips = AddTips(root);
 }
 
-void BuildBattlePlaceholder() {
-    Ref<GameObject> root = AddUiRoot("UIBattleRoot");
-    Ref<BattlePlaceholder> placeholder = root->AddComponent<BattlePlaceholder>();
-
-    Ref<GameObject> panel = Child(root, "ReLoginPanel");
-    Ref<engine::UISprite> background = panel->AddComponent<engine::UISprite>();
-    background->SetSpriteName("panel");
-    background->SetDimensions(600, 300);
-    background->SetDepth(100);
-    panel->AddComponent<engine::UIBoxCollider>();
-    Ref<login::UIReLogin> reLogin = panel->AddComponent<login::UIReLogin>();
-    AddLabel(Child(panel, "Content", {0, 40, 0}), "Connection lost", 101);
-    login::UIReLogin* raw = reLogin.Get();
-    AddButton(panel, "ReLoginButton", {0, -90, 0}, 240, 70, "Log in again", 102, [raw] { raw->OnReLoginEvent(); });
-    panel->SetActive(false);
-    placeholder->mReLoginPanel = panel;
-}
-
 void BuildSceneTemplatePlaceholder() { GameObject::Create("SceneTemplateRoot"); }
 
 }  // namespace
@@ -167,9 +149,7 @@ void BuildSceneTemplatePlaceholder() { GameObject::Create("SceneTemplateRoot"); 
 void RegisterClientScenes(const BootSceneConfig& config) {
     engine::SceneManager::RegisterScene(std::string(kBootScene), [config] { BuildBoot(config); });
     engine::SceneManager::RegisterScene("UILogin", [] { BuildLogin(); });
-    if (!engine::SceneManager::IsRegistered("UIBattle")) {
-        engine::SceneManager::RegisterScene("UIBattle", [] { BuildBattlePlaceholder(); });
-    }
+    RegisterUIBattleScene();
     if (!engine::SceneManager::IsRegistered("SceneTemplate")) {
         engine::SceneManager::RegisterScene("SceneTemplate", [] { BuildSceneTemplatePlaceholder(); });
     }

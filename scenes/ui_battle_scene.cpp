@@ -21,6 +21,7 @@
 #include "hud/ui_name.h"
 #include "login/login_manager.h"
 #include "login/ui_re_login.h"
+#include "movement/joystick_builder.h"
 
 namespace scenes {
 
@@ -257,7 +258,11 @@ void BuildUIBattleScene() {
     hud->mReLive = AddReLive(root, hud.Get());
     hud->mResult = AddResult(root);
     hud->mReLogin = AddReLogin(root);
-    // The sticks come with the movement controller.
+    // The touch areas carry the names the input scripts press.
+    hud->mLeftJoystick = movement::BuildJoystick(
+        TransformOf(root), {.name = "LeftJoystick", .touchAreaName = "LeftStick", .position = {-400, -170, 0}});
+    hud->mRightJoystick = movement::BuildJoystick(
+        TransformOf(root), {.name = "RightJoystick", .touchAreaName = "RightStick", .position = {400, -170, 0}});
 
     Ref<BattleHudLoginLink> link = hudObject->AddComponent<BattleHudLoginLink>();
     link->mHud = hud;

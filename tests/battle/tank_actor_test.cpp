@@ -165,3 +165,15 @@ TEST_F(BattleTest, EveryTankGrowsTheSharedBulletPoolByTen) {
 
 }  // namespace
 }  // namespace battletest
+
+namespace battletest {
+namespace {
+
+TEST_F(BattleTest, TraceSerialisesNamesThatAreNotUtf8) {
+    StartMatch({{7, std::string("bad\xcd", 4)}});
+    const std::string dumped = battle::TraceTanks().dump();
+    EXPECT_NE(dumped.find("bad\xef\xbf\xbd"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace battletest

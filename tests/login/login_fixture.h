@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "battle/tank_actor_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -60,8 +61,8 @@ protected:
         engine::UICamera::ResetState();
         engine::Screen::Reset();
         engine::Settings::Reset();
-        LoginManager::mScJoinMsg.reset();
-        LoginManager::mCacheMsgList.reset();
+        battle::TankActorManager::mScJoinMsg.reset();
+        battle::TankActorManager::mCacheMsgList.reset();
     }
 
     // No server address (index 2), so a join's connect starts nothing and
@@ -132,7 +133,7 @@ protected:
         return msg;
     }
 
-    // Joined and in the battle placeholder, the first ping taken.
+    // Joined and in the battle, the first ping taken.
     void JoinBattle() {
         Boot();
         Manager()->OnJoinGameClick();

@@ -123,7 +123,7 @@ TEST_F(LoginManagerTest, AcceptedJoinInAnyStateSwitchesToTheBattleAndStartsTheHe
     // The battle took the reply: the user id is kept for the next join.
     EXPECT_EQ(engine::Settings::GetString("UserUUID"), "user-42");
     EXPECT_EQ(Manager()->mStrUserUUID, "user-42");
-    EXPECT_FALSE(LoginManager::mScJoinMsg);
+    EXPECT_FALSE(battle::TankActorManager::mScJoinMsg);
 
     // One ping every 2 s while the echoes come back.
     std::vector<float> delays;

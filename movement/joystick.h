@@ -1,0 +1,98 @@
+#pragma once
+
+// The floating touch stick of the battle screen.
+//
+// Where the finger lands the stick's base jumps under it (kept inside the
+// display range); once the finger has moved far enough from its landing
+// point the knob follows it within a fixed radius, the arrow shows the
+// direction and every further drag reports the normalised direction. Letting
+// go puts the stick back to rest and reports the end.
+//
+// The touch area is a UI box collider among the children: wide while the
+// stick rests, a small box riding on the knob while a finger is down, so the
+// drag keeps going to this stick. All distances are in UI units.
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include <optional>
+
+#include "engine/core/behaviour.h"
+#include "engine/core/event.h"
+#include "engine/core/ref.h"
+#include "engine/core/transform.h"
+#include "engine/ui/ui_box_collider.h"
+#include "engine/ui/ui_event_listener.h"
+
+namespace movement {
+
+enum class JoystickState : int {
+    ldle = 0,
+    TouchUp = 1,
+    TouchDown = 2,
+    Ready = 3,
+    Drag = 4,
+};
+
+class Joystick : public engine::Behaviour {
+public:
+    static constexpr const char* kJoystickPath = "joystick";
+    static constexpr const char* kBackgroundPath = "joystick/background";
+    static constexpr const char* kStickPath = "joystick/stick";
+    static constexpr const char* kDirectionPath = "joystick/direction";
+    // The touch area's size while a finger is down.
+    static constexpr float kTouchFollowSize = 100.0f;
+
+    // Scene data; the defaults are the stick's usual layout.
+    engine::Ref<engine::UIBoxCollider> triggereBox;
+    glm::vec3 joystickInitPosition{165.0f, 165.0f, 0.0f};
+    glm::vec2 triggeredRange{500.0f, 400.0f};
+    glm::vec2 showRangeMin{145.0f, 145.0f};
+    glm::vec2 showRangeMax{350.0f, 200.0f};
+    float switchMoveMin = 20.0f;
+    float stickMoveMax = 73.0f;
+    float showDirection = 20.0f;
+
+    JoystickState joystickState = JoystickState::ldle;
+    glm::vec3 touchPosition{0.0f};
+
+    // The normalised direction, on every drag far enough from the centre.
+    engine::Event<glm::vec2> onJoystickMove;
+    // The finger was lifted.
+    engine::Event<> onJoystickEnd;
+
+    // The last reported offset of the finger from the ring's centre (z = 0).
+    glm::vec3 JoystickDirection() const { return joystickDirection; }
+    // False when a child it needs is missing: such a stick never reacts.
+    bool IsWired() const { return mWired; }
+
+    void SwitchJoyStickState(JoystickState state);
+    void onPress(engine::Ref<engine::GameObject> go, bool varPress);
+    void onDrag(engine::Ref<engine::GameObject> go, glm::vec2 delta);
+
+    engine::Ref<engine::Transform> joystick;
+    engine::Ref<engine::Transform> background;
+    engine::Ref<engine::Transform> stick;
+    engine::Ref<engine::Transform> direction;
+
+protected:
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    void Action();
+    void InitState();
+    void TouchState();
+    void ReadyState();
+    void DragState();
+    // The touch area rides on the knob while a finger is down.
+    void FollowStick();
+    // The current finger in the local space of `node`; empty without a UI camera.
+    std::optional<glm::vec3> FingerIn(const engine::Transform& node) const;
+
+    glm::vec3 joystickDirection{0.0f};
+    engine::Ref<engine::UIEventListener> mListener;
+    bool mWired = false;
+};
+
+}  // namespace movement

@@ -1,0 +1,65 @@
+#include "movement/push_out.h"
+
+#include "battle/arena_markers.h"
+#include "battle/bullet_move.h"
+#include "engine/math/scalar.h"
+#include "engine/physics/box_collider.h"
+#include "engine/physics/capsule_collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/sphere_collider.h"
+
+namespace movement {
+
+engine::Vector3 PushAwayFrom(engine::Vector3 p, engine::Vector3 c, float radius) {
+    engine::Vector3 v = engine::Horizontal(p - c);
+    const float m = engine::Magnitude(v);
+    const float limit = engine::Clamp(radius - m, 0.0f, radius);
+    if (m > limit) v *= limit / m;
+    return p + v;
+}
+
+engine::Vector3 BoxReferencePoint(const engine::Pose& node, engine::Vector3 center, engine::Vector3 size,
+                                  engine::Vector3 to) {
+    if (engine::QuatApproxEqual(node.rotation, engine::kQuaternionIdentity)) {
+        return engine::ClosestPointOnBounds(engine::BoxWorldBounds(node, center, size), to);
+    }
+    return engine::ClosestPointOnOrientedBox(node, center, size, to);
+}
+
+engine::Vector3 RoundReferencePoint(engine::Vector3 nodePosition, float radius, float scaleX, engine::Vector3 to) {
+    return engine::PointOnSphereToward(nodePosition, radius * scaleX, to);
+}
+
+namespace {
+
+bool IsObstacle(const engine::GameObject& self, const engine::GameObject& go) {
+    return &go != &self && !go.GetComponent<battle::SceneGround>() && !go.GetComponent<battle::BulletMove>();
+}
+
+engine::Vector3 ReferencePoint(const engine::Collider& collider, engine::Vector3 to) {
+    const engine::Transform& node = collider.GetTransform();
+    if (const auto* box = dynamic_cast<const engine::BoxCollider*>(&collider)) {
+        return BoxReferencePoint(node.WorldPose(), box->Center(), box->Size(), to);
+    }
+    if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(&collider)) {
+        return RoundReferencePoint(node.Position(), sphere->Radius(), node.LocalScale().x, to);
+    }
+    if (const auto* capsule = dynamic_cast<const engine::CapsuleCollider*>(&collider)) {
+        return RoundReferencePoint(node.Position(), capsule->Radius(), node.LocalScale().x, to);
+    }
+    return engine::kVector3Zero;
+}
+
+}  // namespace
+
+engine::Vector3 ApplyPushOut(const engine::GameObject& self, engine::Vector3 position, float radius,
+                             std::vector<engine::Ref<engine::Collider>>& scratch) {
+    engine::Physics::OverlapSphereNonAlloc(position, radius, scratch);
+    for (const engine::Ref<engine::Collider>& collider : scratch) {
+        if (!collider || !IsObstacle(self, collider->GetGameObject())) continue;
+        position = PushAwayFrom(position, ReferencePoint(*collider, position), radius);
+    }
+    return position;
+}
+
+}  // namespace movement

@@ -1,0 +1,76 @@
+#pragma once
+
+// Replay of a remote tank from the server's replicated moves.
+//
+// Each move runs over its own duration, from wherever the tank stood when it
+// began to the move's end position. The replay clock runs at 1x while less
+// than 0.1 s of moves wait behind the current one, and at 2x, 3x or 4x when
+// more than 0.1, 0.5 or 1.0 s wait; several short moves can finish in one
+// frame.
+//
+// Moves come from the server and are checked on the way in: one without an
+// end position, or with a NaN or infinite value, is refused; a negative
+// duration counts as 0 and one over kMaxMoveSeconds as kMaxMoveSeconds, so
+// no single move can stall or reverse the replay.
+
+#include <cstddef>
+#include <deque>
+#include <optional>
+
+#include "engine/math/vector.h"
+#include "gsproto.pb.h"
+
+namespace movement {
+
+class RemoteReplay {
+public:
+    // The longest a single replicated move may take.
+    static constexpr float kMaxMoveSeconds = 1.0f;
+
+    struct Move {
+        engine::Vector3 pos{0.0f};
+        float deltaTime = 0.0f;
+        float rotation = 0.0f;
+        float shootRotation = 0.0f;
+    };
+
+    // Where the tank is after a step, and its headings (server headings,
+    // applied as they are).
+    struct Pose {
+        engine::Vector3 position{0.0f};
+        float rotation = 0.0f;
+        float shootRotation = 0.0f;
+    };
+
+    enum class Refusal { None, NoPosition, NotFinite };
+
+    // A checked move, or the reason it is refused.
+    static std::optional<Move> FromItem(const GSProto::ReplicateMoveItem& item, Refusal* why = nullptr);
+
+    // How fast the replay clock runs with `queuedSeconds` of moves waiting.
+    static float CatchUpRate(float queuedSeconds);
+
+    void Add(const Move& move);
+    // Drops the queued moves and resets the clock; the current move stays.
+    void ClearQueue();
+    // Drops the queue, the current move and the clock.
+    void Clear();
+
+    // Advances the replay by a frame of `dt` seconds for a tank now at
+    // `position`. Empty when nothing is being replayed.
+    std::optional<Pose> Step(float dt, engine::Vector3 position);
+
+    std::size_t QueuedCount() const { return mQueue.size(); }
+    // The duration of the queued moves, the current one not included.
+    float QueuedSeconds() const;
+    bool HasCurrent() const { return mCurrent.has_value(); }
+    float PassTime() const { return mSimPassTime; }
+
+private:
+    std::deque<Move> mQueue;
+    std::optional<Move> mCurrent;
+    float mSimPassTime = 0.0f;
+    engine::Vector3 mOrgPosition{0.0f};
+};
+
+}  // namespace movement

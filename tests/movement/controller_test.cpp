@@ -1,0 +1,216 @@
+// The movement controller on real tanks: the local tank's moves as they go
+// out on the wire, acknowledgements and rejections arriving as server
+// messages, collision with bricks, firing, the spawn effect, and remote
+// tanks replaying the server's moves.
+
+#include <gtest/gtest.h>
+
+#include "battle/arena_markers.h"
+#include "controller_fixture.h"
+#include "engine/math/rotation.h"
+
+namespace movementtest {
+namespace {
+
+using battletest::Msg;
+using battletest::SetVec;
+using engine::Vector3;
+
+class LocalTankTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        mLocal = StartMatch({{7, "bot"}});
+        mCtl = Controller(kLocal);
+        Sent();  // nothing of the join matters here
+    }
+
+    Ref<battle::TankActor> mLocal;
+    Ref<CustomCharacterController> mCtl;
+};
+
+TEST_F(LocalTankTest, TheFirstFrameSetsUpTheLocalTank) {
+    ASSERT_TRUE(mCtl->IsLocal());
+    EXPECT_EQ(mCtl->mRadius, kRadius);
+    EXPECT_EQ(mCtl->Predictor().Moves().FreeCount(), 800u);
+    EXPECT_TRUE(mCtl->mLocalEffect->ActiveSelf());
+    EXPECT_TRUE(mCtl->mBornEffect->ActiveSelf());
+    Frames(99);  // 2 s after the first frame
+    EXPECT_TRUE(mCtl->mBornEffect->ActiveSelf());
+    Frames(2);
+    EXPECT_FALSE(mCtl->mBornEffect->ActiveSelf());
+
+    // A remote tank gets no records and no marker.
+    Ref<CustomCharacterController> remote = Controller(7);
+    EXPECT_FALSE(remote->IsLocal());
+    EXPECT_FALSE(remote->mLocalEffect->ActiveSelf());
+    EXPECT_EQ(remote->Predictor().Moves().Capacity(), 0u);
+}
+
+TEST_F(LocalTankTest, EachMovingFrameSendsOneMoveAndMovesTheTankAtOnce) {
+    const Vector3 start = Pos(mLocal);
+    mCtl->SetTankMove({0.0f, 1.0f});
+    Frames(3);
+    mCtl->SetTankMoveEnd();
+    Frames(2);
+
+    const Vector3 at = Pos(mLocal);
+    EXPECT_NEAR(at.z - start.z, 3 * 0.08f, 1e-5f);
+    EXPECT_NEAR(at.x, start.x, 1e-6f);
+    EXPECT_NEAR(mLocal->mAngle, -1.5707964f, 1e-7f);
+    const std::vector<GSProto::CSMessage> sent = Sent();
+    ASSERT_EQ(sent.size(), 3u);
+    float clock = 0.0f;
+    for (const GSProto::CSMessage& m : sent) {
+        EXPECT_EQ(m.icmd(), GSProto::CMD_MOVE);
+        ASSERT_EQ(m.move().szmovelist_size(), 1);
+        clock += static_cast<float>(kDt);
+        EXPECT_EQ(m.move().szmovelist(0).timestamp(), clock);
+        EXPECT_EQ(m.move().szmovelist(0).speed(), 4.0f);
+    }
+    EXPECT_NEAR(sent.back().move().szmovelist(0).resultpos().z(), at.z, 1e-6f);
+    EXPECT_EQ(mCtl->Predictor().Moves().WaitingCount(), 3u);
+}
+
+TEST_F(LocalTankTest, AcknowledgementsReleaseAndRejectionsSnapAndReplay) {
+    mCtl->SetTankMove({1.0f, 0.0f});
+    Frames(5);
+    mCtl->SetTankMoveEnd();
+    const std::vector<GSProto::CSMessage> sent = Sent();
+    ASSERT_EQ(sent.size(), 5u);
+    const Vector3 predicted = Pos(mLocal);
+
+    Send(AckMsg(true, sent[1].move().szmovelist(0).timestamp()));
+    Frames(1);
+    EXPECT_EQ(mCtl->Predictor().Moves().WaitingCount(), 3u);
+    EXPECT_EQ(Pos(mLocal), predicted);
+
+    // The server saw the tank elsewhere: snap there, replay the three left.
+    Send(RejectMsg(sent[2].move().szmovelist(0).timestamp(), -4.0f, 3.0f, 0.5f));
+    Frames(1);
+    EXPECT_EQ(mCtl->Predictor().Moves().WaitingCount(), 2u);
+    EXPECT_NEAR(Pos(mLocal).x, -4.0f + 2 * 0.08f, 1e-5f);
+    EXPECT_NEAR(Pos(mLocal).z, 3.0f, 1e-6f);
+    EXPECT_TRUE(Sent().empty());  // replays are not sent again
+
+    // A rejection without a position changes nothing.
+    engine::Log::Capture log;
+    const Vector3 before = Pos(mLocal);
+    Send(AckMsg(false, sent[4].move().szmovelist(0).timestamp()));
+    Frames(1);
+    EXPECT_EQ(Pos(mLocal), before);
+    EXPECT_EQ(mCtl->Predictor().Moves().WaitingCount(), 2u);
+    EXPECT_EQ(log.Count("without serverPos"), 1u);
+}
+
+TEST_F(LocalTankTest, FiringTakesAShellAndGoesOutWithTheNextMove) {
+    mLocal->SetBulletCount(1, 8);
+    mCtl->SetTankAttackMove({-1.0f, 0.0f});
+    mCtl->SetTankAttackEnd();
+    EXPECT_EQ(mLocal->GetCurBulletCount(), 0);
+    mCtl->SetTankAttackEnd();  // no shell left: nothing
+    Frames(2);
+    const std::vector<GSProto::CSMessage> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    const GSProto::MoveSave& m = sent[0].move().szmovelist(0);
+    EXPECT_TRUE(m.bfire());
+    EXPECT_EQ(m.speed(), 0.0f);
+    EXPECT_EQ(m.shootrotation(), engine::kPi);
+}
+
+TEST_F(LocalTankTest, TheTankStaysOutOfBricksAndIgnoresGroundBulletsAndItself) {
+    // Local tank at (1, 0, 2); a brick whose -X face is at x = 3.
+    Brick(4.0f, 2.0f, {2, 1, 2});
+    auto ground = Brick(0.0f, 0.0f, {100, 1, 100});
+    ground->AddComponent<battle::SceneGround>();
+    auto bullet = engine::GameObject::Create("BulletShape");
+    bullet->GetTransform().SetPosition({2.0f, 0.5f, 2.2f});
+    bullet->AddComponent<engine::SphereCollider>();
+    bullet->AddComponent<battle::BulletMove>();
+
+    mCtl->SetTankMove({1.0f, 0.0f});
+    Frames(60);
+    EXPECT_NEAR(Pos(mLocal).x, 3.0f - kRadius, 1e-4f);
+    EXPECT_NEAR(Pos(mLocal).z, 2.0f, 1e-5f);
+    EXPECT_EQ(Pos(mLocal).y, 0.0f);
+}
+
+TEST_F(LocalTankTest, ARotatedBrickPushesAlongItsOwnFaces) {
+    // A 2 x 2 brick turned 45 degrees at (4, 2): a diamond whose corner
+    // points at the tank. Driving along +X slides off its face, not its bounds.
+    Brick(4.0f, 2.3f, {2, 1, 2}, 45.0f);
+    mCtl->SetTankMove({1.0f, 0.0f});
+    Frames(30);
+    const Vector3 p = Pos(mLocal);
+    // Its bounds would stop the tank at x = 4 - 1.414 - 0.75 = 1.836.
+    EXPECT_GT(p.x, 1.9f);
+    EXPECT_LT(p.z, 2.0f);  // pushed off toward -Z
+}
+
+TEST_F(LocalTankTest, OtherTanksPushAsSpheresAboutTheirPosition) {
+    Ref<battle::TankActor> bot = Tank(7);  // at (10, 0, 0)
+    mLocal->GetTransform().SetPosition({8.0f, 0.0f, 0.0f});
+    mCtl->SetTankMove({1.0f, 0.0f});
+    Frames(60);
+    EXPECT_NEAR(Pos(mLocal).x, 10.0f - 2 * kRadius, 1e-4f);
+    EXPECT_EQ(Pos(bot), Vector3(10, 0, 0));
+}
+
+class RemoteTankTest : public ControllerTest {};
+
+battletest::MessagePtr Replicate(int handle, std::initializer_list<std::tuple<float, float, float>> steps) {
+    auto m = Msg(GSProto::CMD_REPLICATE_MOVE);
+    for (auto [x, z, dt] : steps) {
+        auto* item = m->mutable_screplicatemove()->add_szmovelist();
+        item->set_entityhandle(handle);
+        item->set_deltatime(dt);
+        SetVec(item->mutable_pos(), x, 0, z);
+        item->set_rotation(0.25f);
+        item->set_shootrotation(-0.5f);
+    }
+    return m;
+}
+
+TEST_F(RemoteTankTest, ARemoteTankFollowsTheReplicatedMovesSmoothly) {
+    StartMatch({{7, "bot"}});
+    Ref<battle::TankActor> bot = Tank(7);  // at (10, 0, 0)
+    Send(Replicate(7, {{10.4f, 0.0f, 0.04f}, {10.8f, 0.0f, 0.04f}}));
+    Frames(1);
+    EXPECT_NEAR(Pos(bot).x, 10.2f, 1e-5f);
+    EXPECT_EQ(bot->mAngle, 0.25f);
+    Frames(1);
+    EXPECT_NEAR(Pos(bot).x, 10.4f, 1e-5f);
+    Frames(2);
+    EXPECT_NEAR(Pos(bot).x, 10.8f, 1e-5f);
+    Frames(1);
+    EXPECT_NEAR(Pos(bot).x, 10.8f, 1e-5f);
+}
+
+TEST_F(RemoteTankTest, ReviveDropsTheQueuedReplay) {
+    StartMatch({{7, "bot"}});
+    Ref<battle::TankActor> bot = Tank(7);
+    Send(Replicate(7, {{20.0f, 0.0f, 1.0f}, {30.0f, 0.0f, 1.0f}}));
+    Frames(1);
+    Send(battletest::ReliveMsg(7, -5.0f, -5.0f));
+    Frames(3);
+    EXPECT_EQ(Pos(bot), Vector3(-5.0f, 0.0f, -5.0f));
+    EXPECT_FALSE(Controller(7)->Replay().HasCurrent());
+    EXPECT_EQ(Controller(7)->Replay().QueuedCount(), 0u);
+}
+
+TEST_F(RemoteTankTest, AReplicatedMoveWithoutPositionIsSkippedAndLoggedOnce) {
+    StartMatch({{7, "bot"}});
+    engine::Log::Capture log;
+    auto m = Replicate(7, {{20.0f, 0.0f, 0.04f}, {21.0f, 0.0f, 0.04f}, {22.0f, 0.0f, 0.04f}});
+    m->mutable_screplicatemove()->mutable_szmovelist(0)->clear_pos();
+    m->mutable_screplicatemove()->mutable_szmovelist(1)->clear_pos();
+    m->mutable_screplicatemove()->mutable_szmovelist(2)->set_deltatime(-1.0f);
+    Send(m);
+    EXPECT_EQ(log.Count("no pos"), 1u);
+    EXPECT_EQ(Controller(7)->Replay().QueuedCount(), 1u);
+    Frames(1);
+    EXPECT_EQ(Pos(Tank(7)), Vector3(22, 0, 0));  // the negative duration counts as 0
+}
+
+}  // namespace
+}  // namespace movementtest
