@@ -89,10 +89,15 @@ void Canvas::FillPolygon(const std::vector<glm::vec2>& points, const engine::Col
     const SDL_Color c = ToSdl(color);
     mVertices.clear();
     mIndices.clear();
+    // A fan around the centroid: a fan from one corner makes slivers of a
+    // round outline, and the rasteriser drops pixels of slivers.
+    glm::vec2 centroid(0.0f);
+    for (const glm::vec2& p : points) centroid += p;
+    centroid /= static_cast<float>(points.size());
+    mVertices.push_back(SDL_Vertex{{centroid.x, centroid.y}, c, {0.0f, 0.0f}});
     for (const glm::vec2& p : points) mVertices.push_back(SDL_Vertex{{p.x, p.y}, c, {0.0f, 0.0f}});
-    for (int i = 1; i + 1 < static_cast<int>(points.size()); ++i) {
-        mIndices.insert(mIndices.end(), {0, i, i + 1});
-    }
+    const int n = static_cast<int>(points.size());
+    for (int i = 0; i < n; ++i) mIndices.insert(mIndices.end(), {0, 1 + i, 1 + (i + 1) % n});
     SDL_RenderGeometry(mRenderer, nullptr, mVertices.data(), static_cast<int>(mVertices.size()), mIndices.data(),
                        static_cast<int>(mIndices.size()));
 }

@@ -2,7 +2,8 @@
 
 // Sprites have no pictures in this frontend: each is drawn as a rectangle
 // whose colour comes from its name. The names the game uses have their own
-// colours (buttons, panels, shells, signal strength, tank swatches); any
+// colours (buttons, panels, shells, signal strength, tank swatches, and
+// the sticks, which are round); any
 // other name gets a steady colour of its own, so different sprites still
 // look different.
 
@@ -12,9 +13,16 @@
 
 namespace frontend {
 
+enum class SpriteShape {
+    Rect,
+    Ellipse,  // inscribed in the widget's rectangle (stick rings and knobs)
+    Arrow,    // a triangle pointing along the widget's local +x
+};
+
 struct SpriteLook {
     engine::Color fill;
     engine::Color outline = engine::Color::Clear();  // alpha 0: none
+    SpriteShape shape = SpriteShape::Rect;
 };
 
 SpriteLook LookOfSprite(std::string_view name);

@@ -2,6 +2,10 @@
 
 #include <glm/geometric.hpp>
 
+#include <array>
+#include <cmath>
+#include <numbers>
+
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/render/camera.h"
@@ -22,6 +26,29 @@ constexpr engine::Color kFocusOutline{1.0f, 0.82f, 0.30f, 1.0f};
 const engine::UIInput* FocusedInput(const engine::UIWidget& widget) {
     const engine::Ref<engine::UIInput> input = widget.GetGameObject().GetComponentInParent<engine::UIInput>();
     return input && input->IsSelected() ? input.Get() : nullptr;
+}
+
+constexpr int kEllipseSegments = 40;
+
+// The sprite's outline from its corners (bottom left, top left, top right,
+// bottom right), so rotation and scale carry over.
+std::vector<glm::vec2> Outline(SpriteShape shape, const std::array<glm::vec2, 4>& c) {
+    switch (shape) {
+        case SpriteShape::Rect: return {c.begin(), c.end()};
+        case SpriteShape::Arrow: return {c[0], c[1], (c[2] + c[3]) * 0.5f};
+        case SpriteShape::Ellipse: {
+            const glm::vec2 center = (c[0] + c[2]) * 0.5f;
+            const glm::vec2 u = (c[3] - c[0]) * 0.5f;
+            const glm::vec2 v = (c[1] - c[0]) * 0.5f;
+            std::vector<glm::vec2> points;
+            for (int i = 0; i < kEllipseSegments; ++i) {
+                const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / kEllipseSegments;
+                points.push_back(center + std::cos(a) * u + std::sin(a) * v);
+            }
+            return points;
+        }
+    }
+    return {c.begin(), c.end()};
 }
 
 engine::Color Tinted(const engine::Color& base, const engine::Color& tint, float alpha) {
@@ -48,8 +75,10 @@ std::vector<DrawItem> ViewUi(const engine::UICamera& uiCamera, int /*canvasWidth
 
         if (const auto* sprite = dynamic_cast<const engine::UISprite*>(widget.Get())) {
             const SpriteLook look = LookOfSprite(sprite->SpriteName());
+            const std::array<glm::vec3, 4> world = widget->WorldCorners();
             DrawItem item;
-            for (const glm::vec3& corner : widget->WorldCorners()) item.points.push_back(toCanvas(corner));
+            item.points = Outline(look.shape, {toCanvas(world[0]), toCanvas(world[1]), toCanvas(world[2]),
+                                               toCanvas(world[3])});
             item.fill = Tinted(look.fill, tint, alpha);
             const engine::UIInput* focused = FocusedInput(*widget);
             const bool isField = focused && &focused->GetGameObject() == &widget->GetGameObject();

@@ -294,6 +294,18 @@ TEST_F(FrontendDrawTest, TextLinesAreCachedAcrossFramesAndDroppedWhenUnused) {
     EXPECT_EQ(mFrontend.CachedTextLines(), 1u);
 }
 
+TEST_F(FrontendDrawTest, StickSpritesAreRound) {
+    Ref<GameObject> root = UiRoot();
+    Ref<engine::UISprite> knob = UiChild(root, "Knob", {0, 0})->AddComponent<engine::UISprite>();
+    knob->SetSpriteName("joystick_stick");
+    knob->SetDimensions(60, 60);
+    const std::vector<std::uint8_t> rgba = Draw();
+    ExpectPixel(At(rgba, kW / 2, kH / 2), Blend(LookOfSprite("joystick_stick").fill, kBackdropColor), "centre");
+    ExpectPixel(At(rgba, kW / 2 + 27, kH / 2 + 27), Expected(kBackdropColor), "the rectangle's corner");
+    ExpectPixel(At(rgba, kW / 2 + 27, kH / 2), Blend(LookOfSprite("joystick_stick").fill, kBackdropColor),
+                "inside the rim, beside the centre");
+}
+
 TEST(SpriteLookTest, KnownNamesHaveTheirColoursAndOthersAStableOne) {
     EXPECT_EQ(LookOfSprite("C_02").fill, TankSwatch(2));
     EXPECT_EQ(LookOfSprite("C_012").fill, TankSwatch(12));
