@@ -28,6 +28,7 @@
 #include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
 #include "scenes/client_scenes.h"
+#include "scenes/tank_templates.h"
 
 namespace app {
 
@@ -186,6 +187,8 @@ int RunClient(const ClientOptions& options) {
             .mode = options.headless ? frontend::FrontendMode::Offscreen : frontend::FrontendMode::Window,
             .width = options.screenWidth,
             .height = options.screenHeight,
+            // The ranking's swatches in the colours the tanks are drawn in.
+            .tankColour = &scenes::TankColour,
         };
         if (!view->Open(config, error)) {
             engine::Log::Error(kTag, "{}{}", error, options.headless ? "" : " (--headless runs without a window)");

@@ -163,7 +163,7 @@ void Frontend::Render() {
     mCanvas.Clear(world ? kSkyColor : kBackdropColor);
     for (const engine::Ref<engine::Camera>& camera : engine::Camera::AllCameras()) {
         if (engine::Ref<engine::UICamera> ui = camera->GetGameObject().GetComponent<engine::UICamera>()) {
-            if (ui->Enabled()) mCanvas.Paint(ViewUi(*ui, mWidth, mHeight));
+            if (ui->Enabled()) mCanvas.Paint(ViewUi(*ui, mWidth, mHeight, mConfig.tankColour));
         } else if (camera == world) {
             mCanvas.Paint(ViewWorld(*camera, mWidth, mHeight));
         }

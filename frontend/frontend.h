@@ -24,6 +24,7 @@
 #include "engine/render/screen.h"
 #include "frontend/canvas.h"
 #include "frontend/sdl_input.h"
+#include "frontend/sprite_colors.h"
 
 namespace frontend {
 
@@ -39,6 +40,8 @@ struct FrontendConfig {
     int height = engine::Screen::kDefaultHeight;
     std::string title = "tankbattle";
     std::string fontPath = kDefaultFontPath;
+    // The colours of the tank swatches in the UI; empty: a fixed palette.
+    TankColourFn tankColour = nullptr;
 };
 
 // Behind everything: a sky over the world, a dark backdrop for UI-only

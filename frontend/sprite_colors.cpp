@@ -65,7 +65,7 @@ Color Darker(const Color& c) { return {c.r * 0.5f, c.g * 0.5f, c.b * 0.5f, 1.0f}
 
 }  // namespace
 
-Color TankSwatch(int index) {
+Color DefaultTankSwatch(int index) {
     static constexpr std::array<Color, 10> kPalette = {{
         {0.86f, 0.24f, 0.22f, 1.0f},  // red
         {0.25f, 0.48f, 0.90f, 1.0f},  // blue
@@ -82,12 +82,14 @@ Color TankSwatch(int index) {
     return kPalette[static_cast<size_t>(index) % kPalette.size()];
 }
 
-SpriteLook LookOfSprite(std::string_view name) {
+SpriteLook LookOfSprite(std::string_view name, const TankColourFn& tankColour) {
     for (const Known& k : kKnown) {
         if (k.name == name) return k.look;
     }
     int n = 0;
-    if (ParseSuffix(name, "C_0", n)) return {TankSwatch(n), {0.05f, 0.05f, 0.05f, 1.0f}};
+    if (ParseSuffix(name, "C_0", n)) {
+        return {tankColour ? tankColour(n) : DefaultTankSwatch(n), {0.05f, 0.05f, 0.05f, 1.0f}};
+    }
     if (ParseSuffix(name, "wifi_", n) || ParseSuffix(name, "4g_", n)) return {SignalColor(n), {}};
     if (name.empty()) return {{0.80f, 0.80f, 0.80f, 0.6f}, {}};
     // FNV-1a: the same name gets the same colour on every run.

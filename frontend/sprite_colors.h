@@ -7,6 +7,7 @@
 // other name gets a steady colour of its own, so different sprites still
 // look different.
 
+#include <functional>
 #include <string_view>
 
 #include "engine/render/color.h"
@@ -25,9 +26,14 @@ struct SpriteLook {
     SpriteShape shape = SpriteShape::Rect;
 };
 
-SpriteLook LookOfSprite(std::string_view name);
+// The colour of a tank colour id, for the "C_0N" swatches; the game sets
+// it to the colours its tanks are drawn in.
+using TankColourFn = std::function<engine::Color(int colourId)>;
 
-// The colour of tank colour number `index` (the "C_0N" swatches).
-engine::Color TankSwatch(int index);
+// `tankColour` empty: DefaultTankSwatch.
+SpriteLook LookOfSprite(std::string_view name, const TankColourFn& tankColour = {});
+
+// A fixed palette of distinct colours, for when the game gives none.
+engine::Color DefaultTankSwatch(int colourId);
 
 }  // namespace frontend

@@ -57,7 +57,8 @@ engine::Color Tinted(const engine::Color& base, const engine::Color& tint, float
 
 }  // namespace
 
-std::vector<DrawItem> ViewUi(const engine::UICamera& uiCamera, int /*canvasWidth*/, int canvasHeight) {
+std::vector<DrawItem> ViewUi(const engine::UICamera& uiCamera, int /*canvasWidth*/, int canvasHeight,
+                             const TankColourFn& tankColour) {
     std::vector<DrawItem> items;
     const engine::Ref<engine::UIRoot> root = uiCamera.Root();
     const engine::Ref<engine::Camera> camera = uiCamera.GetCamera();
@@ -74,7 +75,7 @@ std::vector<DrawItem> ViewUi(const engine::UICamera& uiCamera, int /*canvasWidth
         const engine::Color tint = widget->GetColor();
 
         if (const auto* sprite = dynamic_cast<const engine::UISprite*>(widget.Get())) {
-            const SpriteLook look = LookOfSprite(sprite->SpriteName());
+            const SpriteLook look = LookOfSprite(sprite->SpriteName(), tankColour);
             const std::array<glm::vec3, 4> world = widget->WorldCorners();
             DrawItem item;
             item.points = Outline(look.shape, {toCanvas(world[0]), toCanvas(world[1]), toCanvas(world[2]),

@@ -9,10 +9,12 @@
 
 #include "engine/ui/ui_camera.h"
 #include "frontend/draw_item.h"
+#include "frontend/sprite_colors.h"
 
 namespace frontend {
 
 // Nothing when the camera is not below a UI root.
-std::vector<DrawItem> ViewUi(const engine::UICamera& uiCamera, int canvasWidth, int canvasHeight);
+std::vector<DrawItem> ViewUi(const engine::UICamera& uiCamera, int canvasWidth, int canvasHeight,
+                             const TankColourFn& tankColour = {});
 
 }  // namespace frontend

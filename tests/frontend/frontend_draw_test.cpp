@@ -307,13 +307,15 @@ TEST_F(FrontendDrawTest, StickSpritesAreRound) {
 }
 
 TEST(SpriteLookTest, KnownNamesHaveTheirColoursAndOthersAStableOne) {
-    EXPECT_EQ(LookOfSprite("C_02").fill, TankSwatch(2));
-    EXPECT_EQ(LookOfSprite("C_012").fill, TankSwatch(12));
+    EXPECT_EQ(LookOfSprite("C_02").fill, DefaultTankSwatch(2));
+    EXPECT_EQ(LookOfSprite("C_012").fill, DefaultTankSwatch(12));
+    const TankColourFn game = [](int id) { return id == 5 ? Color::Green() : Color::Black(); };
+    EXPECT_EQ(LookOfSprite("C_05", game).fill, Color::Green()) << "the game's colours win";
     EXPECT_NE(LookOfSprite("wifi_1").fill, LookOfSprite("wifi_3").fill);
     EXPECT_EQ(LookOfSprite("4g_3").fill, LookOfSprite("wifi_3").fill);
     EXPECT_EQ(LookOfSprite("some_icon").fill, LookOfSprite("some_icon").fill);
     EXPECT_NE(LookOfSprite("some_icon").fill, LookOfSprite("other_icon").fill);
-    EXPECT_NE(LookOfSprite("C_0x").fill, TankSwatch(0));  // not a swatch name
+    EXPECT_NE(LookOfSprite("C_0x").fill, DefaultTankSwatch(0));  // not a swatch name
 }
 
 }  // namespace
