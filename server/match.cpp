@@ -117,7 +117,7 @@ void Match::FillWithBots(int reserve) {
         bot->mIsBot = true;
         bot->mNickName = "Bot " + std::to_string(++mBotSerial);
         bot->mColorID = FreeColor();
-        bot->mBrain = std::make_unique<BotBrain>(static_cast<uint32_t>(mRng()));
+        bot->mBrain = std::make_unique<BotBrain>(static_cast<uint32_t>(mRng()), mConfig.mBotsHuntHumans);
         std::vector<glm::vec3> taken;
         for (const auto& p : mPlayers) {
             if (p->mAlive) taken.push_back(p->mPos);
