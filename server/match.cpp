@@ -325,6 +325,10 @@ void Match::OnMove(Player& player, const GSProto::MoveSave& move) {
         const glm::vec3 claimed{move.resultpos().x(), move.resultpos().y(), move.resultpos().z()};
         // Written so that a NaN anywhere fails the check.
         good = glm::length(claimed - player.mPos) <= kPositionTolerance;
+        if (!good) {
+            Log::Debug(kTag, "match {}: move {} of tank {} corrected, {} off", mId, ts, player.mHandle,
+                       glm::length(claimed - player.mPos));
+        }
     }
     SendAck(player, ts, good);
     if (move.bfire()) TryFire(player);
