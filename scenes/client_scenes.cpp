@@ -21,6 +21,8 @@
 #include "login/ui_login_setting.h"
 #include "login/ui_re_login.h"
 #include "login/ui_tips.h"
+#include "scenes/scene_template.h"
+#include "scenes/tank_templates.h"
 #include "scenes/ui_battle_scene.h"
 
 namespace scenes {
@@ -105,7 +107,7 @@ void BuildBoot(const BootSceneConfig& config) {
     Ref<login::LoginManager> manager = go->AddComponent<login::LoginManager>();
     manager->mLoginSetting = setting;
     manager->mServerOverride = config.server;
-    // The tank templates per colour come with the battle scenes.
+    manager->mTankActorPrefab = MakeTankTemplates();
 }
 
 void BuildLogin() {
@@ -142,17 +144,13 @@ void BuildLogin() {
     screen->mTips = AddTips(root);
 }
 
-void BuildSceneTemplatePlaceholder() { GameObject::Create("SceneTemplateRoot"); }
-
 }  // namespace
 
 void RegisterClientScenes(const BootSceneConfig& config) {
     engine::SceneManager::RegisterScene(std::string(kBootScene), [config] { BuildBoot(config); });
     engine::SceneManager::RegisterScene("UILogin", [] { BuildLogin(); });
     RegisterUIBattleScene();
-    if (!engine::SceneManager::IsRegistered("SceneTemplate")) {
-        engine::SceneManager::RegisterScene("SceneTemplate", [] { BuildSceneTemplatePlaceholder(); });
-    }
+    RegisterSceneTemplate();
 }
 
 }  // namespace scenes

@@ -1,9 +1,9 @@
 #pragma once
 
 // The client's scenes as code: the boot scene that holds the login
-// controller, the login screen "UILogin", and for now stand-ins for the
-// battle scenes "UIBattle" and "SceneTemplate" (the battle builds the real
-// ones). Registering builds nothing; loading "Boot" starts the client.
+// controller and the tank templates, the login screen "UILogin", the
+// battle screen "UIBattle" and the arena scene "SceneTemplate".
+// Registering builds nothing; loading "Boot" starts the client.
 
 #include <optional>
 #include <string_view>
