@@ -209,6 +209,11 @@ void TankActor::UpdateHeadName() {
     engine::Ref<engine::Camera> camera = NameTagCamera();
     if (!camera || !mHeadName || !GetGameObject().ActiveInHierarchy()) return;
     const glm::vec3 screen = camera->WorldToScreenPoint(GetTransform().Position());
+    // Behind the camera the projection mirrors the point onto the screen.
+    if (screen.z <= 0.0f) {
+        if (mHeadName->ActiveSelf()) mHeadName->SetActive(false);
+        return;
+    }
     IBattleHud* hud = BattleHud::Current();
     if (!hud) return;
     engine::Ref<engine::Camera> ui = hud->GetOverlayCamera();

@@ -12,6 +12,10 @@ IoService& IoService::Get() {
 }
 
 boost::asio::io_context& IoService::Context() {
+    // Restart holds the lock while it waits for this thread to end, so a
+    // handler asking here must not take it; the context only changes once
+    // this thread is gone.
+    if (IsIoThread()) return *mContext;
     std::lock_guard lock(mMutex);
     if (!mThread.joinable()) {
         mWork.emplace(mContext->get_executor());

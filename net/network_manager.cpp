@@ -111,6 +111,11 @@ struct State {
     uint32_t appliedEpoch = 0;  // main thread
 
     PostSlot sendPost;
+
+    // How many connect or closed events the io thread is raising, with the
+    // mutex held. Their subscribers may take long (a reconnect resolves a
+    // host name there), so the frame pump does not wait for the mutex then.
+    std::atomic<int> raising{0};
 };
 
 State& S() {
@@ -122,6 +127,8 @@ State& S() {
 // the connection half handled.
 template <typename E, typename... A>
 void RaiseSafely(const E& event, std::string_view name, A... args) {
+    auto& raising = S().raising;
+    raising.fetch_add(1);
     try {
         event.Raise(args...);
     } catch (const std::exception& e) {
@@ -129,6 +136,18 @@ void RaiseSafely(const E& event, std::string_view name, A... args) {
     } catch (...) {
         engine::Log::Error(kTag, "{} subscriber failed", name);
     }
+    raising.fetch_sub(1);
+}
+
+// Main thread, from the frame pump: takes the mutex unless the io thread
+// holds it to raise an event, in which case the pump leaves its work for a
+// later frame. Other holders only keep it for a moment.
+bool LockForPump(std::unique_lock<std::recursive_mutex>& lock) {
+    while (!lock.try_lock()) {
+        if (S().raising.load() > 0) return false;
+        std::this_thread::yield();
+    }
+    return true;
 }
 
 bool IsCurrent(const ConnectionPtr& conn) {
@@ -409,8 +428,10 @@ void NetworkManager::ProcessRcv() {
         mReceiveEvent.Raise(s.commonTmpData.get(), 0, n);
     }
     if (s.receiveStalled.exchange(false, std::memory_order_acq_rel)) {
-        std::lock_guard lock(s.mutex);
-        if (s.socket) {
+        std::unique_lock lock(s.mutex, std::defer_lock);
+        if (!LockForPump(lock)) {
+            s.receiveStalled.store(true, std::memory_order_release);  // next frame
+        } else if (s.socket) {
             auto conn = s.socket;
             asio::post(conn->strand, [conn] { ResumeReceive(conn); });
         }
@@ -419,7 +440,12 @@ void NetworkManager::ProcessRcv() {
 
 void NetworkManager::ProcessSend() {
     auto& s = S();
-    std::lock_guard lock(s.mutex);
+    // NOTE: the completion thread holds the mutex while it raises the
+    // connect and closed events, and a subscriber that reconnects to a host
+    // name resolves it there, which may take seconds. The frame loop does
+    // not wait for that: the bytes go with a later frame.
+    std::unique_lock lock(s.mutex, std::defer_lock);
+    if (!LockForPump(lock)) return;
     if (!s.socket || s.state.load() != enSocketState_Connected || s.sendQueue.GetDataSize() == 0 ||
         s.sending.load()) {
         return;

@@ -1,7 +1,11 @@
 #include "net/pb_network_wrapper.h"
 
+#include <chrono>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 #include "engine/core/log.h"
 
@@ -29,11 +33,56 @@ void ClearCache() {
     S().cacheQueue.Clear();
 }
 
+// protobuf accepts a string field holding invalid UTF-8 and logs a line for
+// each one it meets, so a hostile server could fill our log with them. That
+// line is written at most once per interval, with a count of those held back.
+class Utf8Complaints {
+public:
+    // Returns whether to write this one; `held` is how many were dropped since
+    // the last one written.
+    bool Admit(size_t& held) {
+        std::lock_guard lock(mMutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (mWritten && now - *mWritten < PBNetworkWrapper::kUtf8LogInterval) {
+            ++mHeld;
+            return false;
+        }
+        mWritten = now;
+        held = std::exchange(mHeld, 0);
+        return true;
+    }
+    void Reset() {
+        std::lock_guard lock(mMutex);
+        mWritten.reset();
+        mHeld = 0;
+    }
+
+private:
+    std::mutex mMutex;
+    std::optional<std::chrono::steady_clock::time_point> mWritten;
+    size_t mHeld = 0;
+};
+
+Utf8Complaints& Utf8Log() {
+    static Utf8Complaints* complaints = new Utf8Complaints;
+    return *complaints;
+}
+
 // protobuf prints a failed parse to stderr; it belongs in our log.
 void ProtobufLog(int level, const char* filename, int line, const std::string& text) {
     const engine::LogLevel l = level <= 0   ? engine::LogLevel::Debug
                                : level == 1 ? engine::LogLevel::Warning
                                             : engine::LogLevel::Error;
+    if (text.find("invalid UTF-8") != std::string::npos) {
+        size_t held = 0;
+        if (!Utf8Log().Admit(held)) return;
+        if (held > 0) {
+            engine::Log::Write(l, "protobuf",
+                               fmt::format("{}:{}: {} ({} more like it held back)", filename,
+                                           line, text, held));
+            return;
+        }
+    }
     engine::Log::Write(l, "protobuf", fmt::format("{}:{}: {}", filename, line, text));
 }
 
@@ -175,6 +224,7 @@ void PBNetworkWrapper::Reset() {
     mConnectEvent.Clear();
     mCloseEvent.Clear();
     s.cacheQueue.Clear();
+    Utf8Log().Reset();
 }
 
 }  // namespace net

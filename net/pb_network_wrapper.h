@@ -9,6 +9,7 @@
 // The codec also relays the transport's connect and close events, and has
 // entry points through which a WebSocket transport feeds it the same stream.
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ public:
     // Header and payload are assembled in the one 10240-byte array.
     static constexpr int kMaxSendPayload = kCacheBytesSize - 2;
     static constexpr int kMaxRecvPayload = kCacheBytesSize;
+    // protobuf's "invalid UTF-8" complaint is written at most this often.
+    static constexpr std::chrono::seconds kUtf8LogInterval{10};
 
     using MessagePtr = std::shared_ptr<GSProto::SCMessage>;
 
@@ -65,8 +68,9 @@ public:
 
     static CircleQueue& CacheQueue();
 
-    // Unsubscribes from NetworkManager, drops every subscriber and empties
-    // the reassembly queue. For test fixtures.
+    // Unsubscribes from NetworkManager, drops every subscriber, empties the
+    // reassembly queue and forgets when protobuf last complained. For test
+    // fixtures.
     static void Reset();
 };
 

@@ -145,6 +145,10 @@ struct Templates {
             auto body = engine::GameObject::Create("Body", T(root));
             auto gun = engine::GameObject::Create("Gun", T(root));
             auto camGo = engine::GameObject::Create("Camera", T(root));
+            // High above the tank, looking straight down, as in play: every
+            // tank of a test lies in front of it.
+            camGo->GetTransform().SetLocalPosition({0, 40, 0});
+            camGo->GetTransform().SetLocalEulerAngles({90, 0, 0});
             auto cam = camGo->AddComponent<engine::Camera>();
             cam->SetFieldOfView(60.0f);
             camGo->SetActive(false);

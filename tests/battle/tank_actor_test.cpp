@@ -117,6 +117,19 @@ TEST_F(BattleTest, NameTagFollowsItsTankEveryFrame) {
     EXPECT_NE(tag->GetTransform().Position(), before);
 }
 
+TEST_F(BattleTest, NameTagOfATankBehindTheCameraIsHidden) {
+    StartMatch({{7, "bot"}});
+    auto tag = Tank(7)->mHeadName;
+    ASSERT_TRUE(tag);
+    // The local tank's camera looks straight down from 40 above it.
+    Tank(7)->GetTransform().SetPosition({1, 60, 2});
+    Frames(1);
+    EXPECT_FALSE(tag->ActiveSelf());
+    Tank(7)->GetTransform().SetPosition({1, 0, 5});
+    Frames(1);
+    EXPECT_TRUE(tag->ActiveSelf());
+}
+
 TEST_F(BattleTest, ColourWithoutATemplateFallsBackToTheFirstWithOneLogLine) {
     StartMatch();
     engine::Log::Capture capture;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <boost/asio/post.hpp>
 #include <mutex>
 
 #include "engine/core/log.h"
 #include "loopback_server.h"
+#include "net/io_service.h"
 #include "net/pb_network_wrapper.h"
 #include "net_fixture.h"
 
@@ -224,6 +226,42 @@ TEST_F(Transport, OneSendStopsAtTheEndOfTheStorage) {
     EXPECT_TRUE(got == want);
 }
 
+// A connection replaced while a send of it is unfinished: that send was
+// handed send-queue storage that the new connection's bytes then reuse. Its
+// completion is ignored, so the new peer gets exactly the new stream.
+TEST_F(Transport, SendInFlightOnAReplacedConnectionLeavesTheNewStreamWhole) {
+    auto pushAll = [](const std::vector<uint8_t>& stream, size_t& pushed) {
+        const int room = NetworkManager::SendQueue().GetFreeSize() - 1;
+        const int n =
+            static_cast<int>(std::min<size_t>(static_cast<size_t>(room), stream.size() - pushed));
+        if (n > 0 && NetworkManager::SendData(stream.data(), static_cast<int>(pushed), n))
+            pushed += static_cast<size_t>(n);
+        Frame();
+    };
+    LoopbackServer slow(16, 4096);
+    Peer stuck = ConnectTo(slow);
+    const auto old = Pattern(12 << 20, 16);
+    size_t oldPushed = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] { return NetworkManager::SendQueue().GetFreeSize() <= 1 || oldPushed == old.size(); },
+        [&] { pushAll(old, oldPushed); }, 10000));
+    ASSERT_LT(oldPushed, old.size()) << "the kernel took everything";
+    ASSERT_TRUE(NetworkManager::IsSending());
+
+    LoopbackServer server;
+    Peer fresh = ConnectTo(server);
+    const auto stream = Pattern(3 * NetworkManager::kQueueSize, 17);
+    size_t pushed = 0;
+    std::vector<uint8_t> got;
+    std::thread reader([&] { got = fresh.Read(stream.size(), 20000); });
+    ASSERT_TRUE(PumpUntil(
+        [&] { return pushed == stream.size() && NetworkManager::SendQueue().GetDataSize() == 0; },
+        [&] { pushAll(stream, pushed); }, 20000));
+    reader.join();
+    ASSERT_EQ(got.size(), stream.size());
+    EXPECT_TRUE(got == stream);
+}
+
 // More than the receive queue holds arrives before the main thread pumps:
 // the completion thread waits for room instead of dropping a chunk.
 TEST_F(Transport, FullReceiveQueueLosesNothing) {
@@ -264,6 +302,33 @@ TEST_F(Transport, ReconnectFromInsideTheClosedEventSurvives) {
     NetworkManager::SendData(up.data(), 0, 100);
     Frame();
     EXPECT_EQ(second.Read(100), up);
+}
+
+// The login controller reconnects to a host name from inside the closed
+// event, so a name lookup may hold the completion thread for seconds. The
+// frame loop's pump must not wait for it meanwhile.
+TEST_F(Transport, SlowClosedEventSubscriberDoesNotStallThePump) {
+    LoopbackServer server;
+    Peer peer = ConnectTo(server);
+    const auto up = Pattern(100, 14);
+    NetworkManager::SendData(up.data(), 0, 100);  // something for ProcessSend to look at
+    std::atomic<bool> inEvent{false};
+    std::atomic<int> frames{0};
+    std::atomic<bool> pumpRan{false}, done{false};
+    NetworkManager::mClosedEvent.Add(&server, [&] {
+        inEvent = true;
+        // Stands in for the slow lookup: returns once the main thread has pumped.
+        pumpRan = PumpUntil([&] { return frames.load() >= 3; }, [] {}, 3000);
+        done = true;
+    });
+    peer.Close();
+    ASSERT_TRUE(PumpUntil([&] { return inEvent.load(); }, [] {}));
+    for (int i = 0; i < 3; ++i) {
+        Frame();
+        ++frames;
+    }
+    ASSERT_TRUE(Pump([&] { return done.load(); }));
+    EXPECT_TRUE(pumpRan.load());
 }
 
 // A frame cut off by a lost connection, then a fresh connection: the new
@@ -309,6 +374,30 @@ TEST_F(Transport, ResetStopsAndRestartsTheCompletionThread) {
         Peer peer = server.Accept();
         ASSERT_TRUE(PumpUntil([&] { return ok.load() == 1; }, Frame));
     }
+}
+
+// A completion handler that asks for the context (a reconnect from inside an
+// event, a name lookup) while a reset stops the thread: the reset waits for
+// the handler and the handler must not wait for the reset.
+TEST_F(Transport, ResetWhileAHandlerAsksForTheContext) {
+    auto& io = net::IoService::Get();
+    std::atomic<bool> inHandler{false}, asked{false}, restarted{false};
+    boost::asio::post(io.Context(), [&] {
+        inHandler = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        (void)io.Context();
+        asked = true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return inHandler.load(); }, [] {}));
+    std::thread([&] {
+        io.Restart();
+        restarted = true;
+    }).detach();
+    if (!PumpUntil([&] { return restarted.load(); }, [] {}, 5000)) {
+        ADD_FAILURE() << "Restart and the handler wait for each other";
+        std::_Exit(1);  // both threads are stuck for good; later tests would hang
+    }
+    EXPECT_TRUE(asked.load());
 }
 
 }  // namespace

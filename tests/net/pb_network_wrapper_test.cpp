@@ -198,6 +198,32 @@ TEST_F(Codec, OversizeAndNegativeLengthsAreRefused) {
     EXPECT_TRUE(handles.empty());
 }
 
+// A server list of exactly `payload` encoded bytes.
+SCMessage RsListOfSize(size_t payload) {
+    SCMessage m;
+    m.set_icmd(GSProto::CMD_GET_RSLIST);
+    auto* list = m.mutable_scrslist();
+    list->add_sziplist("");
+    for (size_t n = 0; m.ByteSizeLong() < payload; ++n) list->set_sziplist(0, std::string(n, 'h'));
+    return m;
+}
+
+TEST_F(Codec, ReceivedPayloadLimitIs10240) {
+    Log::Capture cap;
+    auto fits = RsListOfSize(10240);
+    ASSERT_EQ(fits.ByteSizeLong(), 10240u);
+    const auto ok = Frame(fits);
+    Feed(ok, 0, ok.size());
+    EXPECT_EQ(handles, std::vector<int>{-GSProto::CMD_GET_RSLIST});
+
+    auto over = RsListOfSize(10241);
+    ASSERT_EQ(over.ByteSizeLong(), 10241u);
+    const auto big = Frame(over);
+    Feed(big, 0, big.size());
+    EXPECT_TRUE(cap.Contains("Invalid Parse Pkg|10241|10243"));
+    EXPECT_EQ(handles.size(), 1u);
+}
+
 TEST_F(Codec, UnknownTagsInAFrameAreIgnored) {
     auto m = Death(6);
     std::string payload;
@@ -288,6 +314,32 @@ TEST_F(Codec, ProtobufLogGoesToOurLog) {
     PBNetworkWrapper::Init();
     GOOGLE_LOG(ERROR) << "parse trouble";
     EXPECT_TRUE(cap.Contains("parse trouble"));
+}
+
+// protobuf accepts invalid UTF-8 in a string field and, in builds with its
+// debug checks, logs it each time: a server sending it in every frame gets
+// one line, not one per frame, and its messages still arrive. Other protobuf
+// lines are not held back.
+TEST_F(Codec, InvalidUtf8ComplaintIsNotRepeatedPerFrame) {
+    Log::Capture cap;
+    PBNetworkWrapper::Init();
+    SCMessage m;
+    m.set_icmd(GSProto::CMD_GET_RSLIST);
+    m.mutable_scrslist()->add_sziplist("ab");
+    auto f = Frame(m);
+    f.back() = 0xFF;
+    std::vector<uint8_t> s;
+    for (int i = 0; i < 50; ++i) s.insert(s.end(), f.begin(), f.end());
+    Feed(s, 0, s.size());
+    EXPECT_EQ(handles.size(), 50u);
+    // The same line as protobuf's own, for builds that compile its check out.
+    for (int i = 0; i < 50; ++i)
+        GOOGLE_LOG(ERROR) << "String field 'GSProto.CMD_GET_RSLIST_SC.szIpList' contains "
+                             "invalid UTF-8 data when parsing a protocol buffer.";
+    EXPECT_EQ(cap.Count("invalid UTF-8"), 1u);
+    GOOGLE_LOG(ERROR) << "parse trouble";
+    GOOGLE_LOG(ERROR) << "parse trouble";
+    EXPECT_EQ(cap.Count("parse trouble"), 2u);
 }
 
 }  // namespace
