@@ -70,24 +70,47 @@ TEST_F(BattleE2E, MatchWithHuntingBotsDeathReviveResultAndASecondMatch) {
         }
     }
 
-    // A bot shows its name tag whenever it is in the world; the tag follows
-    // it from the frame after it (re)appears.
-    int tagged = 0;
-    std::map<int, bool> wasActive;
-    for (const Json* l : first) {
-        for (const Json& t : (*l)["tanks"]) {
-            const int h = t["handle"];
-            if (h == localHandle) continue;
-            if (t["active"] == false) {
-                EXPECT_TRUE(t["tag"].is_null()) << l->dump();
-            } else if (wasActive[h]) {
-                EXPECT_TRUE(t["tag"].is_array()) << "bot " << h << " without a tag at " << (*l)["time"];
-                if (t["tag"].is_array()) ++tagged;
+    // Every bot has a name tag, shown while the bot is in the world in front
+    // of the local tank's camera, on the side of the screen the bot is on.
+    // That camera looks along +Z from 7 back and 15 up, pitched down to the
+    // tank: ground points more than 39.1 south of the tank are behind it.
+    constexpr double kBehind = -39.1;
+    int mustShow = 0, mustHide = 0;
+    std::map<int, int> shown;
+    for (const std::vector<const Json*>* match : {&first, &second}) {
+        for (size_t i = 1; i < match->size(); ++i) {
+            const Json& l = *(*match)[i];
+            const Json* me = LocalTankIn(l);
+            if (!me) continue;
+            const Vec3 at = ToVec3((*me)["pos"]);
+            for (const Json& t : l["tanks"]) {
+                if (t["local"] == true) continue;
+                const Json& tag = t["tag"];
+                if (t["active"] == false) {
+                    EXPECT_TRUE(tag.is_null()) << l.dump();
+                    continue;
+                }
+                const Json* before = TankIn(*(*match)[i - 1], t["handle"]);
+                if (!before || (*before)["active"] != true) continue;  // the tag comes with the next frame
+                const Vec3 p = ToVec3(t["pos"]);
+                const double dx = p[0] - at[0], dz = p[2] - at[2];
+                if (tag.is_array()) ++shown[t["handle"]];
+                if (dz > kBehind + 2) {
+                    ++mustShow;
+                    ASSERT_TRUE(tag.is_array()) << "bot " << t["handle"] << " without a tag at " << l["time"];
+                    if (std::abs(dx) > 1) {
+                        EXPECT_EQ(tag[0].get<double>() > 1136 / 2, dx > 0) << l["time"];
+                    }
+                } else if (dz < kBehind - 2) {
+                    ++mustHide;
+                    EXPECT_TRUE(tag.is_null()) << "bot " << t["handle"] << " tagged behind the camera at " << l["time"];
+                }
             }
-            wasActive[h] = t["active"] == true;
         }
     }
-    EXPECT_GT(tagged, 3 * 100);
+    std::cout << "name tags: " << mustShow << " bot sightings in front of the camera, " << mustHide << " behind\n";
+    EXPECT_GT(mustShow, 200);
+    EXPECT_GE(shown.size(), 3u);
 
     // Bots move smoothly: between samples no further than the replay's 4x
     // catch-up allows, until the match ends and everyone is placed anew.
@@ -182,8 +205,12 @@ TEST_F(BattleE2E, MatchWithHuntingBotsDeathReviveResultAndASecondMatch) {
     ASSERT_GE(d.countdown.size(), 3u);
     for (size_t i = 1; i < d.countdown.size(); ++i) {
         EXPECT_EQ(d.countdown[i].second, d.countdown[i - 1].second - 1);
-        EXPECT_NEAR(d.countdown[i].first - d.countdown[i - 1].first, 1.0, 0.15);
+        // The first tick comes at once after the panel opens, then one a second.
+        if (i > 1) {
+            EXPECT_NEAR(d.countdown[i].first - d.countdown[i - 1].first, 1.0, 0.15);
+        }
     }
+    EXPECT_GE(d.countdown.front().second, 4);
     EXPECT_LE(d.countdown.back().second, 1);
     EXPECT_NE(Log("client").find("I [script] click ReliveButton"), std::string::npos);
 
