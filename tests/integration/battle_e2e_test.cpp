@@ -40,6 +40,7 @@ TEST_F(BattleE2E, MatchWithHuntingBotsDeathReviveResultAndASecondMatch) {
     for (const auto& [t, command] : lines) script += fmt::format("at {} {}\n", t, command);
     StartClient("client", port, kRun, script, 5);
     WaitClients(std::chrono::milliseconds(static_cast<int>(kRun * 1000)) + 30s);
+    StopServer();
 
     const std::vector<Json> trace = Trace("client");
     ASSERT_FALSE(trace.empty());
@@ -140,7 +141,7 @@ TEST_F(BattleE2E, MatchWithHuntingBotsDeathReviveResultAndASecondMatch) {
     for (const Json* l : first) {
         for (const Json& b : (*l)["bullets"]) bullets[b["handle"]].push_back({(*l)["time"], ToVec3(b["pos"])});
     }
-    int flown = 0;
+    int flown = 0, ended = 0;
     std::vector<double> speeds;
     const double lastFirst = (*first.back())["time"];
     for (const auto& [h, seen] : bullets) {
@@ -149,15 +150,16 @@ TEST_F(BattleE2E, MatchWithHuntingBotsDeathReviveResultAndASecondMatch) {
         const double speed = Flat(seen.front().pos, seen.back().pos) / (seen.back().time - seen.front().time);
         speeds.push_back(speed);
         EXPECT_NEAR(speed, 15.0, 1.5) << "bullet " << h;
-        // Ended: gone well before the match's last line (a bullet lives 3 s at most).
-        if (seen.back().time < lastFirst - 3.5) {
-            EXPECT_LT(seen.back().time - seen.front().time, 3.3) << h;
-        }
+        // Ended: gone from the world while the match goes on, within a
+        // bullet's 3 s of life.
+        EXPECT_LT(seen.back().time - seen.front().time, 3.1) << h;
+        if (seen.back().time < lastFirst - 0.5) ++ended;
     }
     EXPECT_GE(flown, 5);
+    EXPECT_GE(ended, flown - 1);
     std::sort(speeds.begin(), speeds.end());
     if (!speeds.empty()) {
-        std::cout << "bullets seen flying: " << flown << ", speeds " << speeds.front() << " .. " << speeds.back()
+        std::cout << "bullets seen flying: " << flown << " (" << ended << " ended), speeds " << speeds.front() << " .. " << speeds.back()
                   << " units/s\n";
     }
 
@@ -314,6 +316,10 @@ TEST_F(BattleE2E, MatchWithHuntingBotsDeathReviveResultAndASecondMatch) {
     ASSERT_NE(secondResult, nullptr) << "no result after the second match";
     EXPECT_GT((*secondResult)["time"].get<double>(), kRejoinAt + kMatch - 1.0);
     EXPECT_EQ(CountOf(Log("client"), "join as Rookie"), 2u);
+    // Back at the login screen the player is still connected: no reconnect
+    // runs behind the second join.
+    EXPECT_EQ(CountOf(Log("client"), "connection lost"), 0u);
+    EXPECT_EQ(CountOf(Log("client"), " E ["), 0u);
 }
 
 }  // namespace

@@ -161,6 +161,15 @@ protected:
         }
     }
 
+    // Stops the server as an operator would; it must end cleanly (under the
+    // sanitizers, with nothing to report).
+    void StopServer() {
+        mServer.Signal(SIGTERM);
+        const auto status = mServer.Wait(std::chrono::seconds(10));
+        ASSERT_TRUE(status) << "the server did not stop";
+        EXPECT_EQ(*status, 0) << Tail(Path("server.out"));
+    }
+
     std::vector<Json> Trace(const std::string& name) const {
         std::vector<Json> lines;
         std::ifstream in(Path(name + ".jsonl"));

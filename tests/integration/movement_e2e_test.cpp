@@ -109,6 +109,7 @@ TEST_F(MovementE2E, SticksDriveAtFourUnitsASecondFireBulletsAndStopAtBricks) {
                                "at 10.0 stick left release\n";
     StartClient("client", port, 10.6, script, 1);
     WaitClients(40s);
+    StopServer();
 
     const std::vector<Json> trace = Trace("client");
     const std::vector<Sample> track = LocalTrack(trace);
@@ -212,6 +213,7 @@ TEST_F(MovementE2E, UnderLatencyMovesAreAcknowledgedAndARemoteTankMovesWithoutJu
                 "at 0.4 click JoinButton\n",
                 1);
     WaitClients(40s);
+    StopServer();
 
     const std::vector<Json> driverTrace = Trace("driver");
     const std::vector<Sample> track = LocalTrack(driverTrace);
