@@ -6,6 +6,8 @@
 #include <ostream>
 #include <vector>
 
+#include "frontend/screenshot_path.h"
+
 namespace app {
 
 namespace {
@@ -64,7 +66,7 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
 
     cli.add_option("--server", server, "game server HOST:PORT, overriding the compiled-in choice");
     cli.add_option("--settings", out.settingsFile, "settings file (default: in the user's config folder)");
-    cli.add_flag("--headless", out.headless, "run without a window (the only mode for now)");
+    cli.add_flag("--headless", out.headless, "run without a window (screenshots are then drawn offscreen)");
     auto* fixedOpt = cli.add_option("--fixed-dt", fixedDt, "give every frame this duration in seconds")
                          ->check(CLI::Range(1e-4, 1.0));
     auto* secondsOpt =
@@ -78,7 +80,19 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
     cli.add_option("--log-file", out.logFile, "also write the log to this file");
     cli.add_option("--log-level", logLevel, "trace, debug, info, warning, error or off")
         ->check(CLI::IsMember({"trace", "debug", "info", "warning", "warn", "error", "off"}));
-    cli.add_option("--screen", screen, "virtual screen size of the headless mode, WxH (default 1136x640)");
+    cli.add_option("--screen,--window", screen,
+                   "window size, or the virtual screen of the headless mode, WxH (default 1136x640)");
+    auto* shotOpt = cli.add_option("--screenshot", out.screenshotFile, "save the last frame of the run as a PNG");
+    double shotAt = 0, shotEvery = 0;
+    auto* shotAtOpt = cli.add_option("--screenshot-at", shotAt, "take the --screenshot at this time, in seconds")
+                          ->check(CLI::NonNegativeNumber)
+                          ->needs(shotOpt);
+    std::vector<std::string> shotEveryArgs;
+    auto* shotEveryOpt =
+        cli.add_option("--screenshot-every", shotEveryArgs,
+                       "save a PNG every SECONDS, named by PATTERN whose {} becomes the shot number")
+            ->type_name("SECONDS PATTERN")
+            ->expected(2);
     cli.add_option("--language", out.language, "device language override, e.g. English");
     cli.add_option("--reachability", reachability, "network reachability override: none, carrier or lan")
         ->check(CLI::IsMember({"none", "carrier", "lan"}));
@@ -112,6 +126,23 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
     }
     if (!screen.empty() && !ParseScreenSize(screen, out.screenWidth, out.screenHeight, error)) {
         return fail("--screen: " + error);
+    }
+    if (shotOpt->count() > 0 && out.screenshotFile.empty()) return fail("--screenshot: the file name is empty");
+    if (shotAtOpt->count() > 0) out.screenshotAt = shotAt;
+    if (shotEveryOpt->count() > 0) {
+        if (shotEveryArgs.size() != 2) return fail("--screenshot-every: expected SECONDS PATTERN");
+        const std::string& seconds = shotEveryArgs.at(0);
+        const std::string& pattern = shotEveryArgs.at(1);
+        auto [end, ec] = std::from_chars(seconds.data(), seconds.data() + seconds.size(), shotEvery);
+        if (ec != std::errc{} || end != seconds.data() + seconds.size() || !(shotEvery >= 0.01) ||
+            !(shotEvery <= 3600.0)) {
+            return fail("--screenshot-every: SECONDS must be a number from 0.01 to 3600, got '" + seconds + "'");
+        }
+        if (!frontend::IsShotPattern(pattern)) {
+            return fail("--screenshot-every: PATTERN must hold {} for the shot number, got '" + pattern + "'");
+        }
+        out.screenshotEvery = shotEvery;
+        out.screenshotPattern = pattern;
     }
     if (!logLevel.empty()) engine::ParseLogLevel(logLevel, out.logLevel);
     if (reachability == "none") out.reachability = ReachabilityOverride::None;

@@ -31,8 +31,17 @@ struct ClientOptions {
     int64_t traceEvery = 1;
     std::string logFile;
     engine::LogLevel logLevel = engine::LogLevel::Info;
+    // The window's size, or the virtual screen's when headless.
     int screenWidth = 1136;
     int screenHeight = 640;
+    // A PNG of the last frame (or of the frame at screenshotAt) of the run;
+    // headless, it is drawn offscreen.
+    std::string screenshotFile;
+    std::optional<double> screenshotAt;
+    // A series of PNGs, one every screenshotEvery seconds, named by the
+    // pattern (its "{}" becomes the shot's number).
+    std::optional<double> screenshotEvery;
+    std::string screenshotPattern;
     std::string language;  // empty: the device's
     std::optional<ReachabilityOverride> reachability;
 };

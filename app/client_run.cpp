@@ -19,6 +19,8 @@
 #include "engine/platform/settings.h"
 #include "engine/render/screen.h"
 #include "engine/ui/ui_camera.h"
+#include "frontend/frontend.h"
+#include "frontend/screenshot_path.h"
 #include "hud/hud_trace.h"
 #include "login/login_manager.h"
 #include "login/ui_tips.h"
@@ -26,6 +28,7 @@
 #include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
 #include "scenes/client_scenes.h"
+#include "scenes/tank_templates.h"
 
 namespace app {
 
@@ -67,6 +70,51 @@ private:
     double mLastMs = 0;
 };
 
+// The screenshots a run takes: one at a given time or at the end, and a
+// numbered series. A shot that cannot be written is logged and makes the
+// run's exit code non-zero.
+class Screenshots {
+public:
+    explicit Screenshots(const ClientOptions& options) : mOptions(options) {}
+
+    bool Wanted() const { return !mOptions.screenshotFile.empty() || mOptions.screenshotEvery.has_value(); }
+    bool Failed() const { return mFailed; }
+
+    void AfterFrame(frontend::Frontend& view, double now) {
+        if (!mOptions.screenshotFile.empty() && !mTaken && mOptions.screenshotAt && now >= *mOptions.screenshotAt) {
+            Take(view, mOptions.screenshotFile);
+            mTaken = true;
+        }
+        if (mOptions.screenshotEvery && now >= mNextInSeries) {
+            Take(view, frontend::ShotPath(mOptions.screenshotPattern, mSeries++));
+            // A slow frame skips shots rather than taking a burst of them.
+            while (mNextInSeries <= now) mNextInSeries += *mOptions.screenshotEvery;
+        }
+    }
+
+    void AtEnd(frontend::Frontend& view) {
+        if (mOptions.screenshotFile.empty() || mTaken) return;
+        if (mOptions.screenshotAt) engine::Log::Info(kTag, "the run ended before --screenshot-at; taking it now");
+        Take(view, mOptions.screenshotFile);
+        mTaken = true;
+    }
+
+private:
+    void Take(frontend::Frontend& view, const std::string& path) {
+        std::string error;
+        if (!view.SaveScreenshot(path, error)) {
+            engine::Log::Error(kTag, "{}", error);
+            mFailed = true;
+        }
+    }
+
+    const ClientOptions& mOptions;
+    bool mTaken = false;
+    bool mFailed = false;
+    int mSeries = 0;
+    double mNextInSeries = 0.0;
+};
+
 engine::NetworkReachability ToEngine(ReachabilityOverride r) {
     switch (r) {
         case ReachabilityOverride::None: return engine::NetworkReachability::NotReachable;
@@ -101,9 +149,6 @@ TraceSample SampleClient(double lastPingMs, bool hasPing) {
 int RunClient(const ClientOptions& options) {
     engine::Log::SetLevel(options.logLevel);
     engine::Log::UseDefaultSinks(options.logFile);
-    if (!options.headless) {
-        engine::Log::Info(kTag, "no window yet in this build: running headless");
-    }
 
     InputScript script;
     std::string error;
@@ -133,6 +178,25 @@ int RunClient(const ClientOptions& options) {
     engine::Input::InstallFrameHook();
     engine::Settings::SetPath(options.settingsFile);
     engine::Screen::SetSize(options.screenWidth, options.screenHeight);
+    // Headless runs touch no SDL at all unless they take pictures.
+    Screenshots shots(options);
+    std::unique_ptr<frontend::Frontend> view;
+    if (!options.headless || shots.Wanted()) {
+        view = std::make_unique<frontend::Frontend>();
+        const frontend::FrontendConfig config{
+            .mode = options.headless ? frontend::FrontendMode::Offscreen : frontend::FrontendMode::Window,
+            .width = options.screenWidth,
+            .height = options.screenHeight,
+            // The ranking's swatches in the colours the tanks are drawn in.
+            .tankColour = &scenes::TankColour,
+        };
+        if (!view->Open(config, error)) {
+            engine::Log::Error(kTag, "{}{}", error, options.headless ? "" : " (--headless runs without a window)");
+            return 1;
+        }
+        // Offscreen, frames are drawn only when a shot is taken.
+        if (!options.headless) view->InstallDrawHook();
+    }
     if (!options.language.empty()) {
         if (std::optional<engine::DeviceLanguage> language = engine::ParseDeviceLanguage(options.language)) {
             engine::Device::SetLanguageOverride(*language);
@@ -163,13 +227,19 @@ int RunClient(const ClientOptions& options) {
         if (options.frames && frames >= *options.frames) break;
         if (options.seconds && engine::Time::RealtimeSinceStartup() >= *options.seconds) break;
         const double dt = clock->NextFrame();
+        if (view) view->PumpEvents();
         driver.RunDue(engine::Time::RealtimeSinceStartup() + dt);
         engine::Engine::Step(dt);
         ++frames;
+        if (view) shots.AfterFrame(*view, engine::Time::RealtimeSinceStartup());
         ping.Follow();
         if (trace.Due(engine::Time::FrameCount())) trace.Write(SampleClient(ping.LastMs(), ping.HasPing()));
     }
     engine::Log::Info(kTag, "run ended after {} frames, {:.2f} s", frames, engine::Time::RealtimeSinceStartup());
+    if (view) {
+        shots.AtEnd(*view);
+        view->Close();
+    }
 
     trace.Close();
     std::signal(SIGINT, SIG_DFL);
@@ -178,7 +248,7 @@ int RunClient(const ClientOptions& options) {
     net::NetworkManager::Reset();
     net::PBNetworkWrapper::Reset();
     engine::Engine::Reset();
-    return 0;
+    return shots.Failed() ? 1 : 0;
 }
 
 }  // namespace app

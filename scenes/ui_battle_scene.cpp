@@ -258,11 +258,14 @@ void BuildUIBattleScene() {
     hud->mReLive = AddReLive(root, hud.Get());
     hud->mResult = AddResult(root);
     hud->mReLogin = AddReLogin(root);
-    // The touch areas carry the names the input scripts press.
+    // A stick's origin is the lower-left corner of its resting touch area
+    // (500 x 400 UI units): the left one in the screen's lower-left corner,
+    // the right one ending at the lower-right corner of the 1136 x 640
+    // design screen. The touch areas carry the names the input scripts press.
     hud->mLeftJoystick = movement::BuildJoystick(
-        TransformOf(root), {.name = "LeftJoystick", .touchAreaName = "LeftStick", .position = {-400, -170, 0}});
+        TransformOf(root), {.name = "LeftJoystick", .touchAreaName = "LeftStick", .position = {-568, -320, 0}});
     hud->mRightJoystick = movement::BuildJoystick(
-        TransformOf(root), {.name = "RightJoystick", .touchAreaName = "RightStick", .position = {400, -170, 0}});
+        TransformOf(root), {.name = "RightJoystick", .touchAreaName = "RightStick", .position = {68, -320, 0}});
 
     Ref<BattleHudLoginLink> link = hudObject->AddComponent<BattleHudLoginLink>();
     link->mHud = hud;
