@@ -47,6 +47,8 @@ void MovePredictor::LocalStep(float dt, IMoveBody& body) {
     mMoves.ReleaseThrough(getServerMoveIndex());
     if (mServerMove && !mServerMove->backgood()) {
         const GSProto::PBVector3& p = mServerMove->serverpos();
+        engine::Log::Debug(kTag, "server corrected move {}; replaying {}", mServerMove->timestamp(),
+                           mMoves.WaitingCount());
         body.SetPosition({p.x(), p.y(), p.z()});
         body.SetRotaion(mServerMove->serverrotation());
         for (std::size_t i = 0; i < mMoves.WaitingCount(); ++i) PerformMove(mMoves.Waiting(i), body);

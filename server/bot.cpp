@@ -17,6 +17,7 @@ constexpr double kWaypointTimeout = 10.0;
 constexpr float kWaypointReached = 1.5f;
 constexpr float kFireRange = 24.0f;
 constexpr float kWallMargin = 0.4f;     // clearance kept from obstacles on a planned line
+constexpr float kHuntDistance = 8.0f;   // a hunting bot stops this close to its quarry
 
 float Angle(const glm::vec3& d) { return std::atan2(d.z, d.x); }
 
@@ -27,7 +28,7 @@ float Horizontal(const glm::vec3& a, const glm::vec3& b) {
 
 }  // namespace
 
-BotBrain::BotBrain(uint32_t seed) : mRng(seed) {}
+BotBrain::BotBrain(uint32_t seed, bool huntHumans) : mRng(seed), mHuntHumans(huntHumans) {}
 
 bool BotBrain::PickWaypoint(const Player& self, const Arena& arena) {
     const glm::vec2 lo = arena.BoundsMin() + glm::vec2{3.0f}, hi = arena.BoundsMax() - glm::vec2{3.0f};
@@ -55,35 +56,43 @@ BotIntent BotBrain::Think(const Player& self, const std::vector<std::unique_ptr<
     }
     mReliveAt = -1.0;
 
-    const bool stuck = now - mCheckTime >= kStuckCheckSeconds && Horizontal(self.mPos, mCheckPos) < kStuckProgress;
-    if (now - mCheckTime >= kStuckCheckSeconds) {
-        mCheckPos = self.mPos;
-        mCheckTime = now;
-    }
-    if (!mHasWaypoint || stuck || Horizontal(self.mPos, mWaypoint) < kWaypointReached ||
-        now - mWaypointSince > kWaypointTimeout) {
-        mHasWaypoint = false;
-        if (PickWaypoint(self, arena)) {
-            mWaypointSince = now;
-        } else {
-            // Boxed in: try a random heading for a moment.
-            mTheta = std::uniform_real_distribution<float>(-3.14159265f, 3.14159265f)(mRng);
-        }
-    }
-    if (mHasWaypoint) mTheta = Angle(mWaypoint - self.mPos);
-    intent.mMove = true;
-    intent.mTheta = mTheta;
-
     const Player* target = nullptr;
     float best = std::numeric_limits<float>::max();
     for (const auto& other : players) {
-        if (other.get() == &self || !other->mAlive) continue;
+        if (other.get() == &self || !other->mAlive || (mHuntHumans && other->mIsBot)) continue;
         const float d = Horizontal(other->mPos, self.mPos);
         if (d < best) {
             best = d;
             target = other.get();
         }
     }
+
+    const bool stuck = now - mCheckTime >= kStuckCheckSeconds && Horizontal(self.mPos, mCheckPos) < kStuckProgress;
+    if (now - mCheckTime >= kStuckCheckSeconds) {
+        mCheckPos = self.mPos;
+        mCheckTime = now;
+    }
+    if (mHuntHumans && target && !SegmentBlocked(self.mPos, target->mPos, kTankRadius + kWallMargin, arena.Obstacles())) {
+        // In sight: straight at the quarry, holding at firing distance.
+        mHasWaypoint = false;
+        mTheta = Angle(target->mPos - self.mPos);
+        intent.mMove = best > kHuntDistance;
+    } else {
+        if (!mHasWaypoint || stuck || Horizontal(self.mPos, mWaypoint) < kWaypointReached ||
+            now - mWaypointSince > kWaypointTimeout) {
+            mHasWaypoint = false;
+            if (PickWaypoint(self, arena)) {
+                mWaypointSince = now;
+            } else {
+                // Boxed in: try a random heading for a moment.
+                mTheta = std::uniform_real_distribution<float>(-3.14159265f, 3.14159265f)(mRng);
+            }
+        }
+        if (mHasWaypoint) mTheta = Angle(mWaypoint - self.mPos);
+        intent.mMove = true;
+    }
+    intent.mTheta = mTheta;
+
     if (target) {
         mShootTheta = Angle(target->mPos - self.mPos);
         const glm::vec3 up{0.0f, kBulletHeight, 0.0f};

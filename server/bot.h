@@ -4,6 +4,8 @@
 // lines, picks a new one when it stops making progress (another tank in the
 // way), turns its gun to the nearest tank and fires when the shot is clear
 // and it has a shell. Dead, it asks to come back once the delay is over.
+// A hunting bot (a test option) aims only at tanks that people drive and
+// drives at one whenever it has a clear line to it.
 
 #include "server/arena.h"
 #include "server/player.h"
@@ -24,7 +26,7 @@ struct BotIntent {
 
 class BotBrain {
 public:
-    explicit BotBrain(uint32_t seed);
+    explicit BotBrain(uint32_t seed, bool huntHumans = false);
     BotIntent Think(const Player& self, const std::vector<std::unique_ptr<Player>>& players, const Arena& arena,
                     double now);
 
@@ -32,6 +34,7 @@ private:
     bool PickWaypoint(const Player& self, const Arena& arena);
 
     std::mt19937 mRng;
+    bool mHuntHumans = false;
     bool mHasWaypoint = false;
     glm::vec3 mWaypoint{0.0f};
     double mWaypointSince = 0.0;

@@ -30,6 +30,7 @@ LobbyConfig MakeLobbyConfig(const ServerOptions& o) {
     c.mMatch.mBots = o.mBots;
     c.mMatch.mMatchSeconds = o.mMatchSeconds;
     c.mMatch.mMaxPlayers = o.mMaxPlayers;
+    c.mMatch.mBotsHuntHumans = o.mBotsHuntHumans;
     c.mSeed = ChooseSeed(o.mSeed);
     c.mAddress = o.mHost;
     return c;

@@ -46,6 +46,8 @@ int main(int argc, char** argv) {
     app.add_option("--ack-delay-ms", options.mAckDelayMs, "holds move acknowledgements back this much longer")
         ->check(CLI::Range(0, 10000))
         ->capture_default_str();
+    app.add_flag("--bots-hunt-humans", options.mBotsHuntHumans,
+                 "bots aim and fire only at tanks that people drive (for tests)");
     app.add_option("--log-level", logLevel, "trace, debug, info, warning, error or off")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 

@@ -117,7 +117,7 @@ void Match::FillWithBots(int reserve) {
         bot->mIsBot = true;
         bot->mNickName = "Bot " + std::to_string(++mBotSerial);
         bot->mColorID = FreeColor();
-        bot->mBrain = std::make_unique<BotBrain>(static_cast<uint32_t>(mRng()));
+        bot->mBrain = std::make_unique<BotBrain>(static_cast<uint32_t>(mRng()), mConfig.mBotsHuntHumans);
         std::vector<glm::vec3> taken;
         for (const auto& p : mPlayers) {
             if (p->mAlive) taken.push_back(p->mPos);
@@ -325,6 +325,10 @@ void Match::OnMove(Player& player, const GSProto::MoveSave& move) {
         const glm::vec3 claimed{move.resultpos().x(), move.resultpos().y(), move.resultpos().z()};
         // Written so that a NaN anywhere fails the check.
         good = glm::length(claimed - player.mPos) <= kPositionTolerance;
+        if (!good) {
+            Log::Debug(kTag, "match {}: move {} of tank {} corrected, {} off", mId, ts, player.mHandle,
+                       glm::length(claimed - player.mPos));
+        }
     }
     SendAck(player, ts, good);
     if (move.bfire()) TryFire(player);

@@ -25,6 +25,7 @@ struct MatchConfig {
     int mMaxPlayers = kMaxPlayersPerMatch;
     int mBots = 0;               // bots fill the match up to this many tanks
     double mMatchSeconds = 180;  // length of one match
+    bool mBotsHuntHumans = false;  // bots aim only at human players
 };
 
 // Entity handles, unique over tanks and bullets of every match.

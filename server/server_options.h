@@ -23,6 +23,7 @@ struct ServerOptions {
     int mLatencyMs = 0;               // added to every frame the server sends
     int mJitterMs = 0;                // random extra delay, 0..jitter, order kept
     int mAckDelayMs = 0;              // move acknowledgements held back this much longer
+    bool mBotsHuntHumans = false;     // bots aim only at human players (tests)
 };
 
 }  // namespace server

@@ -411,5 +411,29 @@ TEST(Match, BotsDriveAimFireAndComeBack) {
     EXPECT_GT(revivedInTime, 0);
 }
 
+TEST(Match, HuntingBotsHitOnlyThePeoplesTanks) {
+    World w({.mBots = 4, .mMatchSeconds = 600, .mBotsHuntHumans = true}, test::ShippedArena());
+    const int32_t human = w.JoinAs(kA, "target").mHandle;
+    int hitsOnHuman = 0, deathsOfHuman = 0;
+    for (int t = 0; t < 750; ++t) {  // 30 s
+        w.Tick(kTickSeconds);
+        for (const auto& msg : w.out.Of(kA)) {
+            if (msg.icmd() == GSProto::CMD_BULLET_DISAPPEAR) {
+                for (const auto& hit : msg.scbulletdisappear().szhitlist()) {
+                    EXPECT_TRUE(hit.targethandle() == 0 || hit.targethandle() == human) << hit.targethandle();
+                    if (hit.targethandle() == human) ++hitsOnHuman;
+                }
+            }
+            if (msg.icmd() == GSProto::CMD_DEATH) {
+                EXPECT_EQ(msg.scdeath().entityhandle(), human);
+                ++deathsOfHuman;
+            }
+        }
+        w.out.Clear();
+    }
+    EXPECT_GE(hitsOnHuman, 3);
+    EXPECT_GE(deathsOfHuman, 1);
+}
+
 }  // namespace
 }  // namespace server
