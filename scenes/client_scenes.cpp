@@ -24,6 +24,7 @@
 #include "scenes/scene_template.h"
 #include "scenes/tank_templates.h"
 #include "scenes/ui_battle_scene.h"
+#include "scenes/ui_builder.h"
 
 namespace scenes {
 
@@ -31,53 +32,14 @@ namespace {
 
 using engine::GameObject;
 using engine::Ref;
-using engine::Transform;
 
-Ref<Transform> TransformOf(const Ref<GameObject>& go) { return Ref<Transform>(&go->GetTransform()); }
-
-Ref<GameObject> Child(const Ref<GameObject>& parent, std::string name, glm::vec3 position = {}) {
-    Ref<GameObject> go = GameObject::Create(std::move(name), TransformOf(parent));
-    go->GetTransform().SetLocalPosition(position);
-    return go;
-}
+using ui::AddButton;
+using ui::AddUiRoot;
+using ui::Child;
+using ui::TransformOf;
 
 Ref<engine::UILabel> AddLabel(const Ref<GameObject>& go, std::string text, int depth) {
-    Ref<engine::UILabel> label = go->AddComponent<engine::UILabel>();
-    label->SetText(std::move(text));
-    label->SetDepth(depth);
-    label->SetDimensions(400, 40);
-    return label;
-}
-
-// A sprite with a touch area and a click handler, and its caption.
-Ref<GameObject> AddButton(const Ref<GameObject>& parent, std::string name, glm::vec3 position, int width, int height,
-                          std::string caption, int depth, std::function<void()> onClick) {
-    Ref<GameObject> go = Child(parent, std::move(name), position);
-    Ref<engine::UISprite> sprite = go->AddComponent<engine::UISprite>();
-    sprite->SetSpriteName("button");
-    sprite->SetDimensions(width, height);
-    sprite->SetDepth(depth);
-    go->AddComponent<engine::UIBoxCollider>();
-    Ref<engine::UIButton> button = go->AddComponent<engine::UIButton>();
-    button->onClick.Add(go.Get(), std::move(onClick));
-    AddLabel(Child(go, "Label"), std::move(caption), depth + 1);
-    return go;
-}
-
-// A UI root with its camera: the screen is 640 UI units tall.
-Ref<GameObject> AddUiRoot(std::string name) {
-    Ref<GameObject> root = GameObject::Create(std::move(name));
-    Ref<engine::UIRoot> uiRoot = root->AddComponent<engine::UIRoot>();
-    uiRoot->SetScalingStyle(engine::UIRoot::Scaling::Constrained);
-    uiRoot->SetManualHeight(640);
-    Ref<GameObject> cameraObject = Child(root, "Camera");
-    Ref<engine::Camera> camera = cameraObject->AddComponent<engine::Camera>();
-    camera->SetOrthographic(true);
-    camera->SetNearClipPlane(-10);
-    camera->SetFarClipPlane(10);
-    camera->SetDepth(10);
-    cameraObject->AddComponent<engine::UICamera>();
-    return root;
+    return ui::AddLabel(go, std::move(text), depth, 400);
 }
 
 // The message box, hidden until something is shown in it.

@@ -1,4 +1,5 @@
 #include "scenes/ui_battle_scene.h"
+#include "scenes/ui_builder.h"
 
 #include <glm/vec3.hpp>
 
@@ -29,7 +30,6 @@ namespace {
 
 using engine::GameObject;
 using engine::Ref;
-using engine::Transform;
 
 // Carries the login controller's heartbeat to the HUD: the HUD's module
 // sits below the login module and cannot reach the controller itself. The
@@ -68,43 +68,11 @@ private:
     Ref<login::LoginManager> mLogin;
 };
 
-Ref<Transform> TransformOf(const Ref<GameObject>& go) { return Ref<Transform>(&go->GetTransform()); }
-
-Ref<GameObject> Child(const Ref<GameObject>& parent, std::string name, glm::vec3 position = {}) {
-    Ref<GameObject> go = GameObject::Create(std::move(name), TransformOf(parent));
-    go->GetTransform().SetLocalPosition(position);
-    return go;
-}
-
-Ref<engine::UILabel> AddLabel(const Ref<GameObject>& go, std::string text, int depth, int width = 200,
-                              int fontSize = 24) {
-    Ref<engine::UILabel> label = go->AddComponent<engine::UILabel>();
-    label->SetText(std::move(text));
-    label->SetDepth(depth);
-    label->SetDimensions(width, fontSize + 8);
-    label->SetFontSize(fontSize);
-    return label;
-}
-
-Ref<engine::UISprite> AddSprite(const Ref<GameObject>& go, std::string sprite, int width, int height, int depth) {
-    Ref<engine::UISprite> s = go->AddComponent<engine::UISprite>();
-    s->SetSpriteName(std::move(sprite));
-    s->SetDimensions(width, height);
-    s->SetDepth(depth);
-    return s;
-}
-
-// A sprite with a touch area, a click handler and a caption.
-Ref<GameObject> AddButton(const Ref<GameObject>& parent, std::string name, glm::vec3 position, int width, int height,
-                          std::string caption, int depth, std::function<void()> onClick) {
-    Ref<GameObject> go = Child(parent, std::move(name), position);
-    AddSprite(go, "button", width, height, depth);
-    go->AddComponent<engine::UIBoxCollider>();
-    Ref<engine::UIButton> button = go->AddComponent<engine::UIButton>();
-    button->onClick.Add(go.Get(), std::move(onClick));
-    AddLabel(Child(go, "Label"), std::move(caption), depth + 1, width - 10);
-    return go;
-}
+using ui::AddButton;
+using ui::AddLabel;
+using ui::AddSprite;
+using ui::Child;
+using ui::TransformOf;
 
 // A backdrop that takes the touches aimed at the panel, so the battle
 // screen behind it is not touched through it.
@@ -232,17 +200,8 @@ engine::PrefabPtr HeadNamePrefab() {
 }
 
 void BuildUIBattleScene() {
-    Ref<GameObject> root = GameObject::Create("UIBattleRoot");
-    Ref<engine::UIRoot> uiRoot = root->AddComponent<engine::UIRoot>();
-    uiRoot->SetScalingStyle(engine::UIRoot::Scaling::Constrained);
-    uiRoot->SetManualHeight(640);
-    Ref<GameObject> cameraObject = Child(root, "Camera");
-    Ref<engine::Camera> camera = cameraObject->AddComponent<engine::Camera>();
-    camera->SetOrthographic(true);
-    camera->SetNearClipPlane(-10);
-    camera->SetFarClipPlane(10);
-    camera->SetDepth(10);
-    cameraObject->AddComponent<engine::UICamera>();
+    Ref<engine::Camera> camera;
+    Ref<GameObject> root = ui::AddUiRoot("UIBattleRoot", &camera);
 
     Ref<GameObject> hudObject = Child(root, "UIBattle");
     Ref<hud::UIBattle> hud = hudObject->AddComponent<hud::UIBattle>();

@@ -1,0 +1,41 @@
+#pragma once
+
+// The small pieces the screens are built from: child nodes, labels,
+// sprites, buttons, and a UI root with its camera.
+
+#include <glm/vec3.hpp>
+
+#include <functional>
+#include <string>
+
+#include "engine/core/game_object.h"
+#include "engine/core/ref.h"
+#include "engine/core/transform.h"
+#include "engine/render/camera.h"
+#include "engine/ui/ui_label.h"
+#include "engine/ui/ui_sprite.h"
+
+namespace scenes::ui {
+
+engine::Ref<engine::Transform> TransformOf(const engine::Ref<engine::GameObject>& go);
+
+engine::Ref<engine::GameObject> Child(const engine::Ref<engine::GameObject>& parent, std::string name,
+                                      glm::vec3 position = {});
+
+// A label `width` wide and one line of `fontSize` tall.
+engine::Ref<engine::UILabel> AddLabel(const engine::Ref<engine::GameObject>& go, std::string text, int depth,
+                                      int width = 200, int fontSize = 24);
+
+engine::Ref<engine::UISprite> AddSprite(const engine::Ref<engine::GameObject>& go, std::string sprite, int width,
+                                        int height, int depth);
+
+// A "button" sprite with a touch area, a click handler and a caption.
+engine::Ref<engine::GameObject> AddButton(const engine::Ref<engine::GameObject>& parent, std::string name,
+                                          glm::vec3 position, int width, int height, std::string caption, int depth,
+                                          std::function<void()> onClick);
+
+// A root object scaled so the screen is 640 UI units tall, with its
+// orthographic UI camera as the child "Camera".
+engine::Ref<engine::GameObject> AddUiRoot(std::string name, engine::Ref<engine::Camera>* camera = nullptr);
+
+}  // namespace scenes::ui
