@@ -8,13 +8,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "battle/bullet_move.h"
 #include "battle/i_battle_hud.h"
 #include "battle/player_creation.h"
 #include "battle/tank_actor.h"
@@ -23,11 +24,11 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/fx/audio_source.h"
-#include "engine/fx/particle_system.h"
 #include "framework/deferred_runner.h"
 #include "framework/vk_object_pool_manager.h"
 #include "net/pb_network_wrapper.h"
 #include "proto/proto_codec.h"
+#include "scenes/tank_templates.h"
 
 namespace {
 std::atomic<long> gAllocations{0};
@@ -65,8 +66,6 @@ public:
     Ref<engine::Camera> GetOverlayCamera() override { return mOverlay; }
 };
 
-Ref<engine::Transform> T(const Ref<engine::GameObject>& go) { return Ref<engine::Transform>(&go->GetTransform()); }
-
 void V(GSProto::PBVector3* v, float x, float z) {
     v->set_x(x);
     v->set_y(0.5f);
@@ -87,27 +86,12 @@ void BM_BattleFrame(benchmark::State& state) {
     framework::DeferredRunner::Reset();
     net::PBNetworkWrapper::mRecvEvent.Clear();
 
-    auto bomb = engine::Prefab::Create("Bomb", [] {
-        auto go = engine::GameObject::Create("Bomb");
-        go->AddComponent<engine::ParticleSystem>();
-        return go;
+    // The game's own tank templates: remote tanks replay their moves
+    // through their movement controllers, as in play.
+    const std::vector<engine::PrefabPtr> tanks = scenes::MakeTankTemplates();
+    battle::TankTemplates::SetProvider([tanks](int colorId) {
+        return tanks[static_cast<size_t>(std::clamp(colorId, 1, static_cast<int>(tanks.size())) - 1)];
     });
-    auto bullet = engine::Prefab::Create("Bullet", [bomb] {
-        auto go = engine::GameObject::Create("Bullet");
-        go->AddComponent<battle::BulletMove>()->mBomb = bomb;
-        return go;
-    });
-    auto tank = engine::Prefab::Create("Tank", [bullet, bomb] {
-        auto root = engine::GameObject::Create("Tank");
-        auto actor = root->AddComponent<battle::TankActor>();
-        actor->mCamera = engine::GameObject::Create("Camera", T(root))->AddComponent<engine::Camera>();
-        actor->mRotationBody = T(engine::GameObject::Create("Body", T(root)));
-        actor->mGunTransform = T(engine::GameObject::Create("Gun", T(root)));
-        actor->mBullet = bullet;
-        actor->mBulletShoot = bomb;
-        return root;
-    });
-    battle::TankTemplates::SetProvider([tank](int) { return tank; });
     auto hud = engine::GameObject::Create("UIBattle")->AddComponent<Hud>();
     hud->mOverlay = engine::GameObject::Create("UICamera")->AddComponent<engine::Camera>();
     battle::BattleHud::Register(hud, hud.Get());
