@@ -12,6 +12,8 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/routine.h"
+#include "engine/core/time.h"
 
 namespace enginetest {
 
@@ -63,6 +65,16 @@ inline engine::Ref<Recorder> MakeRecorder(Journal& journal, const std::string& n
                                           const engine::Ref<engine::Transform>& parent = {}) {
     auto go = engine::GameObject::Create(name, parent);
     return go->AddComponent<Recorder>(&journal, name);
+}
+
+// A routine that journals "<tag><i>@<frame>" for each of its n steps, one
+// a frame, then "<tag> end@<frame>".
+inline engine::Routine Steps(Journal* j, std::string tag, int n) {
+    for (int i = 0; i < n; ++i) {
+        j->push_back(tag + std::to_string(i) + "@" + std::to_string(engine::Time::FrameCount()));
+        co_yield engine::NextFrame{};
+    }
+    j->push_back(tag + " end@" + std::to_string(engine::Time::FrameCount()));
 }
 
 }  // namespace enginetest

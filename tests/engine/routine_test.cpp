@@ -8,18 +8,11 @@
 using namespace engine;
 using enginetest::EngineTest;
 using enginetest::Journal;
+using enginetest::Steps;
 using enginetest::MakeRecorder;
 using enginetest::Recorder;
 
 namespace {
-
-Routine Steps(Journal* j, std::string tag, int n) {
-    for (int i = 0; i < n; ++i) {
-        j->push_back(tag + std::to_string(i) + "@" + std::to_string(Time::FrameCount()));
-        co_yield NextFrame{};
-    }
-    j->push_back(tag + " end@" + std::to_string(Time::FrameCount()));
-}
 
 Routine Waits(Journal* j, float seconds) {
     co_yield WaitForSeconds{seconds};

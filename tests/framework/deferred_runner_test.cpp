@@ -7,18 +7,11 @@
 
 using namespace engine;
 using enginetest::Journal;
+using enginetest::Steps;
 using framework::DeferredRunner;
 using framework::DeferredRunnerHost;
 
 namespace {
-
-Routine Steps(Journal* j, std::string tag, int n) {
-    for (int i = 0; i < n; ++i) {
-        j->push_back(tag + std::to_string(i) + "@" + std::to_string(Time::FrameCount()));
-        co_yield NextFrame{};
-    }
-    j->push_back(tag + " end@" + std::to_string(Time::FrameCount()));
-}
 
 Routine WaitsFor(Journal* j, RoutineHandle h) {
     co_yield h;
