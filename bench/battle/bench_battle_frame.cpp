@@ -3,7 +3,7 @@
 // replicated-move message for the nine remote tanks and one bullet-move
 // message for every bullet, decoded from bytes as the codec does, plus a
 // bullet that appears and one that hits every sixth frame). All game code of
-// the frame runs; nothing is drawn. Reports microseconds and heap
+// the frame runs, the radar included; nothing is drawn. Reports microseconds and heap
 // allocations per frame.
 
 #include <benchmark/benchmark.h>
@@ -26,6 +26,7 @@
 #include "engine/fx/audio_source.h"
 #include "framework/deferred_runner.h"
 #include "framework/vk_object_pool_manager.h"
+#include "hud/ui_radar_builder.h"
 #include "net/pb_network_wrapper.h"
 #include "proto/proto_codec.h"
 #include "scenes/tank_templates.h"
@@ -95,6 +96,8 @@ void BM_BattleFrame(benchmark::State& state) {
     auto hud = engine::GameObject::Create("UIBattle")->AddComponent<Hud>();
     hud->mOverlay = engine::GameObject::Create("UICamera")->AddComponent<engine::Camera>();
     battle::BattleHud::Register(hud, hud.Get());
+    // The battle screen's radar reads the registry every frame.
+    hud::BuildRadar({}, {.radarRadius = 30.0f, .slots = 9});
 
     auto join = std::make_shared<GSProto::SCMessage>();
     join->set_icmd(GSProto::CMD_FAST_JOINGAME);
