@@ -23,12 +23,11 @@
 // NOTE: texts come from outside (the host app, packaged files). Failures are
 // logged without the text itself: it may carry tokens or cookies.
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -57,7 +56,9 @@ template <typename Record, typename Member>
 JsonField(const char*, Member Record::*) -> JsonField<Record, Member>;
 
 template <typename T>
-concept JsonRecord = requires { T::JsonFields(); };
+concept JsonRecord = requires {
+    T::JsonFields();
+};
 
 template <typename T>
 struct IsOptional : std::false_type {};
@@ -86,11 +87,13 @@ void JsonReadInteger(const Json& j, T& out, std::string_view what) {
     } else if (j.is_number_integer()) {
         const auto v = j.get<std::int64_t>();
         if constexpr (std::is_signed_v<T>) {
-            if (v < static_cast<std::int64_t>(Limits::min()) || v > static_cast<std::int64_t>(Limits::max())) {
+            if (v < static_cast<std::int64_t>(Limits::min()) ||
+                v > static_cast<std::int64_t>(Limits::max())) {
                 throw JsonReadError(std::string(what) + ": number out of range");
             }
         } else {
-            if (v < 0 || static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(Limits::max())) {
+            if (v < 0 ||
+                static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(Limits::max())) {
                 throw JsonReadError(std::string(what) + ": number out of range");
             }
         }
@@ -240,7 +243,9 @@ public:
     template <typename T>
     struct Wrapper {
         std::vector<T> items;
-        static constexpr auto JsonFields() { return std::tuple{JsonField{"items", &Wrapper::items}}; }
+        static constexpr auto JsonFields() {
+            return std::tuple{JsonField{"items", &Wrapper::items}};
+        }
     };
 
     // `jsonArray` holds a bare JSON array. Returns an empty array, after one

@@ -92,7 +92,8 @@ TEST(JsonHelper, BadTextFailsWholeWithOneLineThatHidesTheText) {
 
 TEST(JsonHelper, IntegerLimitsOfPlainArrays) {
     engine::Log::Capture log;
-    EXPECT_EQ(JsonHelper::FromJson<std::int32_t>("[2147483647,-1,0]"), (std::vector<std::int32_t>{INT32_MAX, -1, 0}));
+    EXPECT_EQ(JsonHelper::FromJson<std::int32_t>("[2147483647,-1,0]"),
+              (std::vector<std::int32_t>{INT32_MAX, -1, 0}));
     EXPECT_FALSE(JsonHelper::TryFromJson<std::int32_t>("[-2147483649]"));
     EXPECT_FALSE(JsonHelper::TryFromJson<std::int32_t>("[1e300]"));
     EXPECT_FALSE(JsonHelper::TryFromJson<std::uint32_t>("[-1]"));
@@ -117,7 +118,8 @@ TEST(JsonHelper, ToJsonWritesAWrapperInMemberOrder) {
               R"({"items":[{"zName":"a\"b","count":7,"on":false,"inner":{"flag":true}},)"
               R"({"zName":"","count":7,"on":false}]})");
     EXPECT_EQ(JsonHelper::ToJson(std::vector<int>{}), R"({"items":[]})");
-    EXPECT_EQ(JsonHelper::ToJson(std::vector<int>{1, 2}, true), "{\n    \"items\": [\n        1,\n        2\n    ]\n}");
+    EXPECT_EQ(JsonHelper::ToJson(std::vector<int>{1, 2}, true),
+              "{\n    \"items\": [\n        1,\n        2\n    ]\n}");
 
     auto back = JsonHelper::FromJsonWrapped<Row>(JsonHelper::ToJson(rows, true));
     ASSERT_EQ(back.size(), 2u);
