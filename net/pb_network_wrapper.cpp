@@ -221,18 +221,18 @@ bool PBNetworkWrapper::ProcessParsePkg() {
     const uint8_t hi = head.first[0];
     const uint8_t lo = head.first.size() > 1 ? head.first[1] : head.second[0];
     const int length = static_cast<int16_t>(static_cast<uint16_t>((hi << 8) | lo));
-    if (held < length) return false;
-    q.Consume(2);
-
-    // NOTE: a length below 2 or a payload over the limit consumes only the
-    // header; the bytes after it are read as a new frame with the next chunk.
     const int n = length - 2;
     if (n < 0 || n > kMaxRecvPayload) {
-        int size = n;
-        if (n < 0) q.PeekData(nullptr, 0, size);  // the ring's own "Invalid Size|" line
+        // A byte stream has no marker to find the next frame by: whatever
+        // follows a length that cannot be right is unreadable, so the
+        // connection is given up as lost and a fresh one starts clean.
         engine::Log::Error(kTag, "Invalid Parse Pkg|{}|{}", n, length);
+        ClearCache();
+        if (!NetworkManager::Abort("frame stream out of step")) OnClosed();
         return false;
     }
+    if (held < length) return false;
+    q.Consume(2);
 
     // Parsed where it lies in the queue; only a frame that wraps past the
     // end of the storage is copied out first.
