@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
@@ -38,6 +39,9 @@ using ui::AddUiRoot;
 using ui::Child;
 using ui::TransformOf;
 
+constexpr std::string_view kControlsText =
+    "W A S D / arrows: drive    right mouse button: aim, release to fire    Space: fire    Enter: join";
+
 Ref<engine::UILabel> AddLabel(const Ref<GameObject>& go, std::string text, int depth) {
     return ui::AddLabel(go, std::move(text), depth, 400);
 }
@@ -54,7 +58,10 @@ Ref<login::UITips> AddTips(const Ref<GameObject>& parent) {
     Ref<login::UITips> tips = box->AddComponent<login::UITips>();
     tips->mContent = AddLabel(Child(box, "Content", {0, 40, 0}), "", 101);
     login::UITips* raw = tips.Get();
-    AddButton(box, "TipsCloseButton", {0, -90, 0}, 200, 70, "OK", 102, [raw] { raw->OnCloseEvent(); });
+    Ref<GameObject> close =
+        AddButton(box, "TipsCloseButton", {0, -90, 0}, 200, 70, "OK", 102, [raw] { raw->OnCloseEvent(); });
+    ui::AddShortcut(close, engine::KeyCode::Return);
+    ui::AddShortcut(close, engine::KeyCode::Escape);
     box->SetActive(false);
     return tips;
 }
@@ -97,7 +104,9 @@ void BuildLogin() {
     hint->SetStyle(engine::UITweener::Style::Once);
     screen->mTween = hint;
 
-    AddButton(root, "JoinButton", {0, -60, 0}, 260, 80, "Join", 5, [raw] { raw->OnJoinGameClick(); });
+    ui::AddShortcut(AddButton(root, "JoinButton", {0, -60, 0}, 260, 80, "Join", 5, [raw] { raw->OnJoinGameClick(); }),
+                    engine::KeyCode::Return);
+    ui::AddLabel(Child(root, "Controls", {0, -170, 0}), std::string(kControlsText), 5, 1000, 18);
     AddButton(root, "FeedbackButton", {480, -270, 0}, 140, 60, "Feedback", 5, [raw] { raw->OnFeedback(); });
     AddButton(root, "SettingsButton", {-480, -270, 0}, 140, 60, "Settings", 5, [raw] { raw->OnSettings(); });
     AddButton(root, "ShopButton", {-320, -270, 0}, 140, 60, "Shop", 5, [raw] { raw->OnShop(); });

@@ -18,6 +18,7 @@
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
 #include "hud/ui_battle.h"
+#include "hud/ui_desktop_input.h"
 #include "hud/ui_fps_counter.h"
 #include "hud/ui_name.h"
 #include "login/login_manager.h"
@@ -123,7 +124,9 @@ Ref<hud::UIReLive> AddReLive(const Ref<GameObject>& parent, hud::UIBattle* hud) 
     AddBackdrop(go, 360, 200, 60);
     Ref<hud::UIReLive> relive = go->AddComponent<hud::UIReLive>();
     relive->mReLiveLabel = AddLabel(Child(go, "ReLiveLabel", {0, 40, 0}), "", 61, 300, 32);
-    AddButton(go, hud::UIBattle::kReliveButton, {0, -45, 0}, 200, 70, "Relive", 62, [hud] { hud->OnReplayEvent(); });
+    ui::AddShortcut(AddButton(go, hud::UIBattle::kReliveButton, {0, -45, 0}, 200, 70, "Relive", 62,
+                              [hud] { hud->OnReplayEvent(); }),
+                    engine::KeyCode::Return);
     go->SetActive(false);
     return relive;
 }
@@ -142,7 +145,9 @@ Ref<hud::UIResult> AddResult(const Ref<GameObject>& parent) {
         AddLabel(Child(go, std::string(captions[i]) + "Caption", {-100, y, 0}), captions[i], 81, 200);
         *fields[i] = AddLabel(Child(go, std::string(captions[i]) + "Value", {120, y, 0}), "", 81, 120);
     }
-    AddButton(go, hud::UIBattle::kResultOkButton, {-120, -150, 0}, 200, 70, "OK", 82, [raw] { raw->OnOkEvent(); });
+    ui::AddShortcut(
+        AddButton(go, hud::UIBattle::kResultOkButton, {-120, -150, 0}, 200, 70, "OK", 82, [raw] { raw->OnOkEvent(); }),
+        engine::KeyCode::Return);
     AddButton(go, hud::UIBattle::kResultFeedbackButton, {120, -150, 0}, 200, 70, "Feedback", 82,
               [raw] { raw->OnFeedback(); });
     go->SetActive(false);
@@ -182,7 +187,9 @@ Ref<GameObject> AddReLogin(const Ref<GameObject>& parent) {
     Ref<login::UIReLogin> reLogin = panel->AddComponent<login::UIReLogin>();
     AddLabel(Child(panel, "Content", {0, 40, 0}), "Connection lost", 101, 400);
     login::UIReLogin* raw = reLogin.Get();
-    AddButton(panel, "ReLoginButton", {0, -90, 0}, 240, 70, "Log in again", 102, [raw] { raw->OnReLoginEvent(); });
+    ui::AddShortcut(
+        AddButton(panel, "ReLoginButton", {0, -90, 0}, 240, 70, "Log in again", 102, [raw] { raw->OnReLoginEvent(); }),
+        engine::KeyCode::Return);
     panel->SetActive(false);
     return panel;
 }
@@ -225,6 +232,8 @@ void BuildUIBattleScene() {
         TransformOf(root), {.name = "LeftJoystick", .touchAreaName = "LeftStick", .position = {-568, -320, 0}});
     hud->mRightJoystick = movement::BuildJoystick(
         TransformOf(root), {.name = "RightJoystick", .touchAreaName = "RightStick", .position = {68, -320, 0}});
+
+    hudObject->AddComponent<hud::UIDesktopInput>()->mHud = hud;
 
     Ref<BattleHudLoginLink> link = hudObject->AddComponent<BattleHudLoginLink>();
     link->mHud = hud;
