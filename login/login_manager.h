@@ -22,16 +22,16 @@
 #include "engine/core/event.h"
 #include "engine/core/prefab.h"
 #include "engine/core/ref.h"
+#include "framework/vk_mono_signleton.h"
 #include "login/login_state.h"
 #include "login/reconnect_backoff.h"
 #include "login/server_choice.h"
 #include "login/ui_login_setting.h"
-#include "login/vk_mono_signleton.h"
 #include "net/pb_network_wrapper.h"
 
 namespace login {
 
-class LoginManager : public VkMonoSignleton<LoginManager> {
+class LoginManager : public framework::VkMonoSignleton<LoginManager> {
 public:
     static constexpr std::string_view kSingletonName = "LoginManager";
     static constexpr std::string_view kConnectFailTip = "Please check your network connection.";

@@ -39,8 +39,9 @@ engine::Ref<engine::GameObject> AddButton(const engine::Ref<engine::GameObject>&
 // screen's main button, Escape for closing a panel).
 void AddShortcut(const engine::Ref<engine::GameObject>& button, engine::KeyCode key);
 
-// A root object scaled so the screen is 640 UI units tall, with its
-// orthographic UI camera as the child "Camera".
+// A root object whose height follows the screen (VkUIRootScale) so that the
+// 1136 x 640 design always fits, with VkUITools and its orthographic UI
+// camera as the child "Camera".
 engine::Ref<engine::GameObject> AddUiRoot(std::string name, engine::Ref<engine::Camera>* camera = nullptr);
 
 }  // namespace scenes::ui
