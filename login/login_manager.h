@@ -34,7 +34,6 @@ namespace login {
 class LoginManager : public framework::VkMonoSignleton<LoginManager> {
 public:
     static constexpr std::string_view kSingletonName = "LoginManager";
-    static constexpr std::string_view kConnectFailTip = "Please check your network connection.";
     static constexpr float kPingInterval = 2.0f;
 
     using MessagePtr = net::PBNetworkWrapper::MessagePtr;
