@@ -159,6 +159,9 @@ std::unique_ptr<ScriptedHostBridge> ScriptedHostBridge::FromText(std::string_vie
     } catch (const nlohmann::json::parse_error& e) {
         error = "not valid JSON (at byte " + std::to_string(e.byte) + ")";
         return nullptr;
+    } catch (const nlohmann::json::exception&) {
+        error = "not valid JSON (a number out of range)";
+        return nullptr;
     }
     error = Validate(script);
     if (!error.empty()) return nullptr;

@@ -121,6 +121,7 @@ TEST_F(HostBridgeTest, BadAnswersFilesAreRefusedWithAReasonThatQuotesNothing) {
     const Case cases[] = {
         {R"({"answers": {"getToken": "SECRET")", "not valid JSON"},
         {R"(["SECRET"])", "one JSON object"},
+        {R"({"values": {"getUserLevel": 1e999}, "x": "SECRET"})", "not valid JSON"},
         {R"({"values": {"getUserLevel": "SECRET"}})",
          "values.getUserLevel must be a 32-bit integer"},
         {R"({"values": {"getRoomId": 5}})", "values.getRoomId must be a string"},
@@ -144,6 +145,7 @@ TEST_F(HostBridgeTest, BadAnswersFilesAreRefusedWithAReasonThatQuotesNothing) {
         EXPECT_FALSE(ScriptedHostBridge::FromText(c.text, error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(error.find("SECRET"), std::string::npos) << error;
+        EXPECT_EQ(error.find("1e999"), std::string::npos) << error;
     }
     std::string error;
     EXPECT_FALSE(ScriptedHostBridge::FromFile("/nonexistent/answers.json", error));
