@@ -34,8 +34,10 @@ namespace login {
 class LoginManager : public framework::VkMonoSignleton<LoginManager> {
 public:
     static constexpr std::string_view kSingletonName = "LoginManager";
-    static constexpr std::string_view kConnectFailTip = "Please check your network connection.";
     static constexpr float kPingInterval = 2.0f;
+    // A join that has no reply by then is given up: the connect tip shows
+    // and the next press of "Join" starts afresh.
+    static constexpr float kJoinTimeoutSeconds = 10.0f;
 
     using MessagePtr = net::PBNetworkWrapper::MessagePtr;
 
@@ -98,6 +100,7 @@ protected:
 
 private:
     void StartUp();
+    void OnJoinTimeout();
     void ScheduleReconnect(double delay);
     void Reconnect();
     static double SteadyNow();
