@@ -19,6 +19,7 @@ struct State {
     CircleQueue cacheQueue{PBNetworkWrapper::kCacheQueueSize};
     std::unique_ptr<uint8_t[]> cacheBytes{new uint8_t[PBNetworkWrapper::kCacheBytesSize]};
     bool subscribed = false;
+    PBNetworkWrapper::SendGate sendGate;
 };
 
 State& S() {
@@ -110,8 +111,12 @@ void PBNetworkWrapper::Connect(const std::vector<IPAddress>& address, int iPort)
     NetworkManager::Connect(address, iPort);
 }
 
+void PBNetworkWrapper::SetSendGate(SendGate gate) { S().sendGate = std::move(gate); }
+
 bool PBNetworkWrapper::SendData(GSProto::CSMessage& msg) {
     auto& s = S();
+    // Held messages are many (one move a frame) and expected: no log line.
+    if (s.sendGate && !s.sendGate(msg.icmd())) return false;
     try {
         proto::NormalizeDefaults(msg);
         if (!msg.IsInitialized()) {
@@ -224,6 +229,7 @@ void PBNetworkWrapper::Reset() {
     mConnectEvent.Clear();
     mCloseEvent.Clear();
     s.cacheQueue.Clear();
+    s.sendGate = nullptr;
     Utf8Log().Reset();
 }
 

@@ -32,7 +32,7 @@ LobbyConfig MakeLobbyConfig(const ServerOptions& o) {
     c.mMatch.mMaxPlayers = o.mMaxPlayers;
     c.mMatch.mBotsHuntHumans = o.mBotsHuntHumans;
     c.mSeed = ChooseSeed(o.mSeed);
-    c.mAddress = o.mHost;
+    c.mServerList = o.mServerList.empty() ? std::vector<std::string>{o.mHost} : o.mServerList;
     return c;
 }
 

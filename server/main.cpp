@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--bots-hunt-humans", options.mBotsHuntHumans,
                  "bots aim and fire only at tanks that people drive (for tests)");
+    app.add_option("--server-list", options.mServerList,
+                   "game servers named in answer to a server-list request, ADDR,... (default: --host)")
+        ->delimiter(',');
     app.add_option("--log-level", logLevel, "trace, debug, info, warning, error or off")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
 

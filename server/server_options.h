@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -24,6 +25,8 @@ struct ServerOptions {
     int mJitterMs = 0;                // random extra delay, 0..jitter, order kept
     int mAckDelayMs = 0;              // move acknowledgements held back this much longer
     bool mBotsHuntHumans = false;     // bots aim only at human players (tests)
+    // The answer to a server-list request; empty: this server's own host.
+    std::vector<std::string> mServerList{};
 };
 
 }  // namespace server
