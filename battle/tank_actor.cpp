@@ -45,17 +45,17 @@ void TankActor::SetAppearData(PlayerAppearPtr playerAppear) {
 
 void TankActor::SetKillCount(int iKillCount) {
     if (mLocalPlayer && mLocalPlayerBase) {
-        mLocalPlayerBase->set_killcount(mLocalPlayerBase->killcount() + iKillCount);
+        mLocalPlayerBase->set_killcount(SaturatingAdd(mLocalPlayerBase->killcount(), iKillCount));
     } else if (!mLocalPlayer && mOtherPlayer) {
-        mOtherPlayer->set_killcount(mOtherPlayer->killcount() + iKillCount);
+        mOtherPlayer->set_killcount(SaturatingAdd(mOtherPlayer->killcount(), iKillCount));
     }
 }
 
 void TankActor::SetDeathCount(int iDeathCount) {
     if (mLocalPlayer && mLocalPlayerBase) {
-        mLocalPlayerBase->set_deathcount(mLocalPlayerBase->deathcount() + iDeathCount);
+        mLocalPlayerBase->set_deathcount(SaturatingAdd(mLocalPlayerBase->deathcount(), iDeathCount));
     } else if (!mLocalPlayer && mOtherPlayer) {
-        mOtherPlayer->set_deathcount(mOtherPlayer->deathcount() + iDeathCount);
+        mOtherPlayer->set_deathcount(SaturatingAdd(mOtherPlayer->deathcount(), iDeathCount));
     }
 }
 

@@ -9,6 +9,7 @@
 // is a Ref, tested before use. Main thread only.
 
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -40,6 +41,13 @@ public:
     // existing entry; a new handle goes to the end of the enumeration order.
     static void AddPlayer(const engine::Ref<TankActor>& entity);
     static engine::Ref<TankActor> GetPlayer(int iHandle);
+    // At most this many bullets live on the client; a server that announces
+    // more without ending them has the oldest ended first.
+    static constexpr std::size_t kMaxLiveBullets = 2048;
+
+    // Stores the bullet under its handle. A new handle beyond
+    // kMaxLiveBullets live bullets ends the oldest one first (destroyed
+    // without an explosion; one log line for the run).
     static void AddBullet(const engine::Ref<BulletMove>& move);
     static engine::Ref<BulletMove> GetBullet(int iHandle);
     // Removes the entry under the bullet's handle, whatever it holds.
@@ -63,6 +71,10 @@ private:
     static std::vector<std::pair<int, engine::Ref<TankActor>>>& TankOrder();
     static std::unordered_map<int, std::size_t>& TankIndex();
     static std::map<int, engine::Ref<BulletMove>>& Bullets();
+    // Bullets in the order they were added; entries go stale when their
+    // bullet ends and are dropped lazily.
+    static std::deque<engine::Ref<BulletMove>>& BulletAge();
+    static void EndOldestBullet();
 };
 
 }  // namespace battle

@@ -14,6 +14,8 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/platform/settings.h"
+#include "framework/caption.h"
+#include "framework/game_res.h"
 #include "hud/ui_battle.h"
 #include "login/build_system_config.h"
 #include "login/ui_login.h"
@@ -47,7 +49,7 @@ void LoginManager::StartUp() {
             lm->CreateLocalPlayer();
         }
     });
-    // The data tables (GameRes) arrive with the framework; nothing reads them yet.
+    framework::GameRes::Init();
 
     if (mServerOverride) {
         mStrRouterServer = mServerOverride->host;
@@ -127,7 +129,7 @@ void LoginManager::OpenConnectTip() {
     // The screen is the main thread's: hand the tip over.
     engine::MainThread::Post([] {
         if (engine::Ref<UILogin> screen = UILogin::GetInstanceWithoutCreate()) {
-            screen->OpenTips(std::string(kConnectFailTip));
+            screen->OpenTips(framework::Caption(VkGame::KEY_TIPS_NETWORK));
         }
     });
 }

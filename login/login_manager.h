@@ -29,19 +29,18 @@
 #include "engine/core/event.h"
 #include "engine/core/prefab.h"
 #include "engine/core/ref.h"
+#include "framework/vk_mono_signleton.h"
 #include "login/login_state.h"
 #include "login/reconnect_backoff.h"
 #include "login/server_choice.h"
 #include "login/ui_login_setting.h"
-#include "login/vk_mono_signleton.h"
 #include "net/pb_network_wrapper.h"
 
 namespace login {
 
-class LoginManager : public VkMonoSignleton<LoginManager> {
+class LoginManager : public framework::VkMonoSignleton<LoginManager> {
 public:
     static constexpr std::string_view kSingletonName = "LoginManager";
-    static constexpr std::string_view kConnectFailTip = "Please check your network connection.";
     static constexpr float kPingInterval = 2.0f;
     // Messages kept for a local tank that never comes (no usable join
     // reply, no template): past this the battle is left.

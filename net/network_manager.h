@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/event.h"
@@ -69,6 +70,10 @@ public:
     static void RunNetwork();
     static void ProcessRcv();
     static void ProcessSend();
+    // Gives the current connection up as lost, on the caller's thread: logs
+    // "Close fail|" with the reason, sets the state to Error, raises
+    // mClosedEvent and closes the socket. False when there is no socket.
+    static bool Abort(std::string_view reason);
     // Closes and forgets the current socket; mState does not change.
     static void Close();
 

@@ -155,19 +155,21 @@ bool PBNetworkWrapper::ProcessParsePkg() {
     int header = 2;
     q.PeekData(bytes, 0, header);
     const int length = static_cast<int16_t>(static_cast<uint16_t>((bytes[0] << 8) | bytes[1]));
+    const int n = length - 2;
+    if (n < 0 || n > kMaxRecvPayload) {
+        // A byte stream has no marker to find the next frame by: whatever
+        // follows a length that cannot be right is unreadable, so the
+        // connection is given up as lost and a fresh one starts clean.
+        engine::Log::Error(kTag, "Invalid Parse Pkg|{}|{}", n, length);
+        ClearCache();
+        if (!NetworkManager::Abort("frame stream out of step")) OnClosed();
+        return false;
+    }
     if (q.GetDataSize() < length) return false;
     header = 2;
     q.PopData(nullptr, 0, header);
-
-    // NOTE: a length below 2 or a payload over the limit consumes only the
-    // header; the bytes after it are read as a new frame with the next chunk.
-    const int n = length - 2;
-    bool bad = n > kMaxRecvPayload;
-    if (!bad) {
-        int got = n;
-        bad = !q.PopData(bytes, 0, got) || got != n;
-    }
-    if (bad) {
+    int got = n;
+    if (!q.PopData(bytes, 0, got) || got != n) {
         engine::Log::Error(kTag, "Invalid Parse Pkg|{}|{}", n, length);
         return false;
     }

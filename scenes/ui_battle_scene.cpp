@@ -17,6 +17,7 @@
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
+#include "framework/caption.h"
 #include "hud/ui_battle.h"
 #include "hud/ui_fps_counter.h"
 #include "hud/ui_name.h"
@@ -123,7 +124,7 @@ Ref<hud::UIReLive> AddReLive(const Ref<GameObject>& parent, hud::UIBattle* hud) 
     AddBackdrop(go, 360, 200, 60);
     Ref<hud::UIReLive> relive = go->AddComponent<hud::UIReLive>();
     relive->mReLiveLabel = AddLabel(Child(go, "ReLiveLabel", {0, 40, 0}), "", 61, 300, 32);
-    AddButton(go, hud::UIBattle::kReliveButton, {0, -45, 0}, 200, 70, "Relive", 62, [hud] { hud->OnReplayEvent(); });
+    AddButton(go, hud::UIBattle::kReliveButton, {0, -45, 0}, 200, 70, framework::Caption(VkGame::KEY_RELIVE_BUTTON), 62, [hud] { hud->OnReplayEvent(); });
     go->SetActive(false);
     return relive;
 }
@@ -133,17 +134,19 @@ Ref<hud::UIResult> AddResult(const Ref<GameObject>& parent) {
     AddBackdrop(go, 640, 420, 80);
     Ref<hud::UIResult> result = go->AddComponent<hud::UIResult>();
     hud::UIResult* raw = result.Get();
-    AddLabel(Child(go, "Title", {0, 170, 0}), "Result", 81, 300, 36);
-    const char* captions[] = {"Kills", "Deaths", "Kills - Deaths", "Rank"};
+    AddLabel(Child(go, "Title", {0, 170, 0}), framework::Caption(VkGame::KEY_RESULT_TITLE), 81, 300, 36);
+    const char* names[] = {"Kills", "Deaths", "Kills - Deaths", "Rank"};
+    const VkGame::enLanguage captions[] = {VkGame::KEY_RESULT_KILLS, VkGame::KEY_RESULT_DEATHS,
+                                           VkGame::KEY_RESULT_KILLS_MINUS_DEATHS, VkGame::KEY_RESULT_RANK};
     Ref<engine::UILabel>* fields[] = {&result->mKillLabel, &result->mDeathLabel, &result->mHitRateLabel,
                                       &result->mRankLabel};
     for (int i = 0; i < 4; ++i) {
         const float y = 100.0f - 50.0f * i;
-        AddLabel(Child(go, std::string(captions[i]) + "Caption", {-100, y, 0}), captions[i], 81, 200);
-        *fields[i] = AddLabel(Child(go, std::string(captions[i]) + "Value", {120, y, 0}), "", 81, 120);
+        AddLabel(Child(go, std::string(names[i]) + "Caption", {-100, y, 0}), framework::Caption(captions[i]), 81, 200);
+        *fields[i] = AddLabel(Child(go, std::string(names[i]) + "Value", {120, y, 0}), "", 81, 120);
     }
-    AddButton(go, hud::UIBattle::kResultOkButton, {-120, -150, 0}, 200, 70, "OK", 82, [raw] { raw->OnOkEvent(); });
-    AddButton(go, hud::UIBattle::kResultFeedbackButton, {120, -150, 0}, 200, 70, "Feedback", 82,
+    AddButton(go, hud::UIBattle::kResultOkButton, {-120, -150, 0}, 200, 70, framework::Caption(VkGame::KEY_RESULT_OK), 82, [raw] { raw->OnOkEvent(); });
+    AddButton(go, hud::UIBattle::kResultFeedbackButton, {120, -150, 0}, 200, 70, framework::Caption(VkGame::KEY_RESULT_FEEDBACK), 82,
               [raw] { raw->OnFeedback(); });
     go->SetActive(false);
     return result;
@@ -180,9 +183,9 @@ Ref<GameObject> AddReLogin(const Ref<GameObject>& parent) {
     Ref<GameObject> panel = Child(parent, "ReLoginPanel");
     AddBackdrop(panel, 600, 300, 100);
     Ref<login::UIReLogin> reLogin = panel->AddComponent<login::UIReLogin>();
-    AddLabel(Child(panel, "Content", {0, 40, 0}), "Connection lost", 101, 400);
+    AddLabel(Child(panel, "Content", {0, 40, 0}), framework::Caption(VkGame::KEY_RELOGIN_CONTENT), 101, 400);
     login::UIReLogin* raw = reLogin.Get();
-    AddButton(panel, "ReLoginButton", {0, -90, 0}, 240, 70, "Log in again", 102, [raw] { raw->OnReLoginEvent(); });
+    AddButton(panel, "ReLoginButton", {0, -90, 0}, 240, 70, framework::Caption(VkGame::KEY_RELOGIN_BUTTON), 102, [raw] { raw->OnReLoginEvent(); });
     panel->SetActive(false);
     return panel;
 }

@@ -34,8 +34,9 @@ engine::Ref<engine::GameObject> AddButton(const engine::Ref<engine::GameObject>&
                                           glm::vec3 position, int width, int height, std::string caption, int depth,
                                           std::function<void()> onClick);
 
-// A root object scaled so the screen is 640 UI units tall, with its
-// orthographic UI camera as the child "Camera".
+// A root object whose height follows the screen (VkUIRootScale) so that the
+// 1136 x 640 design always fits, with VkUITools and its orthographic UI
+// camera as the child "Camera".
 engine::Ref<engine::GameObject> AddUiRoot(std::string name, engine::Ref<engine::Camera>* camera = nullptr);
 
 }  // namespace scenes::ui
