@@ -45,6 +45,9 @@ public:
     // Messages kept for a local tank that never comes (no usable join
     // reply, no template): past this the battle is left.
     static constexpr size_t kMaxCachedMessages = 4096;
+    // A join that has no reply by then is given up: the connect tip shows
+    // and the next press of "Join" starts afresh.
+    static constexpr float kJoinTimeoutSeconds = 10.0f;
 
     using MessagePtr = net::PBNetworkWrapper::MessagePtr;
 
@@ -114,6 +117,7 @@ protected:
 
 private:
     void StartUp();
+    void OnJoinTimeout();
     void ScheduleReconnect(double delay);
     void Reconnect();
     // Connects to the server of the current join: the router's pick when

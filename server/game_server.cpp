@@ -172,6 +172,7 @@ ServerStats GameServer::Stats() const {
     s.mAckMax = mAckMax;
     s.mCpuSeconds = mCpuSeconds;
     s.mConnections = mConnectionCount;
+    s.mWrites = mWrites;
     auto percentile = [&](double q) {
         const uint64_t want = static_cast<uint64_t>(q * static_cast<double>(mAcks));
         uint64_t seen = 0;
