@@ -219,8 +219,9 @@ TEST_F(LoginManagerTest, AJoinWithoutReplyIsGivenUpAfterTenSeconds) {
     EXPECT_TRUE(peer.SeesClose());
     // "Join" starts afresh.
     Manager()->OnJoinGameClick();
-    EXPECT_EQ(Manager()->LoginState(), enLoginState_ConnectingRs);
     EXPECT_TRUE(server.Accept().Valid());
+    EXPECT_TRUE(nettest::PumpUntil([] { return Manager()->LoginState() == enLoginState_SendingFastJoin; },
+                                   [] { Step(); }));
 }
 
 TEST_F(LoginManagerTest, MissedTicksOnTheLoginScreenOnlyStopTheTimer) {
