@@ -46,10 +46,19 @@ int main(int argc, char** argv) {
     app.add_option("--ack-delay-ms", options.mAckDelayMs, "holds move acknowledgements back this much longer")
         ->check(CLI::Range(0, 10000))
         ->capture_default_str();
+    app.add_option("--max-connections", options.mMaxConnections,
+                   "connections served at once; more wait until one closes")
+        ->check(CLI::Range(1, 1000000))
+        ->capture_default_str();
+    auto* idle = app.add_option("--idle-timeout", options.mJoinTimeoutSeconds,
+                                "seconds a connection may go without joining, or hold half a frame")
+                     ->check(CLI::Range(0.01, 86400.0))
+                     ->capture_default_str();
     app.add_flag("--bots-hunt-humans", options.mBotsHuntHumans,
                  "bots aim and fire only at tanks that people drive (for tests)");
     app.add_option("--log-level", logLevel, "trace, debug, info, warning, error or off")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+    if (idle->count() > 0) options.mFrameTimeoutSeconds = options.mJoinTimeoutSeconds;
 
     engine::LogLevel level;
     if (!engine::ParseLogLevel(logLevel, level)) {
