@@ -31,6 +31,8 @@ LobbyConfig MakeLobbyConfig(const ServerOptions& o) {
     c.mMatch.mMatchSeconds = o.mMatchSeconds;
     c.mMatch.mMaxPlayers = o.mMaxPlayers;
     c.mMatch.mBotsHuntHumans = o.mBotsHuntHumans;
+    c.mMatch.mBotSkill = o.mBotSkill;
+    c.mMatch.mSpawnProtectionSeconds = o.mSpawnProtectionSeconds;
     c.mSeed = ChooseSeed(o.mSeed);
     c.mAddress = o.mHost;
     return c;

@@ -24,8 +24,8 @@ TEST_F(LoginManagerTest, StartUpChoosesTheServerAndLoadsTheLoginScene) {
         int port;
     };
     const std::vector<Case> cases = {
-        {0, 0, std::string(BuildSystemConfig::INTRANET_ROUTER_SERVER), 1000},
-        {1, 0, std::string(BuildSystemConfig::PUBLIC_ROUTER_SERVER), 1000},
+        {0, 0, std::string(BuildSystemConfig::INTRANET_ROUTER_SERVER), BuildSystemConfig::ROUTER_PORT},
+        {1, 0, std::string(BuildSystemConfig::PUBLIC_ROUTER_SERVER), BuildSystemConfig::ROUTER_PORT},
         {5, 0, "", 443},
         {0, 4000, "127.0.0.1", 4000},
     };
