@@ -204,14 +204,14 @@ TEST_F(HttpFormPostTest, TransportFailuresEndWithAnError) {
 }
 
 TEST_F(HttpFormPostTest, UnsupportedOrBadUrlsFailAtOnce) {
-    for (const char* url : {"https://127.0.0.1/feedback", "ftp://127.0.0.1/", "not a url", "http:///path", ""}) {
+    for (const char* url : {"ftp://127.0.0.1/", "not a url", "http:///path", ""}) {
         SCOPED_TRACE(url);
         HttpFormPost post(url, FeedbackForm(""));
         EXPECT_TRUE(post.IsDone());
         EXPECT_NE(post.Error(), "");
     }
-    HttpFormPost https("https://127.0.0.1/feedback", FeedbackForm(""));
-    EXPECT_NE(https.Error().find("https"), std::string::npos);
+    HttpFormPost ftp("ftp://127.0.0.1/", FeedbackForm(""));
+    EXPECT_NE(ftp.Error().find("https://"), std::string::npos) << "names the schemes it takes";
 }
 
 TEST_F(HttpFormPostTest, DroppedHandlesAndResetLeaveNothingRunning) {
