@@ -29,6 +29,7 @@
 #include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
 #include "scenes/client_scenes.h"
+#include "scenes/evaluate_form.h"
 #include "scenes/tank_templates.h"
 
 namespace app {
@@ -171,6 +172,7 @@ int RunClient(const ClientOptions& options) {
         line["tanks"] = std::move(tanks);
         line["bullets"] = battle::TraceBullets();
         line["hud"] = hud::TraceHud();
+        line["feedback"] = hud::TraceFeedback();
         line["ui"] = TraceUi();
     });
 
@@ -211,6 +213,7 @@ int RunClient(const ClientOptions& options) {
 
     scenes::BootSceneConfig boot;
     if (options.server) boot.server = login::ServerChoice{.host = options.server->host, .port = options.server->port};
+    scenes::SetFeedbackPostUrl(options.feedbackUrl);
     scenes::RegisterClientScenes(boot);
     engine::SceneManager::LoadScene(std::string(scenes::kBootScene));
 
