@@ -35,6 +35,9 @@ class LoginManager : public framework::VkMonoSignleton<LoginManager> {
 public:
     static constexpr std::string_view kSingletonName = "LoginManager";
     static constexpr float kPingInterval = 2.0f;
+    // A join that has no reply by then is given up: the connect tip shows
+    // and the next press of "Join" starts afresh.
+    static constexpr float kJoinTimeoutSeconds = 10.0f;
 
     using MessagePtr = net::PBNetworkWrapper::MessagePtr;
 
@@ -97,6 +100,7 @@ protected:
 
 private:
     void StartUp();
+    void OnJoinTimeout();
     void ScheduleReconnect(double delay);
     void Reconnect();
     static double SteadyNow();

@@ -414,20 +414,27 @@ void NetworkManager::RunNetwork() {
 void NetworkManager::ProcessRcv() {
     auto& s = S();
     ApplyStreamReset();
+    const auto start = std::chrono::steady_clock::now();
+    int delivered = 0;
     for (;;) {
         if (!s.hasSocket.load() || s.state.load() != enSocketState_Connected) break;
+        if (delivered >= kMaxPumpBytes ||
+            (delivered > 0 && std::chrono::steady_clock::now() - start >= kMaxPumpTime)) {
+            break;
+        }
         const uint32_t epoch = s.resetEpoch.load(std::memory_order_acquire);
         if (epoch != s.appliedEpoch) {
             ApplyStreamReset();
             continue;
         }
-        int n = kChunkSize;
+        int n = std::min(kChunkSize, kMaxPumpBytes - delivered);
         s.receiveQueue.PeekData(s.commonTmpData.get(), 0, n);
         if (n == 0) break;
         // Bytes of a connection made after the peek began would show a new
         // epoch here; only bytes of the stream already applied are delivered.
         if (s.resetEpoch.load(std::memory_order_acquire) != epoch) continue;
         s.receiveQueue.PopData(nullptr, 0, n);
+        delivered += n;
         mReceiveEvent.Raise(s.commonTmpData.get(), 0, n);
     }
     if (s.receiveStalled.exchange(false, std::memory_order_acq_rel)) {

@@ -15,6 +15,7 @@
 // failed one that follows.
 
 #include <atomic>
+#include <chrono>
 #include <boost/asio/ip/address.hpp>
 #include <cstdint>
 #include <mutex>
@@ -40,6 +41,10 @@ class NetworkManager {
 public:
     static constexpr int kQueueSize = 655360;
     static constexpr int kChunkSize = 10240;
+    // What one RunNetwork hands to the receivers at most (whichever ends
+    // first): a flood must not take the frame; the rest waits, in order.
+    static constexpr int kMaxPumpBytes = 65536;
+    static constexpr std::chrono::microseconds kMaxPumpTime{4000};
     // A probe that has not found a server by then reports no address.
     static constexpr int kSelectTimeoutMs = 5000;
 

@@ -31,6 +31,8 @@ struct ServerStats {
     // CPU time of the thread that ran the server, seconds (valid after Run).
     double mCpuSeconds = 0.0;
     uint64_t mConnections = 0;
+    // Writes handed to client sockets.
+    uint64_t mWrites = 0;
 };
 
 class GameServer final : public Outbox, public Connection::Host {
@@ -59,6 +61,7 @@ private:
     void OnFrame(Connection& connection, std::span<const uint8_t> payload, Clock::time_point received) override;
     void OnClosed(SessionId session) override;
     void OnAckWritten(Clock::duration elapsed) override;
+    void OnSocketWrite() override { ++mWrites; }
     void Accept();
     void ScheduleTick();
 
@@ -83,6 +86,7 @@ private:
     std::unique_ptr<std::array<uint64_t, kBuckets>> mAckHistogram;
     uint64_t mAckOverflow = 0;
     uint64_t mAcks = 0;
+    uint64_t mWrites = 0;
     double mAckMax = 0.0;
     double mCpuSeconds = 0.0;
     uint64_t mConnectionCount = 0;

@@ -135,6 +135,20 @@ TEST_F(Transport, PeerThatClosesAtOnceIsALostConnection) {
     EXPECT_EQ(cap.Count("Receive fail|"), 1u);
 }
 
+// A flood already received is handed on over several frames, in order.
+TEST_F(Transport, OneFrameDeliversABoundedShareOfAFlood) {
+    LoopbackServer server;
+    Peer peer = ConnectTo(server);
+    const auto sent = Pattern(300000, 7);
+    ASSERT_TRUE(peer.Send(sent));
+    ASSERT_TRUE(PumpUntil([] { return NetworkManager::ReceiveQueue().GetDataSize() == 300000; }, [] {}));
+    Frame();
+    EXPECT_GT(received.size(), 0u);
+    EXPECT_LE(received.size(), static_cast<size_t>(NetworkManager::kMaxPumpBytes));
+    ASSERT_TRUE(Pump([&] { return received.size() == sent.size(); }));
+    EXPECT_EQ(received, sent);
+}
+
 TEST_F(Transport, QueuedBeforeConnectIsDroppedQueuedWhileConnectingIsSent) {
     const auto stale = Pattern(100, 3);
     const auto fresh = Pattern(200, 4);

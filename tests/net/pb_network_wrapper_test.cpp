@@ -141,6 +141,40 @@ TEST_F(Codec, ParsesFramesWhateverTheChunking) {
     EXPECT_EQ(PBNetworkWrapper::CacheQueue().GetDataSize(), 0);
 }
 
+// Frames are parsed where they lie in the reassembly queue; one that wraps
+// past the end of its storage (header or payload) must come out whole.
+TEST_F(Codec, FramesWrappingPastTheQueueEndAreParsedWhole) {
+    const auto s = Stream(2);
+    auto& q = PBNetworkWrapper::CacheQueue();
+    std::vector<uint8_t> filler(static_cast<size_t>(q.GetSpace()));
+    for (size_t before = 1; before <= s.size(); ++before) {
+        handles.clear();
+        q.Clear();
+        int n = q.GetSpace() - static_cast<int>(before);
+        ASSERT_TRUE(q.PushData(filler.data(), 0, n));
+        ASSERT_TRUE(q.PopData(nullptr, 0, n));
+        Feed(s, 0, s.size());
+        ASSERT_EQ(handles, (std::vector<int>{1000, 1001})) << before << " bytes before the end";
+        EXPECT_EQ(q.GetDataSize(), 0);
+    }
+}
+
+// Decoded messages are reused once released; one a subscriber keeps is not.
+TEST_F(Codec, KeptMessagesStayAsDecoded) {
+    std::vector<PBNetworkWrapper::MessagePtr> kept;
+    PBNetworkWrapper::mRecvEvent.Add(&kept, [&](const PBNetworkWrapper::MessagePtr& m) {
+        if (m->scdeath().entityhandle() % 10 == 0) kept.push_back(m);
+    });
+    const auto s = Stream(300);
+    Feed(s, 0, s.size());
+    ASSERT_EQ(kept.size(), 30u);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i]->scdeath().entityhandle(), static_cast<int>(1000 + 10 * i));
+        EXPECT_EQ(kept[i]->scdeath().irelivetime(), (1000 + 10 * static_cast<int>(i)) % 7);
+    }
+    EXPECT_EQ(handles.size(), 300u);
+}
+
 TEST_F(Codec, FrameOverThreeChunksRaisesAfterTheThird) {
     const auto f = Frame(Death(42));
     Feed(f, 0, 1);
