@@ -27,6 +27,7 @@ Ref<hud::UIEvaluateItem> AddStar(const Ref<GameObject>& parent, int index) {
     Ref<hud::UIEvaluateItem> star = go->AddComponent<hud::UIEvaluateItem>();
     star->mMask = ui::AddSprite(go, "star_empty", 64, 64, kDepth + 1);
     star->mValue = ui::AddSprite(ui::Child(go, "Value"), "star_full", 52, 52, kDepth + 2);
+    star->SetDisplay(false);
     go->AddComponent<engine::UIBoxCollider>();
     hud::UIEvaluateItem* raw = star.Get();
     go->AddComponent<engine::UIButton>()->onClick.Add(go.Get(), [raw] { raw->OnClickEvent(); });
@@ -69,6 +70,9 @@ Ref<hud::UIEvaluate> AddEvaluateForm(const Ref<GameObject>& parent) {
                               kDepth + 1, [raw] { raw->OnSumbitEvent(); });
     ui::AddButton(go, "EvaluateCancel", {120, -150, 0}, 200, 70, framework::Caption(VkGame::KEY_EVALUATE_CANCEL),
                   kDepth + 1, [raw] { raw->OnCancel(); });
+    // As opening leaves it: no star, no comment, no submit.
+    comment->SetActive(false);
+    form->mOK->SetActive(false);
     go->SetActive(false);
     return form;
 }
