@@ -111,7 +111,7 @@ void Lobby::OnFrame(SessionId session, std::span<const uint8_t> payload) {
 std::string Lobby::NewUserId() {
     static thread_local boost::uuids::random_generator generator;
     std::string id = boost::uuids::to_string(generator());
-    mIssuedIds.insert(id);
+    mIssuedIds.emplace(id, mClock);
     return id;
 }
 
@@ -138,7 +138,7 @@ void Lobby::OnJoin(SessionId session, Client& client, const GSProto::CMD_FAST_JO
         return;
     }
     const std::string& uuid = request.struseruuid();
-    if (!uuid.empty() && mIssuedIds.contains(uuid)) {
+    if (!uuid.empty() && IsIssued(uuid)) {
         for (auto& m : mMatches) {
             Player* player = m->FindByUUID(uuid);
             if (!player) continue;
@@ -151,16 +151,19 @@ void Lobby::OnJoin(SessionId session, Client& client, const GSProto::CMD_FAST_JO
             m->Attach(*player, session);
             client.mMatch = m.get();
             client.mHandle = player->mHandle;
+            client.mJoined = true;
             m->SendJoinReply(*player);
             return;
         }
     }
-    const std::string id = !uuid.empty() && mIssuedIds.contains(uuid) ? uuid : NewUserId();
+    const std::string id = !uuid.empty() && IsIssued(uuid) ? uuid : NewUserId();
+    mIssuedIds[id] = mClock;
     const std::string name = CleanNickName(request.strname());
     Match& match = MatchWithRoom();
     Player& player = match.AddHuman(session, id, name);
     client.mMatch = &match;
     client.mHandle = player.mHandle;
+    client.mJoined = true;
     match.SendJoinReply(player);
 }
 
@@ -182,6 +185,25 @@ void Lobby::DropEmptyMatches() {
 
 void Lobby::Tick(double dt) {
     for (auto& m : mMatches) m->Tick(dt);
+    mClock += dt;
+    if (mClock >= mNextIdSweep) {
+        mNextIdSweep = mClock + kIdMemorySeconds / 10;
+        ForgetIdleIds();
+    }
+}
+
+bool Lobby::HasJoined(SessionId session) const {
+    auto it = mClients.find(session);
+    return it != mClients.end() && it->second.mJoined;
+}
+
+void Lobby::ForgetIdleIds() {
+    for (const auto& m : mMatches) {
+        for (const auto& player : m->Players()) {
+            if (auto it = mIssuedIds.find(player->mUserUUID); it != mIssuedIds.end()) it->second = mClock;
+        }
+    }
+    std::erase_if(mIssuedIds, [this](const auto& entry) { return mClock - entry.second > kIdMemorySeconds; });
 }
 
 }  // namespace server

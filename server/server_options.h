@@ -27,6 +27,14 @@ struct ServerOptions {
     bool mBotsHuntHumans = false;     // bots aim only at human players (tests)
     BotSkill mBotSkill = BotSkill::Normal;
     double mSpawnProtectionSeconds = kSpawnProtectionSeconds;
+    // Connections served at once; beyond it the server stops accepting until
+    // one closes, so it never runs out of descriptors.
+    int mMaxConnections = 512;
+    // A connection that has not sent a join this long after it opened, or
+    // that has held an incomplete frame this long without completing one,
+    // is closed. A connection that joined once stays however long it idles.
+    double mJoinTimeoutSeconds = 10.0;
+    double mFrameTimeoutSeconds = 10.0;
 };
 
 }  // namespace server

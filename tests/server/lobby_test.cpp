@@ -87,5 +87,23 @@ TEST(Lobby, AFloodOfMovesIsSkippedThenDropped) {
     EXPECT_FALSE(w.out.mDropped.contains(kB));
 }
 
+// Every join without a known id issues one; ids nobody's tank holds any more
+// are forgotten after a while, so joins cannot grow the lobby for good.
+TEST(Lobby, UserIdsNoTankHoldsAreForgottenAfterAWhile) {
+    Log::Capture quiet;
+    World w;
+    const std::string id = w.JoinAs(kA, "alice").mUserUUID;
+    w.lobby.OnDisconnect(kA);  // the match closes: no tank holds the id
+    w.Tick(Lobby::kIdMemorySeconds / 2);
+    EXPECT_EQ(w.JoinAs(kB, "alice", id).mUserUUID, id);  // still known
+    w.lobby.OnDisconnect(kB);
+    w.Tick(Lobby::kIdMemorySeconds * 1.2);
+    EXPECT_EQ(w.lobby.IssuedIdCount(), 0u);
+    EXPECT_NE(w.JoinAs(3, "alice", id).mUserUUID, id);
+    // An id a tank holds is kept however long it plays.
+    w.Tick(Lobby::kIdMemorySeconds * 1.2);
+    EXPECT_EQ(w.lobby.IssuedIdCount(), 1u);
+}
+
 }  // namespace
 }  // namespace server
