@@ -68,7 +68,7 @@ TEST(ClientOptions, HelpExitsZeroAndListsOptions) {
     Parsed p = Parse({"--help"});
     ASSERT_TRUE(p.outcome.exitCode);
     EXPECT_EQ(*p.outcome.exitCode, 0);
-    for (const char* opt : {"--server", "--settings", "--headless", "--fixed-dt", "--seconds", "--frames", "--script",
+    for (const char* opt : {"--server", "--router", "--settings", "--headless", "--fixed-dt", "--seconds", "--frames", "--script",
                             "--trace", "--trace-every", "--log-file", "--log-level", "--screen", "--language",
                             "--reachability"}) {
         EXPECT_NE(p.out.find(opt), std::string::npos) << opt;
@@ -86,6 +86,8 @@ TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
         {{"--server", "h:0"}, "port"},
         {{"--server", "h:65536"}, "port"},
         {{"--server", "h:12x"}, "port"},
+        {{"--router", "h"}, "HOST:PORT"},
+        {{"--router", "h:1", "--server", "h:2"}, "excludes"},
         {{"--fixed-dt", "0"}, "fixed-dt"},
         {{"--fixed-dt", "abc"}, "fixed-dt"},
         {{"--seconds", "-1"}, "seconds"},
@@ -106,6 +108,15 @@ TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
         EXPECT_NE(*p.outcome.exitCode, 0) << c.args[0];
         EXPECT_NE(p.err.find(c.mentions), std::string::npos) << c.args[0] << ": " << p.err;
     }
+}
+
+TEST(ClientOptions, RouterIsAnAddressOfItsOwn) {
+    Parsed p = Parse({"--router", "10.0.0.5:1000"});
+    ASSERT_FALSE(p.outcome.exitCode) << p.err;
+    ASSERT_TRUE(p.options.router);
+    EXPECT_EQ(p.options.router->host, "10.0.0.5");
+    EXPECT_EQ(p.options.router->port, 1000);
+    EXPECT_FALSE(p.options.server);
 }
 
 TEST(ClientOptions, ALaterValueWins) {

@@ -37,8 +37,8 @@ TEST_F(FeedbackE2E, TheLoginScreensFormPostsTheThreeFieldsAndADownEndpointCloses
         "at 0.7 type EvaluateInput Tanks & more: très bien, 素晴らしい 🎉\n"
         "at 0.9 click EvaluateOK\n";
     // No game server: the login screen needs none.
-    StartClient("posts", 1, 2.5, script, 5, {"--feedback-url", endpoint.Url("/feedback/feedback.php"), "--language", "German"});
-    StartClient("down", 1, 2.5, script, 5, {"--feedback-url", downUrl});
+    StartClient("posts", 1, 2.5, script, 5, {}, {"--feedback-url", endpoint.Url("/feedback/feedback.php"), "--language", "German"});
+    StartClient("down", 1, 2.5, script, 5, {}, {"--feedback-url", downUrl});
     WaitClients(std::chrono::seconds(60));
 
     const auto requests = endpoint.Requests();
@@ -74,7 +74,7 @@ TEST_F(FeedbackE2E, TheResultPanelsFormPostsAfterTheMatch) {
                                "at 5.0 click ResultFeedbackButton\n"
                                "at 5.3 click 0\n"
                                "at 5.5 click EvaluateOK\n";
-    StartClient("result", port, 7.0, script, 5, {"--feedback-url", endpoint.Url("/feedback/feedback.php")});
+    StartClient("result", port, 7.0, script, 5, {}, {"--feedback-url", endpoint.Url("/feedback/feedback.php")});
     WaitClients(std::chrono::seconds(60));
     StopServer();
 
