@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <filesystem>
 #include <ostream>
 #include <vector>
 
@@ -117,6 +118,11 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
         return ParseOutcome{2};
     };
     std::string error;
+    // The settings store replaces its file by renaming over it: a folder
+    // there would be moved aside with everything in it.
+    if (std::error_code ec; !out.settingsFile.empty() && std::filesystem::is_directory(out.settingsFile, ec)) {
+        return fail("--settings: " + out.settingsFile + " is a directory; name a file");
+    }
     if (!server.empty()) {
         ServerAddress addr;
         if (!ParseServerAddress(server, addr, error)) return fail("--server: " + error);

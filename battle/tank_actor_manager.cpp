@@ -97,6 +97,11 @@ std::vector<engine::Ref<TankActor>> TankActorManager::GetAllTank() {
     return all;
 }
 
+void TankActorManager::GetAllTank(std::vector<engine::Ref<TankActor>>& out) {
+    out.clear();
+    for (const auto& [handle, tank] : TankOrder()) out.push_back(tank);
+}
+
 engine::Ref<TankActor> TankActorManager::GetLocalPlayer() {
     for (const auto& [handle, tank] : TankOrder()) {
         if (tank && tank->mLocalPlayer) return tank;

@@ -54,6 +54,8 @@ public:
     static void RemoveBullet(const engine::Ref<BulletMove>& move);
     // A snapshot in the order handles were first added.
     static std::vector<engine::Ref<TankActor>> GetAllTank();
+    // The same snapshot into `out`, reusing its storage (per-frame readers).
+    static void GetAllTank(std::vector<engine::Ref<TankActor>>& out);
     // The first stored tank, in enumeration order, flagged local and present.
     static engine::Ref<TankActor> GetLocalPlayer();
     // Empties the tank map and drops the join reply; drops the cache too

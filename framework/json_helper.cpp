@@ -14,6 +14,9 @@ std::optional<Json> JsonParse(std::string_view text, std::string_view tag, std::
     } catch (const nlohmann::json::parse_error& e) {
         // The exception's own message quotes the text it read: keep to the position.
         engine::Log::Warning(tag, "Invalid Json|{} at byte {}", what, e.byte);
+    } catch (const nlohmann::json::out_of_range&) {
+        // A number too large for a double ("1e999"); the message quotes it.
+        engine::Log::Warning(tag, "Invalid Json|{}: number out of range", what);
     } catch (const nlohmann::json::exception& e) {
         engine::Log::Warning(tag, "Invalid Json|{} error {}", what, e.id);
     }

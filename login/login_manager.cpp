@@ -192,7 +192,7 @@ void LoginManager::OnJoinTimeout() {
     // not find it.
     net::NetworkManager::Close();
     if (engine::Ref<UILogin> screen = UILogin::GetInstanceWithoutCreate()) {
-        screen->OpenTips(std::string(kConnectFailTip));
+        screen->OpenTips(framework::Caption(VkGame::KEY_TIPS_NETWORK));
     }
 }
 

@@ -21,6 +21,7 @@
 #include "hud/ui_battle.h"
 #include "hud/ui_fps_counter.h"
 #include "hud/ui_name.h"
+#include "hud/ui_radar_builder.h"
 #include "login/login_manager.h"
 #include "login/ui_re_login.h"
 #include "movement/joystick_builder.h"
@@ -217,6 +218,9 @@ void BuildUIBattleScene() {
     hud->mBullet = AddBullet(root);
     hud->mPingText = AddWifi(root);
     AddFpsCounter(root);
+    // Under the status indicators; one slot for each other tank of a full
+    // match of ten.
+    hud::BuildRadar(TransformOf(root), {.position = {500, 165, 0}, .radarRadius = 30.0f, .slots = 9});
     hud->mReLive = AddReLive(root, hud.Get());
     hud->mResult = AddResult(root);
     hud->mReLogin = AddReLogin(root);

@@ -73,6 +73,7 @@ TEST(JsonHelper, BadTextFailsWholeWithOneLineThatHidesTheText) {
         {R"({"zName":"SECRET"})", "expected an array"},
         {R"([{"zName":"SECRET"},{"count":2147483648}])", "count: number out of range"},
         {R"([{"zName":"SECRET","count":1.5}])", "count: expected an integer"},
+        {R"([{"zName":"SECRET","count":1e999}])", "number out of range"},
         {R"([{"zName":"SECRET","count":"1"}])", "count: expected a number"},
         {R"([{"zName":"SECRET","on":1}])", "on: expected true or false"},
         {R"([{"zName":"SECRET","inner":[]}])", "inner: expected an object"},
@@ -87,6 +88,7 @@ TEST(JsonHelper, BadTextFailsWholeWithOneLineThatHidesTheText) {
         ASSERT_EQ(log.Sink().Lines().size(), 2u);
         EXPECT_TRUE(log.Contains(c.reason));
         EXPECT_FALSE(log.Contains("SECRET"));
+        EXPECT_FALSE(log.Contains("1e999"));
     }
 }
 

@@ -214,12 +214,13 @@ TEST_F(LoginManagerTest, AJoinWithoutReplyIsGivenUpAfterTenSeconds) {
     StepSeconds(1.1);
     EXPECT_EQ(Manager()->LoginState(), enLoginState_Begin);
     ASSERT_TRUE(ObjectActive("Tips"));
-    EXPECT_EQ(engine::GameObject::Find("Tips")->GetComponent<UITips>()->Text(), LoginManager::kConnectFailTip);
+    EXPECT_EQ(engine::GameObject::Find("Tips")->GetComponent<UITips>()->Text(), "Please check your network connection.");
     EXPECT_TRUE(peer.SeesClose());
     // "Join" starts afresh.
     Manager()->OnJoinGameClick();
-    EXPECT_EQ(Manager()->LoginState(), enLoginState_ConnectingRs);
     EXPECT_TRUE(server.Accept().Valid());
+    EXPECT_TRUE(nettest::PumpUntil([] { return Manager()->LoginState() == enLoginState_SendingFastJoin; },
+                                   [] { Step(); }));
 }
 
 TEST_F(LoginManagerTest, MissedTicksOnTheLoginScreenOnlyStopTheTimer) {
