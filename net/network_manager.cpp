@@ -257,8 +257,13 @@ void StartReceive(const ConnectionPtr& conn) {
         engine::Log::Debug(kTag, "receive queue full, waiting for room");
         return;
     }
-    const std::array<asio::mutable_buffer, 2> buffers{asio::buffer(room.first.data(), room.first.size()),
-                                                      asio::buffer(room.second.data(), room.second.size())};
+    // At most what one frame pump hands on: a bigger read only writes
+    // further into memory that has left the cache by the time it is read.
+    constexpr size_t kMaxRead = NetworkManager::kMaxPumpBytes;
+    const size_t first = std::min(room.first.size(), kMaxRead);
+    const size_t second = std::min(room.second.size(), kMaxRead - first);
+    const std::array<asio::mutable_buffer, 2> buffers{asio::buffer(room.first.data(), first),
+                                                      asio::buffer(room.second.data(), second)};
     conn->socket.async_read_some(
         buffers, [conn](const boost::system::error_code& ec, size_t n) { RecvCallBack(conn, ec, n); });
 }
@@ -419,7 +424,9 @@ void NetworkManager::RunNetwork() {
 void NetworkManager::ProcessRcv() {
     auto& s = S();
     ApplyStreamReset();
-    const auto start = std::chrono::steady_clock::now();
+    // Read from the clock only once there is something to deliver: most
+    // pumps find nothing.
+    std::chrono::steady_clock::time_point start{};
     int delivered = 0;
     for (;;) {
         if (!s.hasSocket.load() || s.state.load() != enSocketState_Connected) break;
@@ -440,6 +447,7 @@ void NetworkManager::ProcessRcv() {
         // Bytes of a connection made after the peek began would show a new
         // epoch here; only bytes of the stream already applied are delivered.
         if (s.resetEpoch.load(std::memory_order_acquire) != epoch) continue;
+        if (delivered == 0) start = std::chrono::steady_clock::now();
         delivered += n;
         // Consumed once the receivers are done with them (the io thread may
         // write into consumed room at once), unless a reset applied
