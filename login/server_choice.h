@@ -14,11 +14,16 @@ struct ServerChoiceInput {
     std::string gameServerHost;
     std::string publicRouterServer;
     std::string intranetRouterServer;
+    // The port of both router servers.
+    int routerPort = 1000;
 };
 
 struct ServerChoice {
     std::string host;  // empty: no address chosen
     int port = 443;
+    // The host is a router: it is asked for the list of game servers, and
+    // the player joins the one of them that answers first, on this port.
+    bool viaRouter = false;
 };
 
 ServerChoice ChooseServer(const ServerChoiceInput& in);

@@ -19,6 +19,7 @@
 #include "engine/ui/ui_sprite.h"
 #include "framework/caption.h"
 #include "hud/ui_battle.h"
+#include "hud/ui_desktop_input.h"
 #include "hud/ui_fps_counter.h"
 #include "hud/ui_name.h"
 #include "hud/ui_radar_builder.h"
@@ -125,7 +126,9 @@ Ref<hud::UIReLive> AddReLive(const Ref<GameObject>& parent, hud::UIBattle* hud) 
     AddBackdrop(go, 360, 200, 60);
     Ref<hud::UIReLive> relive = go->AddComponent<hud::UIReLive>();
     relive->mReLiveLabel = AddLabel(Child(go, "ReLiveLabel", {0, 40, 0}), "", 61, 300, 32);
-    AddButton(go, hud::UIBattle::kReliveButton, {0, -45, 0}, 200, 70, framework::Caption(VkGame::KEY_RELIVE_BUTTON), 62, [hud] { hud->OnReplayEvent(); });
+    ui::AddShortcut(AddButton(go, hud::UIBattle::kReliveButton, {0, -45, 0}, 200, 70,
+                              framework::Caption(VkGame::KEY_RELIVE_BUTTON), 62, [hud] { hud->OnReplayEvent(); }),
+                    engine::KeyCode::Return);
     go->SetActive(false);
     return relive;
 }
@@ -146,7 +149,9 @@ Ref<hud::UIResult> AddResult(const Ref<GameObject>& parent) {
         AddLabel(Child(go, std::string(names[i]) + "Caption", {-100, y, 0}), framework::Caption(captions[i]), 81, 200);
         *fields[i] = AddLabel(Child(go, std::string(names[i]) + "Value", {120, y, 0}), "", 81, 120);
     }
-    AddButton(go, hud::UIBattle::kResultOkButton, {-120, -150, 0}, 200, 70, framework::Caption(VkGame::KEY_RESULT_OK), 82, [raw] { raw->OnOkEvent(); });
+    ui::AddShortcut(AddButton(go, hud::UIBattle::kResultOkButton, {-120, -150, 0}, 200, 70,
+                              framework::Caption(VkGame::KEY_RESULT_OK), 82, [raw] { raw->OnOkEvent(); }),
+                    engine::KeyCode::Return);
     AddButton(go, hud::UIBattle::kResultFeedbackButton, {120, -150, 0}, 200, 70, framework::Caption(VkGame::KEY_RESULT_FEEDBACK), 82,
               [raw] { raw->OnFeedback(); });
     go->SetActive(false);
@@ -186,7 +191,9 @@ Ref<GameObject> AddReLogin(const Ref<GameObject>& parent) {
     Ref<login::UIReLogin> reLogin = panel->AddComponent<login::UIReLogin>();
     AddLabel(Child(panel, "Content", {0, 40, 0}), framework::Caption(VkGame::KEY_RELOGIN_CONTENT), 101, 400);
     login::UIReLogin* raw = reLogin.Get();
-    AddButton(panel, "ReLoginButton", {0, -90, 0}, 240, 70, framework::Caption(VkGame::KEY_RELOGIN_BUTTON), 102, [raw] { raw->OnReLoginEvent(); });
+    ui::AddShortcut(AddButton(panel, "ReLoginButton", {0, -90, 0}, 240, 70, framework::Caption(VkGame::KEY_RELOGIN_BUTTON),
+                              102, [raw] { raw->OnReLoginEvent(); }),
+                    engine::KeyCode::Return);
     panel->SetActive(false);
     return panel;
 }
@@ -232,6 +239,8 @@ void BuildUIBattleScene() {
         TransformOf(root), {.name = "LeftJoystick", .touchAreaName = "LeftStick", .position = {-568, -320, 0}});
     hud->mRightJoystick = movement::BuildJoystick(
         TransformOf(root), {.name = "RightJoystick", .touchAreaName = "RightStick", .position = {68, -320, 0}});
+
+    hudObject->AddComponent<hud::UIDesktopInput>()->mHud = hud;
 
     Ref<BattleHudLoginLink> link = hudObject->AddComponent<BattleHudLoginLink>();
     link->mHud = hud;

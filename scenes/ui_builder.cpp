@@ -2,6 +2,7 @@
 
 #include "engine/ui/ui_box_collider.h"
 #include "engine/ui/ui_button.h"
+#include "engine/ui/ui_key_button.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_root.h"
 #include "framework/vk_ui_root_scale.h"
@@ -46,6 +47,10 @@ Ref<GameObject> AddButton(const Ref<GameObject>& parent, std::string name, glm::
     button->onClick.Add(go.Get(), std::move(onClick));
     AddLabel(Child(go, "Label"), std::move(caption), depth + 1, width - 10);
     return go;
+}
+
+void AddShortcut(const Ref<GameObject>& button, engine::KeyCode key) {
+    button->AddComponent<engine::UIKeyButton>()->mKey = key;
 }
 
 Ref<GameObject> AddUiRoot(std::string name, Ref<engine::Camera>* camera) {

@@ -11,6 +11,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"
+#include "engine/input/key_code.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_sprite.h"
@@ -33,6 +34,10 @@ engine::Ref<engine::UISprite> AddSprite(const engine::Ref<engine::GameObject>& g
 engine::Ref<engine::GameObject> AddButton(const engine::Ref<engine::GameObject>& parent, std::string name,
                                           glm::vec3 position, int width, int height, std::string caption, int depth,
                                           std::function<void()> onClick);
+
+// A keyboard shortcut that presses the button on `button` (Return for a
+// screen's main button, Escape for closing a panel).
+void AddShortcut(const engine::Ref<engine::GameObject>& button, engine::KeyCode key);
 
 // A root object whose height follows the screen (VkUIRootScale) so that the
 // 1136 x 640 design always fits, with VkUITools and its orthographic UI

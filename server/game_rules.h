@@ -31,6 +31,10 @@ inline constexpr double kBulletLifetime = 3.0;    // seconds; ends without a tar
 inline constexpr int kReliveDelaySeconds = 5;     // iReliveTime; a revive request is honoured after it
 inline constexpr int kReliveGraceSeconds = 15;    // the server revives a dead tank by itself after it
 
+// A tank that has just joined or come back: bullets pass through it and
+// bots leave it alone for this long, or until it fires.
+inline constexpr double kSpawnProtectionSeconds = 4.0;
+
 // Moves.
 inline constexpr float kPositionTolerance = 0.05f;  // largest accepted |resultPos - server result|
 inline constexpr float kSpeedTolerance = 0.001f;
@@ -51,7 +55,8 @@ inline constexpr int kMaxPayloadBytes = 10240;
 inline constexpr int kMaxNickNameBytes = 32;
 // Bad frames (undecodable, unknown command, out of place) a client may send before it is dropped.
 inline constexpr int kMaxBadFrames = 32;
-// Outgoing bytes a connection may have waiting before it counts as not reading.
+// Memory a connection's send queue may hold (frames and their bookkeeping)
+// before the client counts as not reading.
 inline constexpr std::size_t kMaxQueuedBytes = 1 << 20;
 
 }  // namespace server

@@ -2,10 +2,12 @@
 
 // Settings of one server run; the command line fills them.
 
+#include "server/bot.h"
 #include "server/game_rules.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -24,6 +26,18 @@ struct ServerOptions {
     int mJitterMs = 0;                // random extra delay, 0..jitter, order kept
     int mAckDelayMs = 0;              // move acknowledgements held back this much longer
     bool mBotsHuntHumans = false;     // bots aim only at human players (tests)
+    BotSkill mBotSkill = BotSkill::Normal;
+    double mSpawnProtectionSeconds = kSpawnProtectionSeconds;
+    // The answer to a server-list request; empty: this server's own host.
+    std::vector<std::string> mServerList{};
+    // Connections served at once; beyond it the server stops accepting until
+    // one closes, so it never runs out of descriptors.
+    int mMaxConnections = 512;
+    // A connection that has not sent a join this long after it opened, or
+    // that has held an incomplete frame this long without completing one,
+    // is closed. A connection that joined once stays however long it idles.
+    double mJoinTimeoutSeconds = 10.0;
+    double mFrameTimeoutSeconds = 10.0;
 };
 
 }  // namespace server

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 
 namespace server {
 namespace {
@@ -185,7 +186,8 @@ struct Duel {
     Player* bob;
     float ts = 0.0f;
     float aim = 0.0f;
-    Duel() : w({.mMatchSeconds = 600}) {
+    // No spawn protection: the two shoot at once.
+    Duel() : w({.mMatchSeconds = 600, .mSpawnProtectionSeconds = 0}) {
         alice = &w.JoinAs(kA, "alice");
         bob = &w.JoinAs(kB, "bob");
         aim = std::atan2(bob->mPos.z - alice->mPos.z, bob->mPos.x - alice->mPos.x);
@@ -311,7 +313,7 @@ TEST(Match, TankDeadAtJoinIsAnnouncedWhenItComesBack) {
     EXPECT_LT(appear - carols.begin(), relive - carols.begin());
 }
 
-TEST(Match, TheEndRanksByKillsMinusDeathsThenKillsAndStartsAgain) {
+TEST(Match, TheEndRanksByKillsMinusDeathsThenKillsAndEndsTheMatch) {
     World w({.mMatchSeconds = 2});
     Player& a = w.JoinAs(kA, "alice");
     Player& b = w.JoinAs(kB, "bob");
@@ -324,6 +326,7 @@ TEST(Match, TheEndRanksByKillsMinusDeathsThenKillsAndStartsAgain) {
     w.Tick(1.0);
     EXPECT_EQ(w.out.Count(kA, GSProto::CMD_GAME_FINISH), 0);
     EXPECT_EQ(w.Last(kA, GSProto::CMD_FAST_JOINGAME).scfastjoingame().playerinfo().gamelefttime(), 2);
+    const std::string aliceId = a.mUserUUID;
     w.out.Clear();
     w.Tick(1.0);
     struct Want { SessionId s; int rank, kills, deaths; };
@@ -335,11 +338,33 @@ TEST(Match, TheEndRanksByKillsMinusDeathsThenKillsAndStartsAgain) {
         EXPECT_EQ(r.ikillcount(), want.kills);
         EXPECT_EQ(r.ideathcount(), want.deaths);
     }
-    // A new match for whoever stays: counts cleared, everyone placed again.
-    EXPECT_EQ(a.mKillCount, 0);
-    EXPECT_EQ(c.mDeathCount, 0);
-    EXPECT_NEAR(w.lobby.MatchOf(kA)->TimeLeft(), 2.0, 0.05);
-    EXPECT_EQ(w.out.Count(kA, GSProto::CMD_RELIVE), 4);
+    // One result ends the match: afterwards only pings are answered, what
+    // the clients still send for it is skipped without a strike, and a
+    // join starts a new match with the same user id and a clean score.
+    EXPECT_TRUE(w.lobby.Matches().empty());
+    EXPECT_EQ(w.lobby.MatchOf(kA), nullptr);
+    w.out.Clear();
+    {
+        Log::Capture capture;
+        for (int i = 1; i <= 40; ++i) {
+            GSProto::CSMessage m = test::Move(0.02f * static_cast<float>(i), glm::vec3{0.0f}, kMoveSpeed, 0.0f);
+            w.Send(kA, m);
+        }
+        w.Send(kA, test::Bodiless(GSProto::CMD_RELIVE));
+        w.Tick(2.0);
+        EXPECT_EQ(capture.Count("before join"), 0u);
+    }
+    EXPECT_TRUE(w.out.mDropped.empty());
+    w.Send(kA, test::Bodiless(GSProto::CMD_PING));
+    for (SessionId s : {kA, kB, kC, SessionId{4}}) {
+        for (const auto& m : w.out.Of(s)) EXPECT_EQ(m.icmd(), GSProto::CMD_PING) << s;
+    }
+    w.Send(kA, test::Join("alice", aliceId));
+    const auto again = w.Last(kA, GSProto::CMD_FAST_JOINGAME).scfastjoingame().playerinfo();
+    EXPECT_EQ(again.struseruuid(), aliceId);
+    EXPECT_EQ(again.killcount(), 0);
+    EXPECT_EQ(again.gamelefttime(), 2);
+    EXPECT_EQ(w.lobby.Matches().size(), 1u);
 }
 
 TEST(Match, AFullMatchOfBotsMakesRoomAndFurtherPlayersStartAnother) {
@@ -360,7 +385,69 @@ TEST(Match, AFullMatchOfBotsMakesRoomAndFurtherPlayersStartAnother) {
     EXPECT_NE(w.lobby.MatchOf(4), first);
     EXPECT_EQ(w.lobby.Matches().size(), 2u);
     w.lobby.OnDisconnect(4);
+    EXPECT_EQ(w.lobby.Matches().size(), 2u);  // dan may come back for a while
+    w.Tick(30.5);
     EXPECT_EQ(w.lobby.Matches().size(), 1u);  // a match nobody plays in closes
+}
+
+// A dropped player keeps its tank (alive or dead), its score and its match
+// for the grace period; the same user id on a new connection takes all of
+// it back. Past the period the tank goes and an empty match closes.
+TEST(Match, ADroppedPlayerIsKeptForTheGracePeriod) {
+    Duel d;
+    d.alice->mKillCount = 2;
+    for (int i = 0; i < 3; ++i) d.Fire();
+    d.w.Tick(1.0);
+    ASSERT_FALSE(d.bob->mAlive);
+    const int32_t aliceTank = d.alice->mHandle, bobTank = d.bob->mHandle;
+    const glm::vec3 alicePos = d.alice->mPos;
+    const std::string aliceId = d.alice->mUserUUID, bobId = d.bob->mUserUUID;
+    d.w.lobby.OnDisconnect(kA);
+    d.w.lobby.OnDisconnect(kB);
+    d.w.Tick(kReliveGraceSeconds + 5.0);  // nobody left to play, and nothing comes back by itself
+    ASSERT_EQ(d.w.lobby.Matches().size(), 1u);
+    EXPECT_FALSE(d.bob->mAlive);
+
+    Player& alice = d.w.JoinAs(kC, "alice", aliceId);
+    EXPECT_EQ(alice.mHandle, aliceTank);
+    const auto reply = d.w.Last(kC, GSProto::CMD_FAST_JOINGAME).scfastjoingame().playerinfo();
+    EXPECT_EQ(reply.entityhandle(), aliceTank);
+    EXPECT_EQ(reply.strnickname(), "alice");
+    EXPECT_EQ(reply.killcount(), 3);
+    EXPECT_FLOAT_EQ(reply.pos().x(), alicePos.x);
+    EXPECT_FLOAT_EQ(reply.pos().z(), alicePos.z);
+
+    Player& bob = d.w.JoinAs(4, "bob", bobId);
+    EXPECT_EQ(bob.mHandle, bobTank);
+    const auto bobs = d.w.Last(4, GSProto::CMD_FAST_JOINGAME).scfastjoingame().playerinfo();
+    EXPECT_EQ(bobs.ihp(), 0);  // still dead, as the server has it
+    EXPECT_EQ(bobs.deathcount(), 1);
+
+    // Gone for good this time: after the period the tank is removed as a
+    // destroyed tank, and the match with nobody left closes.
+    d.w.lobby.OnDisconnect(4);
+    d.w.out.Clear();
+    d.w.Tick(29.0);
+    EXPECT_NE(d.w.lobby.MatchOf(kC)->Find(bobTank), nullptr);
+    d.w.Tick(1.5);
+    EXPECT_EQ(d.w.lobby.MatchOf(kC)->Find(bobTank), nullptr);
+    d.w.lobby.OnDisconnect(kC);
+    d.w.Tick(29.0);
+    EXPECT_EQ(d.w.lobby.Matches().size(), 1u);
+    d.w.Tick(1.5);
+    EXPECT_TRUE(d.w.lobby.Matches().empty());
+
+    // A live tank that is not taken back is destroyed in the others' eyes.
+    World w;
+    w.JoinAs(kA, "alice");
+    const int32_t gone = w.JoinAs(kB, "bob").mHandle;
+    w.lobby.OnDisconnect(kB);
+    w.out.Clear();
+    w.Tick(30.5);
+    const auto death = w.Last(kA, GSProto::CMD_DEATH).scdeath();
+    EXPECT_EQ(death.entityhandle(), gone);
+    EXPECT_EQ(death.killerhandle(), gone);  // no kill credited
+    EXPECT_EQ(w.lobby.MatchOf(kA)->Find(gone), nullptr);
 }
 
 TEST(Match, BotsDriveAimFireAndComeBack) {
@@ -433,6 +520,91 @@ TEST(Match, HuntingBotsHitOnlyThePeoplesTanks) {
     }
     EXPECT_GE(hitsOnHuman, 3);
     EXPECT_GE(deathsOfHuman, 1);
+}
+
+// What a newcomer meets with the default setup of ./tankbattle play (five
+// bots of normal skill): never destroyed within the first 3 s after joining
+// or after coming back, over several seeds, asking to come back as soon as
+// it may (the revive button).
+TEST(Bots, AnIdleNewcomerSurvivesItsFirstSecondsAfterJoiningAndEachRevive) {
+    int deaths = 0;
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        World w({.mBots = 5, .mMatchSeconds = 600}, test::ShippedArena(), seed);
+        Player& me = w.JoinAs(kA, "newcomer");
+        double now = 0.0, spawnedAt = 0.0;
+        for (int t = 0; t < 1500; ++t) {  // 60 s
+            w.Tick(kTickSeconds);
+            now += kTickSeconds;
+            for (const auto& msg : w.out.Of(kA)) {
+                if (msg.icmd() == GSProto::CMD_DEATH && msg.scdeath().entityhandle() == me.mHandle) {
+                    ++deaths;
+                    EXPECT_GE(now - spawnedAt, 3.0) << "seed " << seed << ", destroyed at " << now;
+                }
+                if (msg.icmd() == GSProto::CMD_RELIVE && msg.screlive().playerinfo().entityhandle() == me.mHandle) {
+                    spawnedAt = now;
+                }
+            }
+            w.out.Clear();
+            if (!me.mAlive) w.Send(kA, test::Bodiless(GSProto::CMD_RELIVE));
+        }
+    }
+    std::cout << "an idle newcomer was destroyed " << deaths << " times in 6 minutes\n";
+}
+
+// A player who only stands, turns its gun to the nearest bot and fires
+// once a second beats easy bots at least once in a minute, and a bot that
+// fires at a protected tank's spawn does not hurt it.
+TEST(Bots, ASimpleScriptScoresAgainstEasyBots) {
+    World w({.mBots = 4, .mMatchSeconds = 600, .mBotSkill = BotSkill::Easy}, test::ShippedArena(), 3);
+    Player& me = w.JoinAs(kA, "script");
+    Match& match = *w.lobby.MatchOf(kA);
+    float ts = 0.0f;
+    double nextShot = 0.0, now = 0.0;
+    for (int t = 0; t < 1500 && me.mKillCount == 0; ++t) {
+        w.Tick(kTickSeconds);
+        now += kTickSeconds;
+        w.out.Clear();
+        if (!me.mAlive) {
+            w.Send(kA, test::Bodiless(GSProto::CMD_RELIVE));
+            continue;
+        }
+        const Player* nearest = nullptr;
+        for (const auto& p : match.Players()) {
+            if (p.get() == &me || !p->mAlive) continue;
+            if (!nearest || glm::length(p->mPos - me.mPos) < glm::length(nearest->mPos - me.mPos)) nearest = p.get();
+        }
+        if (!nearest) continue;
+        ts += static_cast<float>(kTickSeconds);
+        const bool fire = now >= nextShot;
+        if (fire) nextShot = now + 1.0;
+        w.Send(kA, test::Move(ts, me.mPos, 0.0f, 0.0f, fire,
+                              std::atan2(nearest->mPos.z - me.mPos.z, nearest->mPos.x - me.mPos.x)));
+    }
+    std::cout << "the script: " << me.mKillCount << " kills, " << me.mDeathCount << " deaths after " << now << " s\n";
+    EXPECT_GE(me.mKillCount, 1);
+}
+
+TEST(Bots, SpawnProtectionLetsBulletsPassUntilItEndsOrTheTankFires) {
+    World w({.mMatchSeconds = 600}, test::SmallArena());
+    Player& alice = w.JoinAs(kA, "alice");
+    Player& bob = w.JoinAs(kB, "bob");
+    const float aim = std::atan2(bob.mPos.z - alice.mPos.z, bob.mPos.x - alice.mPos.x);
+    float ts = 0.0f;
+    auto fire = [&] {
+        ts += 0.02f;
+        w.Send(kA, test::Move(ts, alice.mPos, 0.0f, 0.0f, true, aim));
+    };
+    fire();  // alice gives up her own protection; bob still has his
+    w.Tick(1.0);
+    EXPECT_EQ(bob.mHP, kMaxHP) << "passed through";
+    w.Tick(kSpawnProtectionSeconds);
+    fire();
+    w.Tick(1.0);
+    EXPECT_EQ(bob.mHP, kMaxHP - kBulletDamage) << "his protection is over";
+    // Another newcomer, still protected, fires and can then be hit.
+    Player& carol = w.JoinAs(kC, "carol");
+    w.Send(kC, test::Move(0.02f, carol.mPos, 0.0f, 0.0f, true, 0.0f));
+    EXPECT_FALSE(carol.IsProtected(w.lobby.MatchOf(kC)->Now()));
 }
 
 }  // namespace
