@@ -63,11 +63,14 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
     CLI::App cli{"tankbattle: the tank battle client"};
     cli.name("tankbattle");
 
-    std::string server, screen, logLevel, reachability;
+    std::string server, router, screen, logLevel, reachability;
     double fixedDt = 0, seconds = 0;
     int64_t frames = 0;
 
-    cli.add_option("--server", server, "game server HOST:PORT, overriding the compiled-in choice");
+    auto* serverOpt = cli.add_option("--server", server, "game server HOST:PORT, overriding the compiled-in choice");
+    cli.add_option("--router", router,
+                   "router HOST:PORT, asked for the game servers; the first that answers is joined, on that port")
+        ->excludes(serverOpt);
     cli.add_option("--settings", out.settingsFile, "settings file (default: in the user's config folder)");
     cli.add_flag("--headless", out.headless, "run without a window (screenshots are then drawn offscreen)");
     // Ranges are checked after parsing, so that help shows no internal
@@ -95,6 +98,13 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
             ->type_name("SECONDS PATTERN")
             ->expected(2);
     cli.add_option("--language", out.language, "device language override, e.g. English");
+    cli.add_option("--feedback-url", out.feedbackUrl, "where the feedback form is posted (http:// or https://)")
+        ->check(
+            [](const std::string& url) {
+                return url.starts_with("http://") || url.starts_with("https://") ? std::string()
+                                                                                 : "an http:// or https:// URL";
+            },
+            "URL");
     cli.add_option("--reachability", reachability, "network reachability override: none, carrier or lan");
     cli.set_version_flag("--version", std::string(login::BuildSystemConfig::BUILD_VERSION), "print the version and exit");
 
@@ -154,6 +164,13 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
         out.server = addr;
     } else if (cli.count("--server") > 0) {
         return fail("--server: expected HOST:PORT, got an empty value");
+    }
+    if (!router.empty()) {
+        ServerAddress addr;
+        if (!ParseServerAddress(router, addr, error)) return fail("--router: " + error);
+        out.router = addr;
+    } else if (cli.count("--router") > 0) {
+        return fail("--router: expected HOST:PORT, got an empty value");
     }
     if (!screen.empty() && !ParseScreenSize(screen, out.screenWidth, out.screenHeight, error)) {
         return fail("--screen: " + error);

@@ -21,6 +21,9 @@ struct ServerAddress {
 
 struct ClientOptions {
     std::optional<ServerAddress> server;
+    // A router to ask for the game servers (the fastest one is joined);
+    // excludes `server`.
+    std::optional<ServerAddress> router;
     std::string settingsFile;  // empty: the user's config folder
     bool headless = false;
     std::optional<double> fixedDt;
@@ -43,6 +46,7 @@ struct ClientOptions {
     std::optional<double> screenshotEvery;
     std::string screenshotPattern;
     std::string language;  // empty: the device's
+    std::string feedbackUrl;  // empty: the build's FEEDBACK_POST_URL
     std::optional<ReachabilityOverride> reachability;
 };
 

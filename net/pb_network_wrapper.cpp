@@ -89,6 +89,7 @@ struct State {
     MessagePool pool;
     std::unique_ptr<uint8_t[]> cacheBytes{new uint8_t[PBNetworkWrapper::kCacheBytesSize]};
     bool subscribed = false;
+    PBNetworkWrapper::SendGate sendGate;
 };
 
 State& S() {
@@ -180,8 +181,12 @@ void PBNetworkWrapper::Connect(const std::vector<IPAddress>& address, int iPort)
     NetworkManager::Connect(address, iPort);
 }
 
+void PBNetworkWrapper::SetSendGate(SendGate gate) { S().sendGate = std::move(gate); }
+
 bool PBNetworkWrapper::SendData(GSProto::CSMessage& msg) {
     auto& s = S();
+    // Held messages are many (one move a frame) and expected: no log line.
+    if (s.sendGate && !s.sendGate(msg.icmd())) return false;
     try {
         proto::NormalizeDefaults(msg);
         if (!msg.IsInitialized()) {
@@ -302,6 +307,7 @@ void PBNetworkWrapper::Reset() {
     mConnectEvent.Clear();
     mCloseEvent.Clear();
     s.cacheQueue.Clear();
+    s.sendGate = nullptr;
     s.pool.Clear();
     Utf8Log().Reset();
 }

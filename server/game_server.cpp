@@ -42,7 +42,7 @@ LobbyConfig MakeLobbyConfig(const ServerOptions& o) {
     c.mMatch.mBotSkill = o.mBotSkill;
     c.mMatch.mSpawnProtectionSeconds = o.mSpawnProtectionSeconds;
     c.mSeed = ChooseSeed(o.mSeed);
-    c.mAddress = o.mHost;
+    c.mServerList = o.mServerList.empty() ? std::vector<std::string>{o.mHost} : o.mServerList;
     return c;
 }
 

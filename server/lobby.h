@@ -23,7 +23,7 @@ struct LobbyConfig {
     MatchConfig mMatch;
     uint64_t mSeed = 1;
     // What a server-list request is answered with.
-    std::string mAddress = "127.0.0.1";
+    std::vector<std::string> mServerList{"127.0.0.1"};
 };
 
 class Lobby {
@@ -51,6 +51,9 @@ private:
         Match* mMatch = nullptr;
         int32_t mHandle = 0;
         int mBadFrames = 0;
+        // Its match has ended: what it still sends for it is skipped
+        // quietly until it joins again.
+        bool mFinished = false;
         bool mJoined = false;
     };
 
@@ -60,6 +63,8 @@ private:
     std::string NewUserId();
     Match& MatchWithRoom();
     void DropEmptyMatches();
+    // Lets the players of ended matches go and closes those matches.
+    void CloseFinishedMatches();
     void ForgetIdleIds();
     bool IsIssued(const std::string& id) const { return mIssuedIds.contains(id); }
 

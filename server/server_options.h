@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -27,6 +28,8 @@ struct ServerOptions {
     bool mBotsHuntHumans = false;     // bots aim only at human players (tests)
     BotSkill mBotSkill = BotSkill::Normal;
     double mSpawnProtectionSeconds = kSpawnProtectionSeconds;
+    // The answer to a server-list request; empty: this server's own host.
+    std::vector<std::string> mServerList{};
     // Connections served at once; beyond it the server stops accepting until
     // one closes, so it never runs out of descriptors.
     int mMaxConnections = 512;

@@ -68,11 +68,19 @@ TEST(ClientOptions, HelpExitsZeroAndListsOptions) {
     Parsed p = Parse({"--help"});
     ASSERT_TRUE(p.outcome.exitCode);
     EXPECT_EQ(*p.outcome.exitCode, 0);
-    for (const char* opt : {"--server", "--settings", "--headless", "--fixed-dt", "--seconds", "--frames", "--script",
+    for (const char* opt : {"--server", "--router", "--settings", "--headless", "--fixed-dt", "--seconds", "--frames", "--script",
                             "--trace", "--trace-every", "--log-file", "--log-level", "--screen", "--language",
                             "--reachability"}) {
         EXPECT_NE(p.out.find(opt), std::string::npos) << opt;
     }
+    // Bounds are said in words, never as the parser's internal ranges.
+    EXPECT_EQ(p.out.find(" in ["), std::string::npos) << p.out;
+    EXPECT_EQ(p.out.find("POSITIVE"), std::string::npos) << p.out;
+
+    p = Parse({"--version"});
+    ASSERT_TRUE(p.outcome.exitCode);
+    EXPECT_EQ(*p.outcome.exitCode, 0);
+    EXPECT_EQ(p.out, "0.1.1\n");
 }
 
 TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
@@ -86,9 +94,12 @@ TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
         {{"--server", "h:0"}, "port"},
         {{"--server", "h:65536"}, "port"},
         {{"--server", "h:12x"}, "port"},
+        {{"--router", "h"}, "HOST:PORT"},
+        {{"--router", "h:1", "--server", "h:2"}, "excludes"},
         {{"--fixed-dt", "0"}, "fixed-dt"},
         {{"--fixed-dt", "abc"}, "fixed-dt"},
-        {{"--seconds", "-1"}, "seconds"},
+        {{"--seconds", "-1"}, "--seconds: must be a number of seconds above 0, got -1"},
+        {{"--seconds", "nan"}, "above 0"},
         {{"--frames", "0"}, "frames"},
         {{"--trace-every", "3"}, "trace"},  // needs --trace
         {{"--trace", "x", "--trace-every", "0"}, "trace-every"},
@@ -105,7 +116,18 @@ TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
         ASSERT_TRUE(p.outcome.exitCode) << c.args[0];
         EXPECT_NE(*p.outcome.exitCode, 0) << c.args[0];
         EXPECT_NE(p.err.find(c.mentions), std::string::npos) << c.args[0] << ": " << p.err;
+        EXPECT_EQ(*p.outcome.exitCode, 2) << c.args[0];
+        EXPECT_LT(p.err.size(), 200u) << "a message a person can read: " << p.err;
     }
+}
+
+TEST(ClientOptions, RouterIsAnAddressOfItsOwn) {
+    Parsed p = Parse({"--router", "10.0.0.5:1000"});
+    ASSERT_FALSE(p.outcome.exitCode) << p.err;
+    ASSERT_TRUE(p.options.router);
+    EXPECT_EQ(p.options.router->host, "10.0.0.5");
+    EXPECT_EQ(p.options.router->port, 1000);
+    EXPECT_FALSE(p.options.server);
 }
 
 TEST(ClientOptions, ALaterValueWins) {
