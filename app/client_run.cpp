@@ -31,6 +31,7 @@
 #include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
 #include "scenes/client_scenes.h"
+#include "scenes/evaluate_form.h"
 #include "scenes/tank_templates.h"
 
 namespace app {
@@ -199,6 +200,7 @@ int RunClient(const ClientOptions& options) {
         line["tanks"] = std::move(tanks);
         line["bullets"] = battle::TraceBullets();
         line["hud"] = hud::TraceHud();
+        line["feedback"] = hud::TraceFeedback();
         line["ui"] = TraceUi();
     });
 
@@ -243,6 +245,7 @@ int RunClient(const ClientOptions& options) {
         boot.server =
             login::ServerChoice{.host = options.router->host, .port = options.router->port, .viaRouter = true};
     }
+    scenes::SetFeedbackPostUrl(options.feedbackUrl);
     scenes::RegisterClientScenes(boot);
     engine::SceneManager::LoadScene(std::string(scenes::kBootScene));
 

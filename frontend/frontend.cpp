@@ -115,7 +115,7 @@ bool Frontend::Open(const FrontendConfig& config, std::string& error) {
                               SDL_GetCurrentVideoDriver(), info.name);
         }
     }
-    mCanvas.Open(mRenderer, config.fontPath);
+    mCanvas.Open(mRenderer, config.fontPath, config.fallbackFontPaths);
     UpdateSize();
     return true;
 }

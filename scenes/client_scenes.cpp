@@ -22,6 +22,7 @@
 #include "login/ui_login_setting.h"
 #include "login/ui_re_login.h"
 #include "login/ui_tips.h"
+#include "scenes/evaluate_form.h"
 #include "scenes/scene_template.h"
 #include "scenes/tank_templates.h"
 #include "scenes/ui_battle_scene.h"
@@ -105,12 +106,17 @@ void BuildLogin() {
                               [raw] { raw->OnJoinGameClick(); }),
                     engine::KeyCode::Return);
     ui::AddLabel(Child(root, "Controls", {0, -170, 0}), framework::Caption(VkGame::KEY_LOGIN_CONTROLS), 5, 1000, 18);
-    AddButton(root, "FeedbackButton", {480, -270, 0}, 140, 60, framework::Caption(VkGame::KEY_LOGIN_FEEDBACK), 5, [raw] { raw->OnFeedback(); });
-    AddButton(root, "SettingsButton", {-480, -270, 0}, 140, 60, framework::Caption(VkGame::KEY_LOGIN_SETTINGS), 5, [raw] { raw->OnSettings(); });
-    AddButton(root, "ShopButton", {-320, -270, 0}, 140, 60, framework::Caption(VkGame::KEY_LOGIN_SHOP), 5, [raw] { raw->OnShop(); });
-    AddButton(root, "RankingButton", {-160, -270, 0}, 140, 60, framework::Caption(VkGame::KEY_LOGIN_RANKING), 5, [raw] { raw->OnRanking(); });
+    AddButton(root, "FeedbackButton", {480, -270, 0}, 140, 60,
+              framework::Caption(VkGame::KEY_LOGIN_FEEDBACK), 5, [raw] { raw->OnFeedback(); });
+    AddButton(root, "SettingsButton", {-480, -270, 0}, 140, 60,
+              framework::Caption(VkGame::KEY_LOGIN_SETTINGS), 5, [raw] { raw->OnSettings(); });
+    AddButton(root, "ShopButton", {-320, -270, 0}, 140, 60,
+              framework::Caption(VkGame::KEY_LOGIN_SHOP), 5, [raw] { raw->OnShop(); });
+    AddButton(root, "RankingButton", {-160, -270, 0}, 140, 60,
+              framework::Caption(VkGame::KEY_LOGIN_RANKING), 5, [raw] { raw->OnRanking(); });
 
     screen->mTips = AddTips(root);
+    screen->mFeedback = AddEvaluateForm(root);
 }
 
 }  // namespace

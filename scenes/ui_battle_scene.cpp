@@ -26,6 +26,7 @@
 #include "login/login_manager.h"
 #include "login/ui_re_login.h"
 #include "movement/joystick_builder.h"
+#include "scenes/evaluate_form.h"
 
 namespace scenes {
 
@@ -146,7 +147,8 @@ Ref<hud::UIResult> AddResult(const Ref<GameObject>& parent) {
                                       &result->mRankLabel};
     for (int i = 0; i < 4; ++i) {
         const float y = 100.0f - 50.0f * i;
-        AddLabel(Child(go, std::string(names[i]) + "Caption", {-100, y, 0}), framework::Caption(captions[i]), 81, 200);
+        AddLabel(Child(go, std::string(names[i]) + "Caption", {-100, y, 0}),
+                 framework::Caption(captions[i]), 81, 200);
         *fields[i] = AddLabel(Child(go, std::string(names[i]) + "Value", {120, y, 0}), "", 81, 120);
     }
     ui::AddShortcut(AddButton(go, hud::UIBattle::kResultOkButton, {-120, -150, 0}, 200, 70,
@@ -206,8 +208,9 @@ Ref<GameObject> AddReLogin(const Ref<GameObject>& parent) {
     Ref<login::UIReLogin> reLogin = panel->AddComponent<login::UIReLogin>();
     AddLabel(Child(panel, "Content", {0, 40, 0}), framework::Caption(VkGame::KEY_RELOGIN_CONTENT), 101, 400);
     login::UIReLogin* raw = reLogin.Get();
-    ui::AddShortcut(AddButton(panel, "ReLoginButton", {0, -90, 0}, 240, 70, framework::Caption(VkGame::KEY_RELOGIN_BUTTON),
-                              102, [raw] { raw->OnReLoginEvent(); }),
+    ui::AddShortcut(AddButton(panel, "ReLoginButton", {0, -90, 0}, 240, 70,
+                              framework::Caption(VkGame::KEY_RELOGIN_BUTTON), 102,
+                              [raw] { raw->OnReLoginEvent(); }),
                     engine::KeyCode::Return);
     panel->SetActive(false);
     return panel;
@@ -247,6 +250,7 @@ void BuildUIBattleScene() {
     hud->mReLive = AddReLive(root, hud.Get());
     hud->mResult = AddResult(root);
     hud->mReLogin = AddReLogin(root);
+    hud->mResult->mFeedback = AddEvaluateForm(root);
     // A stick's origin is the lower-left corner of its resting touch area
     // (500 x 400 UI units): the left one in the screen's lower-left corner,
     // the right one ending at the lower-right corner of the 1136 x 640
