@@ -230,7 +230,7 @@ void LoginManager::Update() {
         default:
             break;
     }
-    net::NetworkManager::RunNetwork();
+    net::PBNetworkWrapper::RunNetwork();
 }
 
 engine::PrefabPtr LoginManager::GetTank(int iColorID) const {
@@ -281,7 +281,7 @@ void LoginManager::OnDestroy() {
     }
     mLoginSetting.Reset();
     mTankActorPrefab.clear();
-    net::NetworkManager::Close();
+    net::PBNetworkWrapper::Close();
 }
 
 double LoginManager::SteadyNow() {

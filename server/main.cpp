@@ -48,8 +48,20 @@ int main(int argc, char** argv) {
         ->capture_default_str();
     app.add_flag("--bots-hunt-humans", options.mBotsHuntHumans,
                  "bots aim and fire only at tanks that people drive (for tests)");
+    uint16_t wsPort = 0;
+    auto* wsPortOpt = app.add_option("--ws-port", wsPort, "also serve WebSocket (ws://) on this port; 0 picks a free one");
+    auto* certOpt = app.add_option("--tls-cert", options.mTlsCert, "PEM certificate chain: the --ws-port serves wss://")
+                        ->check(CLI::ExistingFile)
+                        ->needs(wsPortOpt);
+    auto* keyOpt = app.add_option("--tls-key", options.mTlsKey, "PEM private key of --tls-cert")
+                       ->check(CLI::ExistingFile)
+                       ->needs(wsPortOpt);
+    certOpt->needs(keyOpt);
+    keyOpt->needs(certOpt);
     app.add_option("--log-level", logLevel, "trace, debug, info, warning, error or off")->capture_default_str();
     CLI11_PARSE(app, argc, argv);
+
+    if (wsPortOpt->count() > 0) options.mWsPort = wsPort;
 
     engine::LogLevel level;
     if (!engine::ParseLogLevel(logLevel, level)) {
@@ -73,6 +85,10 @@ int main(int argc, char** argv) {
     }
     gameServer.StopOnSignals();
     std::printf("listening on %s:%u\n", gameServer.Host().c_str(), static_cast<unsigned>(gameServer.Port()));
+    if (options.mWsPort) {
+        std::printf("listening on %s://%s:%u\n", gameServer.WsSecure() ? "wss" : "ws", gameServer.Host().c_str(),
+                    static_cast<unsigned>(gameServer.WsPort()));
+    }
     std::fflush(stdout);
     gameServer.Run();
     engine::Log::Info("server", "stopped");
