@@ -156,8 +156,10 @@ private:
     void OnRead(const error_code& ec) {
         if (mClosed) return;
         if (ec) {
+            // A client that goes away without a closing handshake (or, over
+            // TLS, without close_notify) is an ordinary disconnect too.
             const bool orderly = ec == websocket::error::closed || ec == beast::http::error::end_of_stream ||
-                                 ec == asio::error::eof;
+                                 ec == asio::error::eof || ec == ssl::error::stream_truncated;
             Close(orderly ? "" : ec.message());
             return;
         }

@@ -138,16 +138,31 @@ protected:
     // script name.txt, the trace name.jsonl, the log name.log, the settings
     // name.settings.json) for `seconds` of engine time at 50 frames a second.
     void StartClient(const std::string& name, int port, double seconds, const std::string& script, int traceEvery) {
+        StartClient(name, "127.0.0.1:" + std::to_string(port), seconds, script, traceEvery, {});
+    }
+    // The same for any --server address, with `extra` options after the rest.
+    void StartClient(const std::string& name, const std::string& server, double seconds, const std::string& script,
+                     int traceEvery, const std::vector<std::string>& extra) {
         std::ofstream(Path(name + ".txt")) << script;
         auto c = std::make_unique<Client>();
         c->name = name;
-        ASSERT_TRUE(c->process.Start(
-            {TB_CLIENT_EXE, "--headless", "--server", "127.0.0.1:" + std::to_string(port), "--settings",
-             Path(name + ".settings.json"), "--fixed-dt", std::to_string(kDt), "--seconds", std::to_string(seconds),
-             "--script", Path(name + ".txt"), "--trace", Path(name + ".jsonl"), "--trace-every",
-             std::to_string(traceEvery), "--log-file", Path(name + ".log"), "--log-level", "debug"},
-            Path(name + ".out")));
+        std::vector<std::string> args{
+            TB_CLIENT_EXE, "--headless", "--server", server, "--settings", Path(name + ".settings.json"),
+            "--fixed-dt", std::to_string(kDt), "--seconds", std::to_string(seconds), "--script", Path(name + ".txt"),
+            "--trace", Path(name + ".jsonl"), "--trace-every", std::to_string(traceEvery), "--log-file",
+            Path(name + ".log"), "--log-level", "debug"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        ASSERT_TRUE(c->process.Start(args, Path(name + ".out")));
         mClients.push_back(std::move(c));
+    }
+
+    // The port of the server's "listening on ws://" (or wss://) line; 0 when
+    // there is none.
+    int ServerWebSocketPort(const std::string& scheme) const {
+        std::smatch m;
+        const std::string text = ReadFile(Path("server.out"));
+        if (!std::regex_search(text, m, std::regex("listening on " + scheme + "://127\\.0\\.0\\.1:([0-9]+)"))) return 0;
+        return std::stoi(m[1]);
     }
 
     // Waits for every client to end by itself, with exit code 0.
