@@ -25,9 +25,9 @@ struct ServerOptions {
     int mJitterMs = 0;                // random extra delay, 0..jitter, order kept
     int mAckDelayMs = 0;              // move acknowledgements held back this much longer
     bool mBotsHuntHumans = false;     // bots aim only at human players (tests)
-    std::optional<uint16_t> mWsPort;  // WebSocket listener too; 0 picks a free port
-    std::string mTlsCert;             // with mTlsKey: the WebSocket listener speaks wss://
-    std::string mTlsKey;
+    std::optional<uint16_t> mWsPort{};  // WebSocket listener too; 0 picks a free port
+    std::string mTlsCert{};           // with mTlsKey: the WebSocket listener speaks wss://
+    std::string mTlsKey{};
 };
 
 }  // namespace server

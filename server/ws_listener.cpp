@@ -233,10 +233,6 @@ bool WsListener::Start(const std::string& host, uint16_t port, const std::string
             error = "cannot use the TLS key " + keyFile + ": " + ec.message();
             return false;
         }
-        if (!SSL_CTX_check_private_key(tls->native_handle())) {
-            error = "the TLS key " + keyFile + " does not belong to the certificate " + certFile;
-            return false;
-        }
         mTls = std::move(tls);
     }
     const auto address = asio::ip::make_address(host, ec);
