@@ -4,10 +4,13 @@
 #include <boost/url/parse.hpp>
 
 #include <charconv>
+#include <cmath>
+#include <filesystem>
 #include <ostream>
 #include <vector>
 
 #include "frontend/screenshot_path.h"
+#include "login/build_system_config.h"
 
 namespace app {
 
@@ -103,26 +106,24 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
         ->check(CLI::ExistingFile);
     cli.add_option("--settings", out.settingsFile, "settings file (default: in the user's config folder)");
     cli.add_flag("--headless", out.headless, "run without a window (screenshots are then drawn offscreen)");
-    auto* fixedOpt = cli.add_option("--fixed-dt", fixedDt, "give every frame this duration in seconds")
-                         ->check(CLI::Range(1e-4, 1.0));
-    auto* secondsOpt =
-        cli.add_option("--seconds", seconds, "end the run after this many seconds")->check(CLI::PositiveNumber);
-    auto* framesOpt = cli.add_option("--frames", frames, "end the run after this many frames")->check(CLI::PositiveNumber);
+    // Ranges are checked after parsing, so that help shows no internal
+    // bounds and an error names the option in plain words.
+    auto* fixedOpt =
+        cli.add_option("--fixed-dt", fixedDt, "give every frame this duration in seconds (0.0001 to 1)");
+    auto* secondsOpt = cli.add_option("--seconds", seconds, "end the run after this many seconds");
+    auto* framesOpt = cli.add_option("--frames", frames, "end the run after this many frames");
     cli.add_option("--script", out.scriptFile, "play this input script")->check(CLI::ExistingFile);
     auto* traceOpt = cli.add_option("--trace", out.traceFile, "write the client's state as JSON lines to this file");
-    cli.add_option("--trace-every", out.traceEvery, "write a trace line every N frames")
-        ->check(CLI::Range(int64_t{1}, int64_t{1} << 40))
-        ->needs(traceOpt);
+    auto* traceEveryOpt =
+        cli.add_option("--trace-every", out.traceEvery, "write a trace line every N frames")->needs(traceOpt);
     cli.add_option("--log-file", out.logFile, "also write the log to this file");
-    cli.add_option("--log-level", logLevel, "trace, debug, info, warning, error or off")
-        ->check(CLI::IsMember({"trace", "debug", "info", "warning", "warn", "error", "off"}));
+    cli.add_option("--log-level", logLevel, "trace, debug, info, warning, error or off");
     cli.add_option("--screen,--window", screen,
                    "window size, or the virtual screen of the headless mode, WxH (default 1136x640)");
     auto* shotOpt = cli.add_option("--screenshot", out.screenshotFile, "save the last frame of the run as a PNG");
     double shotAt = 0, shotEvery = 0;
-    auto* shotAtOpt = cli.add_option("--screenshot-at", shotAt, "take the --screenshot at this time, in seconds")
-                          ->check(CLI::NonNegativeNumber)
-                          ->needs(shotOpt);
+    auto* shotAtOpt =
+        cli.add_option("--screenshot-at", shotAt, "take the --screenshot at this time, in seconds")->needs(shotOpt);
     std::vector<std::string> shotEveryArgs;
     auto* shotEveryOpt =
         cli.add_option("--screenshot-every", shotEveryArgs,
@@ -130,8 +131,8 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
             ->type_name("SECONDS PATTERN")
             ->expected(2);
     cli.add_option("--language", out.language, "device language override, e.g. English");
-    cli.add_option("--reachability", reachability, "network reachability override: none, carrier or lan")
-        ->check(CLI::IsMember({"none", "carrier", "lan"}));
+    cli.add_option("--reachability", reachability, "network reachability override: none, carrier or lan");
+    cli.set_version_flag("--version", std::string(login::BuildSystemConfig::BUILD_VERSION), "print the version and exit");
 
     // A later value wins, so wrappers can put defaults first (scripts/play).
     for (CLI::Option* option : cli.get_options()) {
@@ -143,6 +144,9 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
     } catch (const CLI::CallForHelp& e) {
         cli.exit(e, stdOut, err);
         return {0};
+    } catch (const CLI::CallForVersion& e) {
+        stdOut << e.what() << "\n";
+        return {0};
     } catch (const CLI::ParseError& e) {
         err << "tankbattle: " << e.what() << "\n" << "Run with --help for the options.\n";
         return {2};
@@ -152,7 +156,34 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
         err << "tankbattle: " << message << "\n";
         return ParseOutcome{2};
     };
+    if (fixedOpt->count() > 0 && !(fixedDt >= 1e-4 && fixedDt <= 1.0)) {
+        return fail("--fixed-dt: must be a number of seconds from 0.0001 to 1, got " + cli["--fixed-dt"]->as<std::string>());
+    }
+    if (secondsOpt->count() > 0 && !(seconds > 0.0 && std::isfinite(seconds))) {
+        return fail("--seconds: must be a number of seconds above 0, got " + cli["--seconds"]->as<std::string>());
+    }
+    if (framesOpt->count() > 0 && frames < 1) {
+        return fail("--frames: must be a whole number above 0, got " + cli["--frames"]->as<std::string>());
+    }
+    if (traceEveryOpt->count() > 0 && out.traceEvery < 1) {
+        return fail("--trace-every: must be a whole number above 0, got " + cli["--trace-every"]->as<std::string>());
+    }
+    if (shotAtOpt->count() > 0 && !(shotAt >= 0.0 && std::isfinite(shotAt))) {
+        return fail("--screenshot-at: must be a number of seconds, 0 or more, got " +
+                    cli["--screenshot-at"]->as<std::string>());
+    }
+    if (!logLevel.empty() && !engine::ParseLogLevel(logLevel, out.logLevel)) {
+        return fail("--log-level: must be trace, debug, info, warning, error or off, got '" + logLevel + "'");
+    }
+    if (!reachability.empty() && reachability != "none" && reachability != "carrier" && reachability != "lan") {
+        return fail("--reachability: must be none, carrier or lan, got '" + reachability + "'");
+    }
     std::string error;
+    // The settings store replaces its file by renaming over it: a folder
+    // there would be moved aside with everything in it.
+    if (std::error_code ec; !out.settingsFile.empty() && std::filesystem::is_directory(out.settingsFile, ec)) {
+        return fail("--settings: " + out.settingsFile + " is a directory; name a file");
+    }
     if (!server.empty()) {
         ServerAddress addr;
         if (!ParseServerAddress(server, addr, error)) return fail("--server: " + error);
@@ -180,7 +211,6 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
         out.screenshotEvery = shotEvery;
         out.screenshotPattern = pattern;
     }
-    if (!logLevel.empty()) engine::ParseLogLevel(logLevel, out.logLevel);
     if (reachability == "none") out.reachability = ReachabilityOverride::None;
     if (reachability == "carrier") out.reachability = ReachabilityOverride::Carrier;
     if (reachability == "lan") out.reachability = ReachabilityOverride::Lan;

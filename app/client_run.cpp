@@ -7,6 +7,7 @@
 #include "app/input_script.h"
 #include "app/paced_fixed_clock.h"
 #include "app/script_driver.h"
+#include "app/ui_trace.h"
 #include "battle/battle_trace.h"
 #include "engine/core/application.h"
 #include "engine/core/clock.h"
@@ -175,6 +176,7 @@ int RunClient(const ClientOptions& options) {
         line["tanks"] = std::move(tanks);
         line["bullets"] = battle::TraceBullets();
         line["hud"] = hud::TraceHud();
+        line["ui"] = TraceUi();
     });
 
     engine::Engine::Reset();

@@ -1,7 +1,11 @@
 #include "battle/bullet_move.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "battle/tank_actor_manager.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/fx/audio_source.h"
 #include "engine/fx/particle_system.h"
@@ -11,15 +15,45 @@ namespace battle {
 
 namespace {
 constexpr float kExplosionSeconds = 1.0f;
+float gArenaSpan = BulletMove::kDefaultArenaSpan;
+bool gExpiryLogged = false;
+}  // namespace
+
+void BulletMove::SetArenaSpan(float span) {
+    gArenaSpan = std::isfinite(span) && span > 0.0f ? span : kDefaultArenaSpan;
+}
+
+float BulletMove::ArenaSpan() { return gArenaSpan; }
+
+void BulletMove::ResetStatics() {
+    gArenaSpan = kDefaultArenaSpan;
+    gExpiryLogged = false;
 }
 
 void BulletMove::Awake() { mCacheTrasform = engine::Ref<engine::Transform>(&GetTransform()); }
+
+// Pooled bullets come back through here: each flight starts at zero.
+void BulletMove::OnEnable() { mFlightTime = 0.0f; }
+
+void BulletMove::EndFlight() {
+    if (!gExpiryLogged) {
+        gExpiryLogged = true;
+        engine::Log::Warning("battle", "Bullet Expired|{}: not ended by the server within its flight", mBulletEntityHandle);
+    }
+    TankActorManager::RemoveBullet(engine::Ref<BulletMove>(this));
+    engine::Object::Destroy(&GetGameObject());
+}
 
 void BulletMove::AddMoveInfo(BaseInfoPtr baseInfo) {
     if (baseInfo) mMoveList.push_back(std::move(baseInfo));
 }
 
 void BulletMove::Update() {
+    mFlightTime += engine::Time::DeltaTime();
+    if (mFlightTime > gArenaSpan / std::max(std::fabs(mSpeed), kMinFlightSpeed)) {
+        EndFlight();
+        return;
+    }
     engine::Transform& t = GetTransform();
     if (!mMoveList.empty()) {
         // Only the newest record counts; older ones of the same frame are stale.

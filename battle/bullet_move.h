@@ -3,6 +3,10 @@
 // A bullet in flight. The server owns bullets: this snaps its bullet to the
 // newest server record each frame, flies it on along its heading between
 // records, and plays the explosion when the server reports the hit.
+//
+// A server that never reports the end of a bullet would leave it flying for
+// good: a bullet ends by itself once it has flown for as long as crossing
+// the arena takes at its speed.
 
 #include <memory>
 #include <vector>
@@ -31,6 +35,18 @@ public:
     int mBulletEntityHandle = 0;
     float mSpeed = 0.0f;
 
+    // Below this speed a bullet's flight limit is that of this speed.
+    static constexpr float kMinFlightSpeed = 1.0f;
+    static constexpr float kDefaultArenaSpan = 100.0f;
+    // The longest straight flight across the arena, in world units; the
+    // battle scene sets it from its ground.
+    static void SetArenaSpan(float span);
+    static float ArenaSpan();
+    // Default span, expiry not logged yet (TankActorManager::Reset calls it).
+    static void ResetStatics();
+    // Seconds since the bullet appeared.
+    float FlightTime() const { return mFlightTime; }
+
     void AddMoveInfo(BaseInfoPtr baseInfo);
     void SetBulletHandle(int iHandle) { mBulletEntityHandle = iHandle; }
     int GetHandle() const { return mBulletEntityHandle; }
@@ -38,9 +54,15 @@ public:
     void HitTarget(const engine::Ref<TankActor>& target);
 
 protected:
+    void OnEnable() override;
     void Awake() override;
     void Update() override;
     void OnDestroy() override;
+
+private:
+    void EndFlight();
+
+    float mFlightTime = 0.0f;
 };
 
 }  // namespace battle

@@ -5,6 +5,7 @@
 // record is logged once ("Bad Record|<kind>") so a flood stays quiet.
 
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "gsproto.pb.h"
@@ -24,6 +25,14 @@ bool IsValid(const GSProto::CMD_MOVE_SC& m);
 void RefuseRecord(std::string_view kind);
 // Forgets which kinds were logged. For test fixtures.
 void ResetRefusedRecords();
+
+// Counts fed by the server (kills, deaths) stop at the ends of int rather
+// than wrap: a server may send any value.
+inline int SaturatingAdd(int a, int b) {
+    int sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+}
 
 // Countdowns shown to the player never go below zero.
 inline int NonNegative(int seconds) { return seconds < 0 ? 0 : seconds; }

@@ -45,17 +45,17 @@ void TankActor::SetAppearData(PlayerAppearPtr playerAppear) {
 
 void TankActor::SetKillCount(int iKillCount) {
     if (mLocalPlayer && mLocalPlayerBase) {
-        mLocalPlayerBase->set_killcount(mLocalPlayerBase->killcount() + iKillCount);
+        mLocalPlayerBase->set_killcount(SaturatingAdd(mLocalPlayerBase->killcount(), iKillCount));
     } else if (!mLocalPlayer && mOtherPlayer) {
-        mOtherPlayer->set_killcount(mOtherPlayer->killcount() + iKillCount);
+        mOtherPlayer->set_killcount(SaturatingAdd(mOtherPlayer->killcount(), iKillCount));
     }
 }
 
 void TankActor::SetDeathCount(int iDeathCount) {
     if (mLocalPlayer && mLocalPlayerBase) {
-        mLocalPlayerBase->set_deathcount(mLocalPlayerBase->deathcount() + iDeathCount);
+        mLocalPlayerBase->set_deathcount(SaturatingAdd(mLocalPlayerBase->deathcount(), iDeathCount));
     } else if (!mLocalPlayer && mOtherPlayer) {
-        mOtherPlayer->set_deathcount(mOtherPlayer->deathcount() + iDeathCount);
+        mOtherPlayer->set_deathcount(SaturatingAdd(mOtherPlayer->deathcount(), iDeathCount));
     }
 }
 
@@ -148,15 +148,21 @@ void TankActor::Place(const GSProto::PBVector3& pos, float rotation, float shoot
     SetGunRotaion(shootRotation);
 }
 
-engine::Ref<engine::Camera> TankActor::NameTagCamera() const {
+engine::Ref<engine::Camera> BattleViewCamera() {
     engine::Ref<TankActor> local = TankActorManager::GetLocalPlayer();
     if (!local) return {};
-    if (local->mCamera) return local->mCamera;
-    if (engine::Ref<engine::GameObject> dc = engine::GameObject::Find(kDeathCameraName)) {
-        return dc->GetComponentInChildren<engine::Camera>(engine::FindInactive::Include);
+    engine::Ref<engine::Camera> death;
+    if (engine::Ref<engine::GameObject> dc = engine::GameObject::Find(TankActor::kDeathCameraName)) {
+        death = dc->GetComponentInChildren<engine::Camera>(engine::FindInactive::Include);
     }
-    return {};
+    // A dead tank's object is inactive but not gone: its camera draws
+    // nothing then, and the death camera draws the frame.
+    if (local->mCamera && local->mCamera->IsActiveAndEnabled()) return local->mCamera;
+    if (death && death->IsActiveAndEnabled()) return death;
+    return local->mCamera ? local->mCamera : death;
 }
+
+engine::Ref<engine::Camera> TankActor::NameTagCamera() const { return BattleViewCamera(); }
 
 void TankActor::Start() {
     if (mLocalPlayer && mLocalPlayerBase) {

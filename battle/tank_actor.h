@@ -28,6 +28,11 @@ namespace battle {
 
 class ITankMovement;
 
+// The camera that draws the battle now, while there is a local tank: the
+// tank's own camera while it is shown, else the death camera; name tags
+// and the mouse's aim go through it. Empty without a local tank.
+engine::Ref<engine::Camera> BattleViewCamera();
+
 class TankActor : public engine::Behaviour, public ICollision {
 public:
     using PlayerBasePtr = std::shared_ptr<GSProto::PlayerBase>;

@@ -2,6 +2,8 @@
 
 #include "battle/bullet_move.h"
 #include "battle/tank_actor.h"
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
 
 namespace battle {
 
@@ -37,9 +39,44 @@ engine::Ref<TankActor> TankActorManager::GetPlayer(int iHandle) {
     return TankOrder()[it->second].second;
 }
 
+std::deque<engine::Ref<BulletMove>>& TankActorManager::BulletAge() {
+    static std::deque<engine::Ref<BulletMove>> age;
+    return age;
+}
+
+namespace {
+bool gBulletCapLogged = false;
+}
+
+void TankActorManager::EndOldestBullet() {
+    auto& age = BulletAge();
+    while (!age.empty()) {
+        engine::Ref<BulletMove> oldest = age.front();
+        age.pop_front();
+        if (!oldest) continue;
+        if (!gBulletCapLogged) {
+            gBulletCapLogged = true;
+            engine::Log::Warning("battle", "Too Many Bullets|{}: the oldest are ended", kMaxLiveBullets);
+        }
+        RemoveBullet(oldest);
+        engine::Object::Destroy(engine::Ref<engine::GameObject>(&oldest->GetGameObject()));
+        return;
+    }
+}
+
 void TankActorManager::AddBullet(const engine::Ref<BulletMove>& move) {
     if (!move) return;
-    Bullets()[move->GetHandle()] = move;
+    auto& bullets = Bullets();
+    auto& age = BulletAge();
+    if (bullets.find(move->GetHandle()) == bullets.end() && bullets.size() >= kMaxLiveBullets) {
+        // Entries of bullets that a scene change destroyed still count here.
+        std::erase_if(bullets, [](const auto& entry) { return !entry.second; });
+        while (bullets.size() >= kMaxLiveBullets && !age.empty()) EndOldestBullet();
+    }
+    bullets[move->GetHandle()] = move;
+    age.push_back(move);
+    // Keep the age list near the live count however bullets end.
+    if (age.size() > 2 * bullets.size() + 64) std::erase_if(age, [](const auto& b) { return !b; });
 }
 
 engine::Ref<BulletMove> TankActorManager::GetBullet(int iHandle) {
@@ -58,6 +95,11 @@ std::vector<engine::Ref<TankActor>> TankActorManager::GetAllTank() {
     all.reserve(TankOrder().size());
     for (const auto& [handle, tank] : TankOrder()) all.push_back(tank);
     return all;
+}
+
+void TankActorManager::GetAllTank(std::vector<engine::Ref<TankActor>>& out) {
+    out.clear();
+    for (const auto& [handle, tank] : TankOrder()) out.push_back(tank);
 }
 
 engine::Ref<TankActor> TankActorManager::GetLocalPlayer() {
@@ -80,6 +122,9 @@ void TankActorManager::Clear(CacheMode cache) {
 void TankActorManager::Reset() {
     Clear(CacheMode::Drop);
     Bullets().clear();
+    BulletAge().clear();
+    gBulletCapLogged = false;
+    BulletMove::ResetStatics();
 }
 
 }  // namespace battle

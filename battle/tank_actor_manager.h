@@ -9,6 +9,7 @@
 // is a Ref, tested before use. Main thread only.
 
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -40,12 +41,21 @@ public:
     // existing entry; a new handle goes to the end of the enumeration order.
     static void AddPlayer(const engine::Ref<TankActor>& entity);
     static engine::Ref<TankActor> GetPlayer(int iHandle);
+    // At most this many bullets live on the client; a server that announces
+    // more without ending them has the oldest ended first.
+    static constexpr std::size_t kMaxLiveBullets = 2048;
+
+    // Stores the bullet under its handle. A new handle beyond
+    // kMaxLiveBullets live bullets ends the oldest one first (destroyed
+    // without an explosion; one log line for the run).
     static void AddBullet(const engine::Ref<BulletMove>& move);
     static engine::Ref<BulletMove> GetBullet(int iHandle);
     // Removes the entry under the bullet's handle, whatever it holds.
     static void RemoveBullet(const engine::Ref<BulletMove>& move);
     // A snapshot in the order handles were first added.
     static std::vector<engine::Ref<TankActor>> GetAllTank();
+    // The same snapshot into `out`, reusing its storage (per-frame readers).
+    static void GetAllTank(std::vector<engine::Ref<TankActor>>& out);
     // The first stored tank, in enumeration order, flagged local and present.
     static engine::Ref<TankActor> GetLocalPlayer();
     // Empties the tank map and drops the join reply; drops the cache too
@@ -63,6 +73,10 @@ private:
     static std::vector<std::pair<int, engine::Ref<TankActor>>>& TankOrder();
     static std::unordered_map<int, std::size_t>& TankIndex();
     static std::map<int, engine::Ref<BulletMove>>& Bullets();
+    // Bullets in the order they were added; entries go stale when their
+    // bullet ends and are dropped lazily.
+    static std::deque<engine::Ref<BulletMove>>& BulletAge();
+    static void EndOldestBullet();
 };
 
 }  // namespace battle

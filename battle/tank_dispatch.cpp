@@ -150,6 +150,12 @@ void TankActor::OnPlayerAppear(const MessagePtr& msg) {
         tank->mLocalPlayer = false;
         tank->mOtherPlayer = Share(msg, record);
         tank->mEntityHandle = record->objecthandle();
+        // The registry forgets the tank it held under this handle; left in
+        // the scene, every repeated appear would add a tank for good.
+        if (existing) {
+            if (existing->mHeadName) engine::Object::Destroy(existing->mHeadName);
+            engine::Object::Destroy(engine::Ref<engine::GameObject>(&existing->GetGameObject()));
+        }
         TankActorManager::AddPlayer(tank);
     }
 }

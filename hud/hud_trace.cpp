@@ -6,8 +6,11 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/math/rotation.h"
 #include "hud/ui_battle.h"
 #include "hud/ui_fps_counter.h"
+#include "hud/ui_radar.h"
 
 namespace hud {
 namespace {
@@ -31,6 +34,30 @@ Json Row(const engine::Ref<UIRankItem>& row) {
 }
 
 bool Shown(const engine::Component& c) { return c.GetGameObject().ActiveInHierarchy(); }
+
+// Thousandths are plenty for UI units and degrees, and keep lines short.
+double Milli(float v) { return std::round(static_cast<double>(v) * 1000.0) / 1000.0; }
+
+Json Radar(const UIRadar& radar) {
+    Json self;
+    if (radar.mSelf) {
+        const glm::vec3 x = engine::Rotate(radar.mSelf->GetTransform().Rotation(), {1.0f, 0.0f, 0.0f});
+        self = Milli(std::atan2(x.y, x.x) * engine::kRad2Deg);
+    }
+    Json slots = Json::array();
+    for (const engine::Ref<UIRadarTank>& slot : radar.mRadarTankArray) {
+        if (!slot || !slot->GetGameObject().ActiveSelf()) continue;
+        const glm::vec3 p = slot->GetTransform().LocalPosition();
+        const bool outside = slot->mRadarTankIconOutSide && slot->mRadarTankIconOutSide->GetGameObject().ActiveSelf();
+        slots.push_back(Json{{"handle", slot->mHandleID},
+                             {"pos", Json::array({Milli(p.x), Milli(p.y)})},
+                             {"icon", outside ? "outside" : "inside"}});
+    }
+    return Json{{"mini_radius", radar.mMiniRadius},
+                {"radar_radius", radar.mRadarRadius},
+                {"self_rotation", self},
+                {"slots", slots}};
+}
 
 }  // namespace
 
@@ -83,6 +110,9 @@ Json TraceHud() {
 
     engine::Ref<UIFPSCounter> fps = engine::Object::FindObjectOfType<UIFPSCounter>();
     out["fps"] = fps ? TextAndColor(fps->label, false) : Json();
+
+    engine::Ref<UIRadar> radar = engine::Object::FindObjectOfType<UIRadar>();
+    out["radar"] = radar ? Radar(*radar) : Json();
     return out;
 }
 

@@ -15,7 +15,11 @@ namespace hud {
 // hidden), rank_rows (each board row as shown: {rank, name, kd, sprite},
 // sprite null while the swatch is hidden), self_row (the same shape),
 // ping ({text, color}, null until a ping is shown), fps ({text, color},
-// text empty until the first refresh; null without a counter).
+// text empty until the first refresh; null without a counter), radar
+// ({mini_radius, radar_radius, self_rotation: the own marker's turn in
+// degrees about the screen axis, slots: each shown slot in order as
+// {handle, pos [x, y] in local UI units, icon "inside" or "outside"}}, null
+// without a radar).
 nlohmann::ordered_json TraceHud();
 
 // "green", "yellow", "red", "white", else "#rrggbbaa".

@@ -95,6 +95,13 @@ public:
     // The score table sorted as the board shows it.
     std::vector<battle::RankItemPtr> SortedRankItems() const;
 
+    // The stick handlers; the keyboard and mouse (UIDesktopInput) use them
+    // too. Stick input before the local tank exists is dropped.
+    void HandleLeftJoystickMove(glm::vec2 pos);
+    void HandleLeftJoystickEnd();
+    void HandleRightJoystickMove(glm::vec2 pos);
+    void HandleRightJoystickEnd();
+
 protected:
     void Awake() override;
     void Start() override;
@@ -105,11 +112,6 @@ private:
     // Finds the local tank's controller once it exists; whether one is kept.
     bool GetCustomCharacterController();
     void AttachSticks(bool attach);
-    // Stick input before the local tank exists is dropped.
-    void HandleLeftJoystickMove(glm::vec2 pos);
-    void HandleLeftJoystickEnd();
-    void HandleRightJoystickMove(glm::vec2 pos);
-    void HandleRightJoystickEnd();
 };
 
 }  // namespace hud

@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "engine/core/game_object.h"
+#include "framework/caption.h"
 
 namespace hud {
 
-std::string UIReLive::CountdownText(int seconds) { return "Relive (" + std::to_string(std::max(0, seconds)) + ")"; }
+std::string UIReLive::CountdownText(int seconds) {
+    return framework::Caption(VkGame::KEY_RELIVE_COUNTDOWN, std::max(0, seconds));
+}
 
 void UIReLive::OpenRePlay(int iReLiveTime) {
     mFixTime = std::max(0, iReLiveTime);

@@ -12,7 +12,7 @@
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/ui/ui_label.h"
-#include "hud/evaluate_form.h"
+#include "framework/evaluate_form.h"
 
 namespace hud {
 
@@ -24,7 +24,7 @@ public:
     engine::Ref<engine::UILabel> mDeathLabel;
     engine::Ref<engine::UILabel> mHitRateLabel;
     engine::Ref<engine::UILabel> mRankLabel;
-    engine::Ref<EvaluateForm> mFeedback;  // may be empty
+    engine::Ref<framework::EvaluateForm> mFeedback;  // may be empty
 
     // The numbers last opened with.
     struct Shown {

@@ -14,6 +14,8 @@
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/platform/settings.h"
+#include "framework/caption.h"
+#include "framework/game_res.h"
 #include "login/build_system_config.h"
 #include "login/ui_login.h"
 #include "net/network_manager.h"
@@ -25,6 +27,7 @@ namespace {
 constexpr const char* kTag = "login";
 constexpr const char* kPingTimer = "PingTick";
 constexpr const char* kReconnectTimer = "Reconnect";
+constexpr const char* kJoinTimer = "JoinTimeout";
 
 }  // namespace
 
@@ -46,7 +49,7 @@ void LoginManager::StartUp() {
             lm->CreateLocalPlayer();
         }
     });
-    // The data tables (GameRes) arrive with the framework; nothing reads them yet.
+    framework::GameRes::Init();
 
     if (mServerOverride) {
         mStrRouterServer = mServerOverride->host;
@@ -81,6 +84,7 @@ void LoginManager::OnJoinGameClick() {
     // A join the player asks for supersedes any reconnect in progress.
     mReconnecting = false;
     CancelInvoke(kReconnectTimer);
+    CancelInvoke(kJoinTimer);
     mBackoff.Reset();
     mLoginState = enLoginState_ConnectingRs;
     net::PBNetworkWrapper::Connect(mStrRouterServer, mPort);
@@ -100,7 +104,7 @@ void LoginManager::OnConnectResult(bool bSuccess) {
     // The screen is the main thread's: hand the tip over.
     engine::MainThread::Post([] {
         if (engine::Ref<UILogin> screen = UILogin::GetInstanceWithoutCreate()) {
-            screen->OpenTips(std::string(kConnectFailTip));
+            screen->OpenTips(framework::Caption(VkGame::KEY_TIPS_NETWORK));
         }
     });
     if (mReconnecting) {
@@ -137,6 +141,7 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
     if (!msg) return;
     const int cmd = msg->icmd();
     if (cmd == GSProto::CMD_FAST_JOINGAME && msg->has_scfastjoingame() && msg->scfastjoingame().iresult() == 0) {
+        CancelInvoke(kJoinTimer);
         mLoginState = enLoginState_Game;
         if (engine::Ref<engine::GameObject> root = engine::GameObject::Find("UILoginRoot")) {
             engine::Object::Destroy(root);
@@ -149,6 +154,9 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
         return;
     }
     if (cmd == GSProto::CMD_PING) {
+        // Only the echo of the ping in flight measures the delay; any other
+        // is a peer's noise and must not cost the frame anything.
+        if (mHasOnPing) return;
         mHasOnPing = true;
         mPingTime = static_cast<float>(engine::Time::RealtimeSinceStartup()) - mPingTime;
         engine::Log::Debug(kTag, "ping echo after {:.3f} s", mPingTime);
@@ -171,7 +179,21 @@ void LoginManager::SendJoinGame() {
     join->set_struseruuid(mStrUserUUID);
     net::PBNetworkWrapper::SendData(msg);
     mLoginState = enLoginState_SendingFastJoin;
+    CancelInvoke(kJoinTimer);
+    Invoke(kJoinTimer, kJoinTimeoutSeconds, [this] { OnJoinTimeout(); });
     engine::Log::Info(kTag, "join as {} ({})", mStrNickName, mStrUserUUID.empty() ? "new player" : "stored user id");
+}
+
+void LoginManager::OnJoinTimeout() {
+    int32_t expected = enLoginState_SendingFastJoin;
+    if (!mLoginState.compare_exchange_strong(expected, enLoginState_Begin)) return;
+    engine::Log::Warning(kTag, "no join reply in {} s; giving up", kJoinTimeoutSeconds);
+    // The server took the connection and never answered: a later join must
+    // not find it.
+    net::NetworkManager::Close();
+    if (engine::Ref<UILogin> screen = UILogin::GetInstanceWithoutCreate()) {
+        screen->OpenTips(framework::Caption(VkGame::KEY_TIPS_NETWORK));
+    }
 }
 
 void LoginManager::CreateLocalPlayer() {

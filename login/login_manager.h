@@ -22,20 +22,22 @@
 #include "engine/core/event.h"
 #include "engine/core/prefab.h"
 #include "engine/core/ref.h"
+#include "framework/vk_mono_signleton.h"
 #include "login/login_state.h"
 #include "login/reconnect_backoff.h"
 #include "login/server_choice.h"
 #include "login/ui_login_setting.h"
-#include "login/vk_mono_signleton.h"
 #include "net/pb_network_wrapper.h"
 
 namespace login {
 
-class LoginManager : public VkMonoSignleton<LoginManager> {
+class LoginManager : public framework::VkMonoSignleton<LoginManager> {
 public:
     static constexpr std::string_view kSingletonName = "LoginManager";
-    static constexpr std::string_view kConnectFailTip = "Please check your network connection.";
     static constexpr float kPingInterval = 2.0f;
+    // A join that has no reply by then is given up: the connect tip shows
+    // and the next press of "Join" starts afresh.
+    static constexpr float kJoinTimeoutSeconds = 10.0f;
 
     using MessagePtr = net::PBNetworkWrapper::MessagePtr;
 
@@ -98,6 +100,7 @@ protected:
 
 private:
     void StartUp();
+    void OnJoinTimeout();
     void ScheduleReconnect(double delay);
     void Reconnect();
     static double SteadyNow();

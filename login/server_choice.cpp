@@ -10,10 +10,10 @@ ServerChoice ChooseServer(const ServerChoiceInput& in) {
         c.host = in.gameServerHost;
     } else if (in.urlIndex == 1) {
         c.host = in.publicRouterServer;
-        c.port = 1000;
+        c.port = in.routerPort;
     } else if (in.urlIndex == 0) {
         c.host = in.intranetRouterServer;
-        c.port = 1000;
+        c.port = in.routerPort;
     }
     return c;
 }
@@ -25,6 +25,7 @@ ServerChoice ChooseBuildServer(int urlIndex) {
         .gameServerHost = std::string(BuildSystemConfig::GAME_SERVER_HOST),
         .publicRouterServer = std::string(BuildSystemConfig::PUBLIC_ROUTER_SERVER),
         .intranetRouterServer = std::string(BuildSystemConfig::INTRANET_ROUTER_SERVER),
+        .routerPort = BuildSystemConfig::ROUTER_PORT,
     });
 }
 

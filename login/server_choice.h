@@ -14,6 +14,8 @@ struct ServerChoiceInput {
     std::string gameServerHost;
     std::string publicRouterServer;
     std::string intranetRouterServer;
+    // The port of both router servers.
+    int routerPort = 1000;
 };
 
 struct ServerChoice {

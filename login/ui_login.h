@@ -12,20 +12,20 @@
 #include "engine/ui/ui_input.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_tweener.h"
-#include "hud/evaluate_form.h"
+#include "framework/evaluate_form.h"
+#include "framework/vk_mono_signleton.h"
 #include "login/ui_tips.h"
-#include "login/vk_mono_signleton.h"
 
 namespace login {
 
-class UILogin : public VkMonoSignleton<UILogin> {
+class UILogin : public framework::VkMonoSignleton<UILogin> {
 public:
     static constexpr std::string_view kSingletonName = "UILogin";
 
     engine::Ref<engine::UIInput> mInput;
     engine::Ref<UITips> mTips;
     engine::Ref<engine::UITweener> mTween;
-    engine::Ref<hud::EvaluateForm> mFeedback;
+    engine::Ref<framework::EvaluateForm> mFeedback;
     engine::Ref<engine::UILabel> mVersion;
     std::string mStrNickName;
     bool mNoNickTip = false;

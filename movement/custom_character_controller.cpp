@@ -75,7 +75,10 @@ void CustomCharacterController::AddSimulateMove(std::shared_ptr<GSProto::Replica
     if (!simMove) return;
     RemoteReplay::Refusal why = RemoteReplay::Refusal::None;
     if (std::optional<RemoteReplay::Move> move = RemoteReplay::FromItem(*simMove, &why)) {
-        mReplay.Add(*move);
+        if (mReplay.Add(*move) && !(mReported & kBacklogCut)) {
+            mReported |= kBacklogCut;
+            engine::Log::Warning(kTag, "replay backlog of {} cut to its newest moves", simMove->entityhandle());
+        }
         return;
     }
     const Reported kind = why == RemoteReplay::Refusal::NoPosition ? kNoPosition : kNotFinite;

@@ -75,7 +75,7 @@ private:
     void SetGunRotaion(float angle) override;
     void SendMove(GSProto::CSMessage& msg) override;
 
-    enum Reported : unsigned { kNoPosition = 1u, kNotFinite = 2u };
+    enum Reported : unsigned { kNoPosition = 1u, kNotFinite = 2u, kBacklogCut = 4u };
 
     MovePredictor mPredictor;
     RemoteReplay mReplay;

@@ -31,16 +31,28 @@ float RemoteReplay::CatchUpRate(float queuedSeconds) {
     return 1.0f;
 }
 
-float RemoteReplay::QueuedSeconds() const {
-    float sum = 0.0f;
-    for (const Move& m : mQueue) sum += m.deltaTime;
-    return sum;
-}
+float RemoteReplay::QueuedSeconds() const { return static_cast<float>(std::max(mQueuedSeconds, 0.0)); }
 
-void RemoteReplay::Add(const Move& move) { mQueue.push_back(move); }
+bool RemoteReplay::Add(const Move& move) {
+    mQueue.push_back(move);
+    mQueuedSeconds += move.deltaTime;
+    if (mQueuedSeconds <= kMaxBacklogSeconds && mQueue.size() <= kMaxBacklogMoves) return false;
+    Move last = mQueue.front();
+    while (mQueue.size() > 1 && (mQueuedSeconds > kKeepSeconds || mQueue.size() > kKeepMoves)) {
+        last = mQueue.front();
+        mQueuedSeconds -= last.deltaTime;
+        mQueue.pop_front();
+    }
+    // The next step places the tank where the dropped moves end.
+    last.deltaTime = 0.0f;
+    mCurrent = last;
+    mSimPassTime = 0.0f;
+    return true;
+}
 
 void RemoteReplay::ClearQueue() {
     mQueue.clear();
+    mQueuedSeconds = 0.0;
     mSimPassTime = 0.0f;
 }
 
@@ -59,6 +71,7 @@ std::optional<RemoteReplay::Pose> RemoteReplay::Step(float dt, engine::Vector3 p
             if (mQueue.empty()) break;
             mCurrent = mQueue.front();
             mQueue.pop_front();
+            mQueuedSeconds = mQueue.empty() ? 0.0 : mQueuedSeconds - mCurrent->deltaTime;
             mOrgPosition = position;
         }
         const Move& m = *mCurrent;

@@ -11,7 +11,9 @@
 // Moves come from the server and are checked on the way in: one without an
 // end position, or with a NaN or infinite value, is refused; a negative
 // duration counts as 0 and one over kMaxMoveSeconds as kMaxMoveSeconds, so
-// no single move can stall or reverse the replay.
+// no single move can stall or reverse the replay. A backlog over
+// kMaxBacklogSeconds or kMaxBacklogMoves is cut to its newest moves: the
+// tank snaps to where the dropped ones end and replays the rest.
 
 #include <cstddef>
 #include <deque>
@@ -26,6 +28,12 @@ class RemoteReplay {
 public:
     // The longest a single replicated move may take.
     static constexpr float kMaxMoveSeconds = 1.0f;
+    // A backlog beyond either bound is cut down to at most kKeepSeconds
+    // and kKeepMoves of its newest moves.
+    static constexpr float kMaxBacklogSeconds = 3.0f;
+    static constexpr std::size_t kMaxBacklogMoves = 512;
+    static constexpr float kKeepSeconds = 0.5f;
+    static constexpr std::size_t kKeepMoves = 32;
 
     struct Move {
         engine::Vector3 pos{0.0f};
@@ -50,7 +58,8 @@ public:
     // How fast the replay clock runs with `queuedSeconds` of moves waiting.
     static float CatchUpRate(float queuedSeconds);
 
-    void Add(const Move& move);
+    // Queues a move; true when this cut the backlog.
+    bool Add(const Move& move);
     // Drops the queued moves and resets the clock; the current move stays.
     void ClearQueue();
     // Drops the queue, the current move and the clock.
@@ -69,6 +78,7 @@ public:
 private:
     std::deque<Move> mQueue;
     std::optional<Move> mCurrent;
+    double mQueuedSeconds = 0.0;
     float mSimPassTime = 0.0f;
     engine::Vector3 mOrgPosition{0.0f};
 };

@@ -61,6 +61,36 @@ bool CircleQueue::PopData(uint8_t* data, int iOffset, int& iSize) {
     return true;
 }
 
+CircleQueue::HeldSpans CircleQueue::PeekSpans(int iMax) const {
+    const int r = mReadPos.load(std::memory_order_relaxed);
+    const int w = mWritePos.load(std::memory_order_acquire);
+    const int held = std::min(std::max(iMax, 0), w >= r ? w - r : w + mSize - r);
+    const int first = std::min(held, mSize - r);
+    const uint8_t* base = mDataArray.get();
+    return {{base + r, static_cast<size_t>(first)}, {base, static_cast<size_t>(held - first)}};
+}
+
+void CircleQueue::Consume(int n) {
+    assert(n >= 0 && n <= GetDataSize());
+    const int r = mReadPos.load(std::memory_order_relaxed);
+    mReadPos.store((r + n) % mSize, std::memory_order_release);
+}
+
+CircleQueue::FreeSpans CircleQueue::GetFreeSpans() {
+    const int r = mReadPos.load(std::memory_order_acquire);
+    const int w = mWritePos.load(std::memory_order_relaxed);
+    const int room = (w < r ? r - w : r + mSize - w) - 1;
+    const int first = std::min(room, mSize - w);
+    uint8_t* base = mDataArray.get();
+    return {{base + w, static_cast<size_t>(first)}, {base, static_cast<size_t>(room - first)}};
+}
+
+void CircleQueue::Commit(int n) {
+    const int w = mWritePos.load(std::memory_order_relaxed);
+    assert(n >= 0);
+    mWritePos.store((w + n) % mSize, std::memory_order_release);
+}
+
 int CircleQueue::GetDataSize() const {
     const int r = mReadPos.load(std::memory_order_acquire);
     const int w = mWritePos.load(std::memory_order_acquire);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace net {
 
@@ -31,6 +32,27 @@ public:
     // PeekData, then removes the bytes. data may be null: the bytes are only
     // dropped.
     bool PopData(uint8_t* data, int iOffset, int& iSize);
+
+    // Reader side, without a copy: up to iMax held bytes, oldest first, as
+    // at most two runs of the storage (the second is empty unless the bytes
+    // wrap past the end). They stay valid until the reader consumes them.
+    struct HeldSpans {
+        std::span<const uint8_t> first, second;
+        int Size() const { return static_cast<int>(first.size() + second.size()); }
+    };
+    HeldSpans PeekSpans(int iMax) const;
+    // Drops the oldest n held bytes; n is at most the held count.
+    void Consume(int n);
+
+    // Writer side, without a copy: the room a push could fill (one byte
+    // short of the free count) as at most two runs of the storage. Commit
+    // publishes the first n bytes written there.
+    struct FreeSpans {
+        std::span<uint8_t> first, second;
+        int Size() const { return static_cast<int>(first.size() + second.size()); }
+    };
+    FreeSpans GetFreeSpans();
+    void Commit(int n);
 
     int GetDataSize() const;
     int GetFreeSize() const;

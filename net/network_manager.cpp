@@ -218,9 +218,10 @@ void OnConnectCallback(const ConnectionPtr& conn, const boost::system::error_cod
     CloseFailed(conn);
 }
 
-void OnConnectionLost(const ConnectionPtr& conn, std::string_view what, const std::string& reason) {
+void OnConnectionLost(const ConnectionPtr& conn, std::string_view what, std::string_view reason,
+                      engine::LogLevel level = engine::LogLevel::Error) {
     auto& s = S();
-    engine::Log::Error(kTag, "{} fail|{}", what, reason);
+    engine::Log::Write(level, kTag, fmt::format("{} fail|{}", what, reason));
     s.state.store(enSocketState_Error);
     RaiseSafely(NetworkManager::mClosedEvent, "close");
     CloseFailed(conn);
@@ -230,9 +231,11 @@ void RecvCallBack(const ConnectionPtr& conn, const boost::system::error_code& ec
     auto& s = S();
     std::lock_guard lock(s.mutex);
     if (!IsCurrent(conn)) return;
+    // The peer's orderly close (end of stream, or a receive of 0 bytes) is
+    // how a server ends a connection; only a failure is an error.
+    if (ec == asio::error::eof || (!ec && n == 0))
+        return OnConnectionLost(conn, "Receive", "connection closed by peer", engine::LogLevel::Info);
     if (ec) return OnConnectionLost(conn, "Receive", ec.message());
-    // A receive of 0 bytes is the peer's orderly close.
-    if (n == 0) return OnConnectionLost(conn, "Receive", "connection closed by peer");
     const int size = static_cast<int>(n);
     if (s.receiveQueue.GetFreeSize() <= size) {
         s.heldBytes = size;
@@ -411,20 +414,27 @@ void NetworkManager::RunNetwork() {
 void NetworkManager::ProcessRcv() {
     auto& s = S();
     ApplyStreamReset();
+    const auto start = std::chrono::steady_clock::now();
+    int delivered = 0;
     for (;;) {
         if (!s.hasSocket.load() || s.state.load() != enSocketState_Connected) break;
+        if (delivered >= kMaxPumpBytes ||
+            (delivered > 0 && std::chrono::steady_clock::now() - start >= kMaxPumpTime)) {
+            break;
+        }
         const uint32_t epoch = s.resetEpoch.load(std::memory_order_acquire);
         if (epoch != s.appliedEpoch) {
             ApplyStreamReset();
             continue;
         }
-        int n = kChunkSize;
+        int n = std::min(kChunkSize, kMaxPumpBytes - delivered);
         s.receiveQueue.PeekData(s.commonTmpData.get(), 0, n);
         if (n == 0) break;
         // Bytes of a connection made after the peek began would show a new
         // epoch here; only bytes of the stream already applied are delivered.
         if (s.resetEpoch.load(std::memory_order_acquire) != epoch) continue;
         s.receiveQueue.PopData(nullptr, 0, n);
+        delivered += n;
         mReceiveEvent.Raise(s.commonTmpData.get(), 0, n);
     }
     if (s.receiveStalled.exchange(false, std::memory_order_acq_rel)) {
@@ -454,6 +464,15 @@ void NetworkManager::ProcessSend() {
     auto conn = s.socket;
     asio::post(conn->strand, asio::bind_allocator(PostSlot::Allocator<void>(&s.sendPost),
                                                   [conn] { StartSend(conn); }));
+}
+
+bool NetworkManager::Abort(std::string_view reason) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    if (!s.socket) return false;
+    const ConnectionPtr conn = s.socket;  // outlives the reset of s.socket
+    OnConnectionLost(conn, "Close", reason, engine::LogLevel::Warning);
+    return true;
 }
 
 void NetworkManager::Close() {

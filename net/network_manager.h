@@ -15,10 +15,12 @@
 // failed one that follows.
 
 #include <atomic>
+#include <chrono>
 #include <boost/asio/ip/address.hpp>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/event.h"
@@ -39,6 +41,10 @@ class NetworkManager {
 public:
     static constexpr int kQueueSize = 655360;
     static constexpr int kChunkSize = 10240;
+    // What one RunNetwork hands to the receivers at most (whichever ends
+    // first): a flood must not take the frame; the rest waits, in order.
+    static constexpr int kMaxPumpBytes = 65536;
+    static constexpr std::chrono::microseconds kMaxPumpTime{4000};
     // A probe that has not found a server by then reports no address.
     static constexpr int kSelectTimeoutMs = 5000;
 
@@ -69,6 +75,10 @@ public:
     static void RunNetwork();
     static void ProcessRcv();
     static void ProcessSend();
+    // Gives the current connection up as lost, on the caller's thread: logs
+    // "Close fail|" with the reason, sets the state to Error, raises
+    // mClosedEvent and closes the socket. False when there is no socket.
+    static bool Abort(std::string_view reason);
     // Closes and forgets the current socket; mState does not change.
     static void Close();
 

@@ -1,6 +1,7 @@
 #include "net/pb_network_wrapper.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -18,8 +19,77 @@ namespace {
 
 constexpr std::string_view kTag = "net";
 
+// Decoded messages are reused: when the last holder of one lets go, the
+// message goes back to the pool instead of being freed, keeping the
+// capacity of its lists and sub-records, and the next parse into it clears
+// it. The shared pointers' control blocks are recycled too, so decoding a
+// steady stream allocates nothing. Main thread only, like the messages.
+class MessagePool {
+public:
+    PBNetworkWrapper::MessagePtr Acquire() {
+        GSProto::SCMessage* msg = nullptr;
+        if (!mFree.empty()) {
+            msg = mFree.back();
+            mFree.pop_back();
+        } else {
+            msg = new GSProto::SCMessage();
+        }
+        return {msg, Return{this}, BlockAllocator<GSProto::SCMessage>{this}};
+    }
+    void Clear() {
+        for (auto* m : mFree) delete m;
+        mFree.clear();
+        for (void* b : mBlocks) ::operator delete(b);
+        mBlocks.clear();
+    }
+
+private:
+    static constexpr size_t kMaxFree = 256;
+
+    struct Return {
+        MessagePool* pool;
+        void operator()(GSProto::SCMessage* msg) const {
+            if (pool->mFree.size() < kMaxFree) pool->mFree.push_back(msg);
+            else delete msg;
+        }
+    };
+    template <typename T>
+    struct BlockAllocator {
+        using value_type = T;
+        MessagePool* pool;
+        explicit BlockAllocator(MessagePool* p) : pool(p) {}
+        template <typename U>
+        BlockAllocator(const BlockAllocator<U>& o) : pool(o.pool) {}
+        T* allocate(size_t n) { return static_cast<T*>(pool->Block(sizeof(T) * n)); }
+        void deallocate(T* p, size_t n) { pool->Unblock(p, sizeof(T) * n); }
+        template <typename U>
+        bool operator==(const BlockAllocator<U>& o) const {
+            return pool == o.pool;
+        }
+    };
+    // Every control block has the same size; other sizes are not kept.
+    void* Block(size_t size) {
+        if (size == mBlockSize && !mBlocks.empty()) {
+            void* b = mBlocks.back();
+            mBlocks.pop_back();
+            return b;
+        }
+        return ::operator new(size);
+    }
+    void Unblock(void* p, size_t size) {
+        if (mBlockSize == 0) mBlockSize = size;
+        if (size == mBlockSize && mBlocks.size() < kMaxFree) mBlocks.push_back(p);
+        else ::operator delete(p);
+    }
+
+    std::vector<GSProto::SCMessage*> mFree;
+    std::vector<void*> mBlocks;
+    size_t mBlockSize = 0;
+};
+
 struct State {
     CircleQueue cacheQueue{PBNetworkWrapper::kCacheQueueSize};
+    MessagePool pool;
     std::unique_ptr<uint8_t[]> cacheBytes{new uint8_t[PBNetworkWrapper::kCacheBytesSize]};
     bool subscribed = false;
     // Set while the frames travel over WebSocket.
@@ -217,32 +287,40 @@ void PBNetworkWrapper::OnNetworkRcv(const uint8_t* buffer, int iBeginAddress, in
 bool PBNetworkWrapper::ProcessParsePkg() {
     auto& s = S();
     CircleQueue& q = s.cacheQueue;
-    uint8_t* bytes = s.cacheBytes.get();
-    if (q.GetDataSize() < 3) return false;
-    int header = 2;
-    q.PeekData(bytes, 0, header);
-    const int length = static_cast<int16_t>(static_cast<uint16_t>((bytes[0] << 8) | bytes[1]));
-    if (q.GetDataSize() < length) return false;
-    header = 2;
-    q.PopData(nullptr, 0, header);
-
-    // NOTE: a length below 2 or a payload over the limit consumes only the
-    // header; the bytes after it are read as a new frame with the next chunk.
+    const int held = q.GetDataSize();
+    if (held < 3) return false;
+    const auto head = q.PeekSpans(2);
+    const uint8_t hi = head.first[0];
+    const uint8_t lo = head.first.size() > 1 ? head.first[1] : head.second[0];
+    const int length = static_cast<int16_t>(static_cast<uint16_t>((hi << 8) | lo));
     const int n = length - 2;
-    bool bad = n > kMaxRecvPayload;
-    if (!bad) {
-        int got = n;
-        bad = !q.PopData(bytes, 0, got) || got != n;
-    }
-    if (bad) {
+    if (n < 0 || n > kMaxRecvPayload) {
+        // A byte stream has no marker to find the next frame by: whatever
+        // follows a length that cannot be right is unreadable, so the
+        // connection is given up as lost and a fresh one starts clean.
         engine::Log::Error(kTag, "Invalid Parse Pkg|{}|{}", n, length);
+        ClearCache();
+        if (!NetworkManager::Abort("frame stream out of step")) OnClosed();
         return false;
     }
+    if (held < length) return false;
+    q.Consume(2);
 
-    auto msg = std::make_shared<GSProto::SCMessage>();
+    // Parsed where it lies in the queue; only a frame that wraps past the
+    // end of the storage is copied out first.
+    const auto body = q.PeekSpans(n);
+    std::span<const uint8_t> payload = body.first;
+    if (!body.second.empty()) {
+        uint8_t* bytes = s.cacheBytes.get();
+        std::memcpy(bytes, body.first.data(), body.first.size());
+        std::memcpy(bytes + body.first.size(), body.second.data(), body.second.size());
+        payload = {bytes, static_cast<size_t>(n)};
+    }
+    MessagePtr msg = s.pool.Acquire();
     std::string error;
-    if (!proto::Decode(std::span<const unsigned char>(bytes, static_cast<size_t>(n)), *msg, &error,
-                       proto::UnknownFields::Keep)) {
+    const bool decoded = proto::Decode(payload, *msg, &error);
+    q.Consume(n);
+    if (!decoded) {
         engine::Log::Error(kTag, "Deserialize fail---{}", error);
         return true;
     }
@@ -300,6 +378,7 @@ void PBNetworkWrapper::Reset() {
     mConnectEvent.Clear();
     mCloseEvent.Clear();
     s.cacheQueue.Clear();
+    s.pool.Clear();
     Utf8Log().Reset();
 }
 

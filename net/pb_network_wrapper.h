@@ -72,7 +72,11 @@ public:
 
     // Appends received bytes and parses every complete frame (main thread).
     static void OnNetworkRcv(const uint8_t* buffer, int iBeginAddress, int iLen);
-    // Consumes one frame; false when parsing must wait for more bytes.
+    // Consumes one frame; false when parsing must wait for more bytes. A
+    // length below 2 or a payload over 10240 bytes empties the reassembly
+    // queue and drops the connection (NetworkManager::Abort), which raises
+    // mCloseEvent; with no TCP connection (bytes fed by another transport)
+    // mCloseEvent is raised directly.
     static bool ProcessParsePkg();
 
     static void OnConnectResult(bool bSuccess);

@@ -25,16 +25,16 @@ void NormalizeDefaults(google::protobuf::Message& message);
 bool Encode(google::protobuf::Message& message, std::string& out);
 
 // What Decode does with fields of tags the schema does not know. Either way
-// readers never see them; Keep saves a reflection walk per record, for
-// records that are read and never written back (the client's received
-// messages).
+// readers never see them. Keep is the cheap path: Discard walks the whole
+// record by reflection and makes a field container for every sub-record,
+// which a record that is read and never written back does not need.
 enum class UnknownFields { Discard, Keep };
 
 // Parses `bytes` into `message`. Returns false, with the reason in `error`,
 // when the bytes are not a well-formed record or a required field is
 // missing.
 bool Decode(std::span<const unsigned char> bytes, google::protobuf::Message& message,
-            std::string* error = nullptr, UnknownFields unknown = UnknownFields::Discard);
+            std::string* error = nullptr, UnknownFields unknown = UnknownFields::Keep);
 
 // A nested record that keeps its whole message alive: the aliasing
 // constructor shares ownership with `owner`. The record stays mutable.

@@ -16,6 +16,7 @@
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
+#include "framework/caption.h"
 #include "login/login_manager.h"
 #include "login/ui_login.h"
 #include "login/ui_login_setting.h"
@@ -54,7 +55,10 @@ Ref<login::UITips> AddTips(const Ref<GameObject>& parent) {
     Ref<login::UITips> tips = box->AddComponent<login::UITips>();
     tips->mContent = AddLabel(Child(box, "Content", {0, 40, 0}), "", 101);
     login::UITips* raw = tips.Get();
-    AddButton(box, "TipsCloseButton", {0, -90, 0}, 200, 70, "OK", 102, [raw] { raw->OnCloseEvent(); });
+    Ref<GameObject> close = AddButton(box, "TipsCloseButton", {0, -90, 0}, 200, 70,
+                                      framework::Caption(VkGame::KEY_TIPS_CLOSE), 102, [raw] { raw->OnCloseEvent(); });
+    ui::AddShortcut(close, engine::KeyCode::Return);
+    ui::AddShortcut(close, engine::KeyCode::Escape);
     box->SetActive(false);
     return tips;
 }
@@ -97,11 +101,14 @@ void BuildLogin() {
     hint->SetStyle(engine::UITweener::Style::Once);
     screen->mTween = hint;
 
-    AddButton(root, "JoinButton", {0, -60, 0}, 260, 80, "Join", 5, [raw] { raw->OnJoinGameClick(); });
-    AddButton(root, "FeedbackButton", {480, -270, 0}, 140, 60, "Feedback", 5, [raw] { raw->OnFeedback(); });
-    AddButton(root, "SettingsButton", {-480, -270, 0}, 140, 60, "Settings", 5, [raw] { raw->OnSettings(); });
-    AddButton(root, "ShopButton", {-320, -270, 0}, 140, 60, "Shop", 5, [raw] { raw->OnShop(); });
-    AddButton(root, "RankingButton", {-160, -270, 0}, 140, 60, "Ranking", 5, [raw] { raw->OnRanking(); });
+    ui::AddShortcut(AddButton(root, "JoinButton", {0, -60, 0}, 260, 80, framework::Caption(VkGame::KEY_LOGIN_JOIN), 5,
+                              [raw] { raw->OnJoinGameClick(); }),
+                    engine::KeyCode::Return);
+    ui::AddLabel(Child(root, "Controls", {0, -170, 0}), framework::Caption(VkGame::KEY_LOGIN_CONTROLS), 5, 1000, 18);
+    AddButton(root, "FeedbackButton", {480, -270, 0}, 140, 60, framework::Caption(VkGame::KEY_LOGIN_FEEDBACK), 5, [raw] { raw->OnFeedback(); });
+    AddButton(root, "SettingsButton", {-480, -270, 0}, 140, 60, framework::Caption(VkGame::KEY_LOGIN_SETTINGS), 5, [raw] { raw->OnSettings(); });
+    AddButton(root, "ShopButton", {-320, -270, 0}, 140, 60, framework::Caption(VkGame::KEY_LOGIN_SHOP), 5, [raw] { raw->OnShop(); });
+    AddButton(root, "RankingButton", {-160, -270, 0}, 140, 60, framework::Caption(VkGame::KEY_LOGIN_RANKING), 5, [raw] { raw->OnRanking(); });
 
     screen->mTips = AddTips(root);
 }

@@ -1,14 +1,18 @@
 #include "scenes/scene_template.h"
 
 #include <glm/common.hpp>
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
 #include <glm/trigonometric.hpp>
 #include <glm/vec3.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "battle/arena_markers.h"
+#include "battle/bullet_move.h"
 #include "battle/tank_actor.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
@@ -85,6 +89,8 @@ Ref<GameObject> Piece(const Ref<GameObject>& root, std::string name, const GSPro
 Ref<GameObject> BuildArena(const GSProto::GameScene& scene) {
     Ref<GameObject> root = GameObject::Create(std::string(kSceneTemplateRoot));
     int grounds = 0, bricks = 0, starts = 0, bullets = 0;
+    // The ground's extent on the horizontal plane, for the longest flight.
+    glm::vec2 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
     for (int i = 0; i < scene.szsceneitemlist_size(); ++i) {
         const GSProto::SceneItem& item = scene.szsceneitemlist(i);
         std::string error;
@@ -97,6 +103,14 @@ Ref<GameObject> BuildArena(const GSProto::GameScene& scene) {
                 Ref<GameObject> go = Piece(root, ++grounds == 1 ? "Ground" : "Ground" + std::to_string(grounds), item);
                 go->AddComponent<battle::SceneGround>()->ID = item.iscneid();
                 AddShape(go, item, kGroundColour);
+                if (item.ishapetype() == GSProto::enShape_Box) {
+                    const float c = std::fabs(std::cos(item.rotation())), sn = std::fabs(std::sin(item.rotation()));
+                    const glm::vec2 half(c * item.boxshape().x() / 2 + sn * item.boxshape().z() / 2,
+                                         sn * item.boxshape().x() / 2 + c * item.boxshape().z() / 2);
+                    const glm::vec2 centre(item.pos().x(), item.pos().z());
+                    low = glm::min(low, centre - half);
+                    high = glm::max(high, centre + half);
+                }
                 break;
             }
             case GSProto::enSceneItem_Brick: {
@@ -122,6 +136,7 @@ Ref<GameObject> BuildArena(const GSProto::GameScene& scene) {
             default: break;
         }
     }
+    battle::BulletMove::SetArenaSpan(low.x <= high.x ? glm::length(high - low) : battle::BulletMove::kDefaultArenaSpan);
     engine::Log::Info(kTag, "arena: {} ground, {} bricks, {} starts", grounds, bricks, starts);
     return root;
 }

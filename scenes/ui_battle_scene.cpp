@@ -17,9 +17,12 @@
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
+#include "framework/caption.h"
 #include "hud/ui_battle.h"
+#include "hud/ui_desktop_input.h"
 #include "hud/ui_fps_counter.h"
 #include "hud/ui_name.h"
+#include "hud/ui_radar_builder.h"
 #include "login/login_manager.h"
 #include "login/ui_re_login.h"
 #include "movement/joystick_builder.h"
@@ -123,7 +126,9 @@ Ref<hud::UIReLive> AddReLive(const Ref<GameObject>& parent, hud::UIBattle* hud) 
     AddBackdrop(go, 360, 200, 60);
     Ref<hud::UIReLive> relive = go->AddComponent<hud::UIReLive>();
     relive->mReLiveLabel = AddLabel(Child(go, "ReLiveLabel", {0, 40, 0}), "", 61, 300, 32);
-    AddButton(go, hud::UIBattle::kReliveButton, {0, -45, 0}, 200, 70, "Relive", 62, [hud] { hud->OnReplayEvent(); });
+    ui::AddShortcut(AddButton(go, hud::UIBattle::kReliveButton, {0, -45, 0}, 200, 70,
+                              framework::Caption(VkGame::KEY_RELIVE_BUTTON), 62, [hud] { hud->OnReplayEvent(); }),
+                    engine::KeyCode::Return);
     go->SetActive(false);
     return relive;
 }
@@ -133,17 +138,21 @@ Ref<hud::UIResult> AddResult(const Ref<GameObject>& parent) {
     AddBackdrop(go, 640, 420, 80);
     Ref<hud::UIResult> result = go->AddComponent<hud::UIResult>();
     hud::UIResult* raw = result.Get();
-    AddLabel(Child(go, "Title", {0, 170, 0}), "Result", 81, 300, 36);
-    const char* captions[] = {"Kills", "Deaths", "Kills - Deaths", "Rank"};
+    AddLabel(Child(go, "Title", {0, 170, 0}), framework::Caption(VkGame::KEY_RESULT_TITLE), 81, 300, 36);
+    const char* names[] = {"Kills", "Deaths", "Kills - Deaths", "Rank"};
+    const VkGame::enLanguage captions[] = {VkGame::KEY_RESULT_KILLS, VkGame::KEY_RESULT_DEATHS,
+                                           VkGame::KEY_RESULT_KILLS_MINUS_DEATHS, VkGame::KEY_RESULT_RANK};
     Ref<engine::UILabel>* fields[] = {&result->mKillLabel, &result->mDeathLabel, &result->mHitRateLabel,
                                       &result->mRankLabel};
     for (int i = 0; i < 4; ++i) {
         const float y = 100.0f - 50.0f * i;
-        AddLabel(Child(go, std::string(captions[i]) + "Caption", {-100, y, 0}), captions[i], 81, 200);
-        *fields[i] = AddLabel(Child(go, std::string(captions[i]) + "Value", {120, y, 0}), "", 81, 120);
+        AddLabel(Child(go, std::string(names[i]) + "Caption", {-100, y, 0}), framework::Caption(captions[i]), 81, 200);
+        *fields[i] = AddLabel(Child(go, std::string(names[i]) + "Value", {120, y, 0}), "", 81, 120);
     }
-    AddButton(go, hud::UIBattle::kResultOkButton, {-120, -150, 0}, 200, 70, "OK", 82, [raw] { raw->OnOkEvent(); });
-    AddButton(go, hud::UIBattle::kResultFeedbackButton, {120, -150, 0}, 200, 70, "Feedback", 82,
+    ui::AddShortcut(AddButton(go, hud::UIBattle::kResultOkButton, {-120, -150, 0}, 200, 70,
+                              framework::Caption(VkGame::KEY_RESULT_OK), 82, [raw] { raw->OnOkEvent(); }),
+                    engine::KeyCode::Return);
+    AddButton(go, hud::UIBattle::kResultFeedbackButton, {120, -150, 0}, 200, 70, framework::Caption(VkGame::KEY_RESULT_FEEDBACK), 82,
               [raw] { raw->OnFeedback(); });
     go->SetActive(false);
     return result;
@@ -180,9 +189,11 @@ Ref<GameObject> AddReLogin(const Ref<GameObject>& parent) {
     Ref<GameObject> panel = Child(parent, "ReLoginPanel");
     AddBackdrop(panel, 600, 300, 100);
     Ref<login::UIReLogin> reLogin = panel->AddComponent<login::UIReLogin>();
-    AddLabel(Child(panel, "Content", {0, 40, 0}), "Connection lost", 101, 400);
+    AddLabel(Child(panel, "Content", {0, 40, 0}), framework::Caption(VkGame::KEY_RELOGIN_CONTENT), 101, 400);
     login::UIReLogin* raw = reLogin.Get();
-    AddButton(panel, "ReLoginButton", {0, -90, 0}, 240, 70, "Log in again", 102, [raw] { raw->OnReLoginEvent(); });
+    ui::AddShortcut(AddButton(panel, "ReLoginButton", {0, -90, 0}, 240, 70, framework::Caption(VkGame::KEY_RELOGIN_BUTTON),
+                              102, [raw] { raw->OnReLoginEvent(); }),
+                    engine::KeyCode::Return);
     panel->SetActive(false);
     return panel;
 }
@@ -214,6 +225,9 @@ void BuildUIBattleScene() {
     hud->mBullet = AddBullet(root);
     hud->mPingText = AddWifi(root);
     AddFpsCounter(root);
+    // Under the status indicators; one slot for each other tank of a full
+    // match of ten.
+    hud::BuildRadar(TransformOf(root), {.position = {500, 165, 0}, .radarRadius = 30.0f, .slots = 9});
     hud->mReLive = AddReLive(root, hud.Get());
     hud->mResult = AddResult(root);
     hud->mReLogin = AddReLogin(root);
@@ -225,6 +239,8 @@ void BuildUIBattleScene() {
         TransformOf(root), {.name = "LeftJoystick", .touchAreaName = "LeftStick", .position = {-568, -320, 0}});
     hud->mRightJoystick = movement::BuildJoystick(
         TransformOf(root), {.name = "RightJoystick", .touchAreaName = "RightStick", .position = {68, -320, 0}});
+
+    hudObject->AddComponent<hud::UIDesktopInput>()->mHud = hud;
 
     Ref<BattleHudLoginLink> link = hudObject->AddComponent<BattleHudLoginLink>();
     link->mHud = hud;

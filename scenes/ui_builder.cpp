@@ -2,8 +2,11 @@
 
 #include "engine/ui/ui_box_collider.h"
 #include "engine/ui/ui_button.h"
+#include "engine/ui/ui_key_button.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_root.h"
+#include "framework/vk_ui_root_scale.h"
+#include "framework/vk_ui_tools.h"
 
 namespace scenes::ui {
 
@@ -46,11 +49,14 @@ Ref<GameObject> AddButton(const Ref<GameObject>& parent, std::string name, glm::
     return go;
 }
 
+void AddShortcut(const Ref<GameObject>& button, engine::KeyCode key) {
+    button->AddComponent<engine::UIKeyButton>()->mKey = key;
+}
+
 Ref<GameObject> AddUiRoot(std::string name, Ref<engine::Camera>* camera) {
     Ref<GameObject> root = GameObject::Create(std::move(name));
     Ref<engine::UIRoot> uiRoot = root->AddComponent<engine::UIRoot>();
     uiRoot->SetScalingStyle(engine::UIRoot::Scaling::Constrained);
-    uiRoot->SetManualHeight(640);
     Ref<GameObject> cameraObject = Child(root, "Camera");
     Ref<engine::Camera> cam = cameraObject->AddComponent<engine::Camera>();
     cam->SetOrthographic(true);
@@ -58,6 +64,10 @@ Ref<GameObject> AddUiRoot(std::string name, Ref<engine::Camera>* camera) {
     cam->SetFarClipPlane(10);
     cam->SetDepth(10);
     cameraObject->AddComponent<engine::UICamera>();
+    // The root's height follows the screen so the whole design shows.
+    Ref<framework::VkUIRootScale> scale = root->AddComponent<framework::VkUIRootScale>();
+    scale->mOverlayCamera = cam;
+    root->AddComponent<framework::VkUITools>();
     if (camera) *camera = cam;
     return root;
 }

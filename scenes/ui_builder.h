@@ -11,6 +11,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/core/transform.h"
+#include "engine/input/key_code.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_sprite.h"
@@ -34,8 +35,13 @@ engine::Ref<engine::GameObject> AddButton(const engine::Ref<engine::GameObject>&
                                           glm::vec3 position, int width, int height, std::string caption, int depth,
                                           std::function<void()> onClick);
 
-// A root object scaled so the screen is 640 UI units tall, with its
-// orthographic UI camera as the child "Camera".
+// A keyboard shortcut that presses the button on `button` (Return for a
+// screen's main button, Escape for closing a panel).
+void AddShortcut(const engine::Ref<engine::GameObject>& button, engine::KeyCode key);
+
+// A root object whose height follows the screen (VkUIRootScale) so that the
+// 1136 x 640 design always fits, with VkUITools and its orthographic UI
+// camera as the child "Camera".
 engine::Ref<engine::GameObject> AddUiRoot(std::string name, engine::Ref<engine::Camera>* camera = nullptr);
 
 }  // namespace scenes::ui

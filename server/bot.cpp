@@ -15,7 +15,6 @@ constexpr double kStuckCheckSeconds = 0.75;
 constexpr float kStuckProgress = 0.8f;  // units it must cover per check while driving
 constexpr double kWaypointTimeout = 10.0;
 constexpr float kWaypointReached = 1.5f;
-constexpr float kFireRange = 24.0f;
 constexpr float kWallMargin = 0.4f;     // clearance kept from obstacles on a planned line
 constexpr float kHuntDistance = 8.0f;   // a hunting bot stops this close to its quarry
 
@@ -28,7 +27,31 @@ float Horizontal(const glm::vec3& a, const glm::vec3& b) {
 
 }  // namespace
 
-BotBrain::BotBrain(uint32_t seed, bool huntHumans) : mRng(seed), mHuntHumans(huntHumans) {}
+bool ParseBotSkill(std::string_view text, BotSkill& out) {
+    if (text == "easy") out = BotSkill::Easy;
+    else if (text == "normal") out = BotSkill::Normal;
+    else if (text == "hard") out = BotSkill::Hard;
+    else return false;
+    return true;
+}
+
+const BotSkillParams& ParamsOf(BotSkill skill) {
+    static constexpr BotSkillParams kEasy{.mReactionSeconds = 1.2, .mAimError = 0.30f, .mFireGapMin = 1.8,
+                                          .mFireGapMax = 3.0, .mFireRange = 14.0f};
+    static constexpr BotSkillParams kNormal{.mReactionSeconds = 0.7, .mAimError = 0.16f, .mFireGapMin = 1.1,
+                                            .mFireGapMax = 2.0, .mFireRange = 18.0f};
+    static constexpr BotSkillParams kHard{.mReactionSeconds = 0.0, .mAimError = 0.0f, .mFireGapMin = 0.5,
+                                          .mFireGapMax = 1.3, .mFireRange = 24.0f};
+    switch (skill) {
+        case BotSkill::Easy: return kEasy;
+        case BotSkill::Hard: return kHard;
+        case BotSkill::Normal: break;
+    }
+    return kNormal;
+}
+
+BotBrain::BotBrain(uint32_t seed, bool huntHumans, BotSkill skill)
+    : mRng(seed), mHuntHumans(huntHumans), mSkill(ParamsOf(skill)) {}
 
 bool BotBrain::PickWaypoint(const Player& self, const Arena& arena) {
     const glm::vec2 lo = arena.BoundsMin() + glm::vec2{3.0f}, hi = arena.BoundsMax() - glm::vec2{3.0f};
@@ -59,7 +82,9 @@ BotIntent BotBrain::Think(const Player& self, const std::vector<std::unique_ptr<
     const Player* target = nullptr;
     float best = std::numeric_limits<float>::max();
     for (const auto& other : players) {
-        if (other.get() == &self || !other->mAlive || (mHuntHumans && other->mIsBot)) continue;
+        if (other.get() == &self || !other->mAlive || other->IsProtected(now) || (mHuntHumans && other->mIsBot)) {
+            continue;
+        }
         const float d = Horizontal(other->mPos, self.mPos);
         if (d < best) {
             best = d;
@@ -96,11 +121,24 @@ BotIntent BotBrain::Think(const Player& self, const std::vector<std::unique_ptr<
     if (target) {
         mShootTheta = Angle(target->mPos - self.mPos);
         const glm::vec3 up{0.0f, kBulletHeight, 0.0f};
-        if (best <= kFireRange && now >= mNextFire && self.mShells >= 1.0 &&
-            !SegmentBlocked(self.mPos + up, target->mPos + up, kBulletRadius, arena.Obstacles())) {
-            intent.mFire = true;
-            mNextFire = now + std::uniform_real_distribution<double>(0.5, 1.3)(mRng);
+        const bool inSight = best <= mSkill.mFireRange &&
+                             !SegmentBlocked(self.mPos + up, target->mPos + up, kBulletRadius, arena.Obstacles());
+        if (!inSight || target->mHandle != mSightHandle) {
+            mSightHandle = inSight ? target->mHandle : 0;
+            mSightSince = now;
         }
+        if (inSight && now - mSightSince >= mSkill.mReactionSeconds && now >= mNextFire && self.mShells >= 1.0) {
+            intent.mFire = true;
+            mNextFire = now + std::uniform_real_distribution<double>(mSkill.mFireGapMin, mSkill.mFireGapMax)(mRng);
+            // The shot goes a little off; the gun points true again after it.
+            intent.mShootTheta = mShootTheta;
+            if (mSkill.mAimError > 0.0f) {
+                intent.mShootTheta += std::uniform_real_distribution<float>(-mSkill.mAimError, mSkill.mAimError)(mRng);
+            }
+            return intent;
+        }
+    } else {
+        mSightHandle = 0;
     }
     intent.mShootTheta = mShootTheta;
     return intent;

@@ -70,7 +70,18 @@ void Connection::Send(const Frame& frame, FrameKind kind, Clock::time_point rece
     } else {
         Enqueue(std::move(out));
     }
-    Pump();
+    ScheduleFlush();
+}
+
+// What the current handler (a read batch, a tick) sends goes out in one
+// write once it is done, instead of one write per frame.
+void Connection::ScheduleFlush() {
+    if (mFlushPosted) return;
+    mFlushPosted = true;
+    asio::post(mSocket.get_executor(), [self = shared_from_this()] {
+        self->mFlushPosted = false;
+        self->Pump();
+    });
 }
 
 void Connection::Enqueue(Outgoing out) {
@@ -125,6 +136,7 @@ void Connection::Write(Clock::time_point now) {
         if (o.mAck) mHost.OnAckWritten(now - o.mReceived);
     }
     mWriting = true;
+    mHost.OnSocketWrite();
     asio::async_write(mSocket, mBuffers, [self = shared_from_this()](boost::system::error_code ec, size_t) {
         self->mWriting = false;
         for (const Outgoing& o : self->mInFlight) self->mQueuedBytes -= o.mFrame->size();

@@ -42,6 +42,8 @@ public:
         virtual void OnClosed(SessionId session) = 0;
         // An acknowledgement went to the socket, `elapsed` after its move arrived.
         virtual void OnAckWritten(Clock::duration elapsed) = 0;
+        // One write was handed to the socket.
+        virtual void OnSocketWrite() {}
     };
 
     Connection(boost::asio::ip::tcp::socket socket, SessionId id, Host& host, const NetConditions& conditions,
@@ -65,6 +67,7 @@ private:
 
     void Read();
     void Enqueue(Outgoing out);
+    void ScheduleFlush();
     void Pump();
     void Write(Clock::time_point now);
     void ArmTimer(Clock::time_point at);
@@ -85,6 +88,7 @@ private:
     Clock::time_point mLastDue{};
     Clock::time_point mTimerAt = Clock::time_point::max();
     bool mWriting = false;
+    bool mFlushPosted = false;
     bool mClosed = false;
 };
 

@@ -31,6 +31,10 @@ inline constexpr double kBulletLifetime = 3.0;    // seconds; ends without a tar
 inline constexpr int kReliveDelaySeconds = 5;     // iReliveTime; a revive request is honoured after it
 inline constexpr int kReliveGraceSeconds = 15;    // the server revives a dead tank by itself after it
 
+// A tank that has just joined or come back: bullets pass through it and
+// bots leave it alone for this long, or until it fires.
+inline constexpr double kSpawnProtectionSeconds = 4.0;
+
 // Moves.
 inline constexpr float kPositionTolerance = 0.05f;  // largest accepted |resultPos - server result|
 inline constexpr float kSpeedTolerance = 0.001f;

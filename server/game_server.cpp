@@ -31,6 +31,8 @@ LobbyConfig MakeLobbyConfig(const ServerOptions& o) {
     c.mMatch.mMatchSeconds = o.mMatchSeconds;
     c.mMatch.mMaxPlayers = o.mMaxPlayers;
     c.mMatch.mBotsHuntHumans = o.mBotsHuntHumans;
+    c.mMatch.mBotSkill = o.mBotSkill;
+    c.mMatch.mSpawnProtectionSeconds = o.mSpawnProtectionSeconds;
     c.mSeed = ChooseSeed(o.mSeed);
     c.mAddress = o.mHost;
     return c;
@@ -199,6 +201,7 @@ ServerStats GameServer::Stats() const {
     s.mAckMax = mAckMax;
     s.mCpuSeconds = mCpuSeconds;
     s.mConnections = mConnectionCount;
+    s.mWrites = mWrites;
     auto percentile = [&](double q) {
         const uint64_t want = static_cast<uint64_t>(q * static_cast<double>(mAcks));
         uint64_t seen = 0;

@@ -32,6 +32,8 @@ struct ServerStats {
     // CPU time of the thread that ran the server, seconds (valid after Run).
     double mCpuSeconds = 0.0;
     uint64_t mConnections = 0;
+    // Writes handed to client sockets.
+    uint64_t mWrites = 0;
 };
 
 class GameServer final : public Outbox, public Connection::Host, public WsListener::Host {
@@ -66,6 +68,7 @@ private:
     SessionId OnWsConnect() override;
     void OnWsFrame(SessionId session, std::span<const uint8_t> payload, Clock::time_point received) override;
     void OnWsClosed(SessionId session) override;
+    void OnSocketWrite() override { ++mWrites; }
     void Accept();
     void ScheduleTick();
 
@@ -90,6 +93,7 @@ private:
     std::unique_ptr<std::array<uint64_t, kBuckets>> mAckHistogram;
     uint64_t mAckOverflow = 0;
     uint64_t mAcks = 0;
+    uint64_t mWrites = 0;
     double mAckMax = 0.0;
     double mCpuSeconds = 0.0;
     uint64_t mConnectionCount = 0;

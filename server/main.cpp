@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "proto/proto_codec.h"
+#include "server/bot.h"
 #include "server/game_server.h"
 
 #include <CLI/CLI.hpp>
@@ -24,27 +25,30 @@ int main(int argc, char** argv) {
     CLI::App app{"Development game server of the tank battle: matches with bots on one machine."};
     app.add_option("--host", options.mHost, "address to listen on")->capture_default_str();
     app.add_option("--port", options.mPort, "TCP port; 0 picks a free one")->capture_default_str();
-    app.add_option("--bots", options.mBots, "bots fill each match up to this many tanks")
-        ->check(CLI::Range(0, server::kMaxPlayersPerMatch))
+    // Ranges are checked after parsing (see Check below), so that help
+    // shows them in words and an error names the option.
+    app.add_option("--bots", options.mBots, "bots fill each match up to this many tanks (0 to 10)")
         ->capture_default_str();
-    app.add_option("--match-seconds", options.mMatchSeconds, "length of a match in seconds")
-        ->check(CLI::Range(1.0, 86400.0))
+    std::string botSkill = "normal";
+    app.add_option("--bot-skill", botSkill, "how well bots play: easy, normal (a new player can beat them) or hard")
         ->capture_default_str();
-    app.add_option("--max-players", options.mMaxPlayers, "tanks per match")
-        ->check(CLI::Range(1, server::kMaxPlayersPerMatch))
+    app.add_option("--spawn-protection", options.mSpawnProtectionSeconds,
+                   "seconds after joining and after each revive in which bullets pass through a tank and bots "
+                   "leave it alone (0 to 60; firing ends it)")
         ->capture_default_str();
+    app.add_option("--match-seconds", options.mMatchSeconds, "length of a match in seconds (1 to 86400)")
+        ->capture_default_str();
+    app.add_option("--max-players", options.mMaxPlayers, "tanks per match (1 to 10)")->capture_default_str();
     app.add_option("--arena", options.mArenaPath, "arena file (GameScene in protobuf text format)")
         ->capture_default_str();
     app.add_option("--seed", options.mSeed, "random seed of bots, spawns and jitter; 0: a new one each run")
         ->capture_default_str();
-    app.add_option("--latency-ms", options.mLatencyMs, "delay added to every frame the server sends")
-        ->check(CLI::Range(0, 10000))
+    app.add_option("--latency-ms", options.mLatencyMs, "delay added to every frame the server sends (0 to 10000)")
         ->capture_default_str();
-    app.add_option("--jitter-ms", options.mJitterMs, "random extra delay of each frame, 0..N ms (order kept)")
-        ->check(CLI::Range(0, 10000))
+    app.add_option("--jitter-ms", options.mJitterMs, "random extra delay of each frame, 0..N ms (order kept; N to 10000)")
         ->capture_default_str();
-    app.add_option("--ack-delay-ms", options.mAckDelayMs, "holds move acknowledgements back this much longer")
-        ->check(CLI::Range(0, 10000))
+    app.add_option("--ack-delay-ms", options.mAckDelayMs,
+                   "holds move acknowledgements back this much longer (0 to 10000)")
         ->capture_default_str();
     app.add_flag("--bots-hunt-humans", options.mBotsHuntHumans,
                  "bots aim and fire only at tanks that people drive (for tests)");
@@ -59,7 +63,43 @@ int main(int argc, char** argv) {
     certOpt->needs(keyOpt);
     keyOpt->needs(certOpt);
     app.add_option("--log-level", logLevel, "trace, debug, info, warning, error or off")->capture_default_str();
-    CLI11_PARSE(app, argc, argv);
+    app.set_version_flag("--version", std::string(TB_VERSION), "print the version and exit");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        std::cout << e.what() << "\n";
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        // Every usage error ends with the same status, whatever CLI11 calls it.
+        std::cerr << "tankbattle-server: " << e.what() << "\nRun with --help for the options.\n";
+        return 2;
+    }
+    auto usage = [](const std::string& message) {
+        std::cerr << "tankbattle-server: " << message << "\nRun with --help for the options.\n";
+        return 2;
+    };
+    if (options.mBots < 0 || options.mBots > server::kMaxPlayersPerMatch) {
+        return usage(fmt::format("--bots: must be from 0 to {}, got {}", server::kMaxPlayersPerMatch, options.mBots));
+    }
+    if (!server::ParseBotSkill(botSkill, options.mBotSkill)) {
+        return usage("--bot-skill: must be easy, normal or hard, got '" + botSkill + "'");
+    }
+    if (!(options.mMatchSeconds >= 1.0 && options.mMatchSeconds <= 86400.0)) {
+        return usage(fmt::format("--match-seconds: must be from 1 to 86400, got {}", options.mMatchSeconds));
+    }
+    if (!(options.mSpawnProtectionSeconds >= 0.0 && options.mSpawnProtectionSeconds <= 60.0)) {
+        return usage(fmt::format("--spawn-protection: must be from 0 to 60, got {}", options.mSpawnProtectionSeconds));
+    }
+    if (options.mMaxPlayers < 1 || options.mMaxPlayers > server::kMaxPlayersPerMatch) {
+        return usage(fmt::format("--max-players: must be from 1 to {}, got {}", server::kMaxPlayersPerMatch,
+                                 options.mMaxPlayers));
+    }
+    for (const auto& [name, value] : {std::pair{"--latency-ms", options.mLatencyMs}, std::pair{"--jitter-ms", options.mJitterMs},
+                                      std::pair{"--ack-delay-ms", options.mAckDelayMs}}) {
+        if (value < 0 || value > 10000) return usage(fmt::format("{}: must be from 0 to 10000, got {}", name, value));
+    }
 
     if (wsPortOpt->count() > 0) options.mWsPort = wsPort;
 

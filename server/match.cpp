@@ -117,7 +117,7 @@ void Match::FillWithBots(int reserve) {
         bot->mIsBot = true;
         bot->mNickName = "Bot " + std::to_string(++mBotSerial);
         bot->mColorID = FreeColor();
-        bot->mBrain = std::make_unique<BotBrain>(static_cast<uint32_t>(mRng()), mConfig.mBotsHuntHumans);
+        bot->mBrain = std::make_unique<BotBrain>(static_cast<uint32_t>(mRng()), mConfig.mBotsHuntHumans, mConfig.mBotSkill);
         std::vector<glm::vec3> taken;
         for (const auto& p : mPlayers) {
             if (p->mAlive) taken.push_back(p->mPos);
@@ -153,6 +153,7 @@ Player& Match::AddHuman(SessionId session, const std::string& uuid, const std::s
     player->mSession = session;
     player->mColorID = FreeColor();
     SpawnAt(*player, OtherTanks(*player));
+    player->mProtectedUntil = mNow + mConfig.mSpawnProtectionSeconds;
     for (const auto& p : mPlayers) {
         if (!p->mAlive) player->mUnknownTanks.insert(p->mHandle);
     }
@@ -340,6 +341,8 @@ void Match::TryFire(Player& player) {
         return;
     }
     player.mShells -= 1.0;
+    // A protected tank that fires gives up its protection.
+    player.mProtectedUntil = 0.0;
     Bullet b;
     b.mHandle = mHandles.Next();
     b.mOwner = player.mHandle;
@@ -390,6 +393,7 @@ void Match::AnnounceDeath(Player& victim, int32_t killer, int reliveTime) {
 void Match::Revive(Player& player) {
     SpawnAt(player, OtherTanks(player));
     player.mAlive = true;
+    player.mProtectedUntil = mNow + mConfig.mSpawnProtectionSeconds;
     player.mHP = kMaxHP;
     player.mShells = kMaxShells;
     player.mReliveRequested = false;
@@ -497,7 +501,7 @@ void Match::UpdateBullets(double dt) {
         for (int s = 0; s < steps && target < 0; ++s) {
             b.mPos += dir * stepLength;
             for (auto& p : mPlayers) {
-                if (!p->mAlive || p->mHandle == b.mOwner) continue;
+                if (!p->mAlive || p->mHandle == b.mOwner || p->IsProtected(mNow)) continue;
                 const float dx = p->mPos.x - b.mPos.x, dz = p->mPos.z - b.mPos.z;
                 const float reach = kTankRadius + kBulletRadius;
                 if (dx * dx + dz * dz <= reach * reach) {

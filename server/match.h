@@ -10,6 +10,7 @@
 
 #include "gsproto.pb.h"
 #include "server/arena.h"
+#include "server/bot.h"
 #include "server/outbox.h"
 #include "server/player.h"
 
@@ -26,6 +27,8 @@ struct MatchConfig {
     int mBots = 0;               // bots fill the match up to this many tanks
     double mMatchSeconds = 180;  // length of one match
     bool mBotsHuntHumans = false;  // bots aim only at human players
+    BotSkill mBotSkill = BotSkill::Normal;
+    double mSpawnProtectionSeconds = kSpawnProtectionSeconds;  // after joining and after each revive
 };
 
 // Entity handles, unique over tanks and bullets of every match.

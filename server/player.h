@@ -52,6 +52,9 @@ struct Player {
     double mDeathTime = 0.0;
     bool mReliveRequested = false;
     double mShells = kMaxShells;
+    // Spawn protection: bullets pass through the tank and bots leave it
+    // alone until then (match time).
+    double mProtectedUntil = 0.0;
 
     // Move checks of the connected client.
     float mLastTimeStamp = 0.0f;
@@ -68,6 +71,7 @@ struct Player {
 
     bool IsConnected() const { return mSession != kNoSession; }
     bool IsAway() const { return !mIsBot && mSession == kNoSession; }
+    bool IsProtected(double now) const { return now < mProtectedUntil; }
 };
 
 }  // namespace server

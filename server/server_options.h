@@ -2,6 +2,7 @@
 
 // Settings of one server run; the command line fills them.
 
+#include "server/bot.h"
 #include "server/game_rules.h"
 
 #include <cstdint>
@@ -25,6 +26,8 @@ struct ServerOptions {
     int mJitterMs = 0;                // random extra delay, 0..jitter, order kept
     int mAckDelayMs = 0;              // move acknowledgements held back this much longer
     bool mBotsHuntHumans = false;     // bots aim only at human players (tests)
+    BotSkill mBotSkill = BotSkill::Normal;
+    double mSpawnProtectionSeconds = kSpawnProtectionSeconds;
     std::optional<uint16_t> mWsPort{};  // WebSocket listener too; 0 picks a free port
     std::string mTlsCert{};           // with mTlsKey: the WebSocket listener speaks wss://
     std::string mTlsKey{};

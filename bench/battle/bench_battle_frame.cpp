@@ -1,38 +1,49 @@
-// The client's battle frame cost: 10 tanks, 100 bullets in flight and the
-// server's message stream at 60 frames per second (every frame one
-// replicated-move message for the nine remote tanks and one bullet-move
-// message for every bullet, decoded from bytes as the codec does, plus a
-// bullet that appears and one that hits every sixth frame). All game code of
-// the frame runs; nothing is drawn. Reports microseconds and heap
-// allocations per frame.
+// The client's battle frame cost: T tanks and B bullets in flight with the
+// server's message stream at 60 frames per second. Every frame brings one
+// replicated-move message for the remote tanks and bullet-move messages for
+// every live bullet; every sixth frame one bullet hits and one appears, so
+// B stay in flight and every move names a live bullet. The frames go
+// through the client's own receive path (PBNetworkWrapper::OnNetworkRcv),
+// encoded before the timed loop; the arena, the real battle HUD and all
+// game code of the frame run, nothing is drawn.
+//
+// Reports microseconds per frame (the benchmark's time column) and heap
+// allocations per frame by stage: decode, dispatch to the subscribers,
+// engine step without the HUD, and the HUD's own updates.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <deque>
 #include <new>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "battle/i_battle_hud.h"
 #include "battle/player_creation.h"
-#include "battle/tank_actor.h"
 #include "battle/tank_actor_manager.h"
 #include "battle/tank_templates.h"
+#include "engine/core/behaviour.h"
 #include "engine/core/engine.h"
+#include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/fx/audio_source.h"
 #include "framework/deferred_runner.h"
 #include "framework/vk_object_pool_manager.h"
+#include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
 #include "proto/proto_codec.h"
+#include "scenes/scene_template.h"
 #include "scenes/tank_templates.h"
+#include "scenes/ui_battle_scene.h"
 
 namespace {
 std::atomic<long> gAllocations{0};
+long Allocations() {
+    return gAllocations.load(std::memory_order_relaxed);
 }
+}  // namespace
 
 void* operator new(std::size_t n) {
     gAllocations.fetch_add(1, std::memory_order_relaxed);
@@ -48,23 +59,9 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-using engine::Ref;
-
-class Hud : public engine::Behaviour, public battle::IBattleHud {
-public:
-    Ref<engine::Camera> mOverlay;
-    void AddPlayInfo(const battle::RankItemPtr&) override {}
-    void OpenResult(const battle::RankItemPtr&) override {}
-    void StartTime(int) override {}
-    void OpenRePlay(int) override {}
-    void CloseRePlay() override {}
-    void CloseBullet() override {}
-    void SetBulletCount(int, int) override {}
-    Ref<engine::GameObject> CreateHeadName(const glm::vec3&, const std::string&) override {
-        return engine::GameObject::Create("tag");
-    }
-    Ref<engine::Camera> GetOverlayCamera() override { return mOverlay; }
-};
+constexpr int kFrames = 3600;  // one minute of play
+constexpr int kTanksPerMessage = 50;
+constexpr int kBulletsPerMessage = 200;
 
 void V(GSProto::PBVector3* v, float x, float z) {
     v->set_x(x);
@@ -72,29 +69,131 @@ void V(GSProto::PBVector3* v, float x, float z) {
     v->set_z(z);
 }
 
-std::string Encode(GSProto::SCMessage& m) {
-    std::string out;
-    proto::Encode(m, out);
-    return out;
+void AppendFrame(GSProto::SCMessage& m, std::string& out) {
+    std::string payload;
+    proto::Encode(m, payload);
+    const size_t len = payload.size() + 2;
+    out.push_back(static_cast<char>(len >> 8));
+    out.push_back(static_cast<char>(len & 0xFF));
+    out += payload;
+}
+
+// Allocation counts at marks inside the engine step: behaviours update in
+// creation order, so one made before the HUD and one right after it
+// bracket the HUD's Update and LateUpdate.
+struct StageMarks {
+    long hudUpdate = 0, hudLate = 0;
+    long begin = 0;
+};
+StageMarks gMarks;
+
+class Mark : public engine::Behaviour {
+public:
+    bool mOpens = true;
+
+protected:
+    void Update() override { Note(gMarks.hudUpdate); }
+    void LateUpdate() override { Note(gMarks.hudLate); }
+
+private:
+    void Note(long& into) {
+        if (mOpens) gMarks.begin = Allocations();
+        else into += Allocations() - gMarks.begin;
+    }
+};
+
+// The frames of the stream, framed as the server sends them.
+struct Stream {
+    std::vector<std::vector<std::string>> frames;  // per game frame, one entry per message
+};
+
+Stream MakeStream(int tanks, int bullets) {
+    Stream s;
+    s.frames.resize(kFrames);
+    std::deque<int> live;
+    for (int b = 0; b < bullets; ++b) live.push_back(1000 + b);
+    int next = 1000 + bullets;
+    for (int f = 0; f < kFrames; ++f) {
+        auto& out = s.frames[static_cast<size_t>(f)];
+        for (int first = 2; first <= tanks; first += kTanksPerMessage) {
+            GSProto::SCMessage replicate;
+            replicate.set_icmd(GSProto::CMD_REPLICATE_MOVE);
+            for (int h = first; h <= std::min(tanks, first + kTanksPerMessage - 1); ++h) {
+                auto* item = replicate.mutable_screplicatemove()->add_szmovelist();
+                item->set_entityhandle(h);
+                item->set_deltatime(1.0f / 60);
+                V(item->mutable_pos(), static_cast<float>(h), 1.0f + 0.01f * static_cast<float>(f % 100));
+            }
+            out.emplace_back();
+            AppendFrame(replicate, out.back());
+        }
+        for (size_t first = 0; first < live.size(); first += kBulletsPerMessage) {
+            GSProto::SCMessage moves;
+            moves.set_icmd(GSProto::CMD_BULLET_MOVE);
+            for (size_t i = first; i < std::min(live.size(), first + kBulletsPerMessage); ++i) {
+                auto* info = moves.mutable_scbulletmove()->add_szbulletlist();
+                info->set_bullethandle(live[i]);
+                V(info->mutable_pos(), 1, static_cast<float>(live[i] % 100));
+                info->set_rotation(0.5f);
+                info->set_speed(15);
+            }
+            out.emplace_back();
+            AppendFrame(moves, out.back());
+        }
+        if (f % 6 == 0) {
+            GSProto::SCMessage hit;
+            hit.set_icmd(GSProto::CMD_BULLET_DISAPPEAR);
+            auto* h = hit.mutable_scbulletdisappear()->add_szhitlist();
+            h->set_entityhandle(live.front());
+            h->set_targethandle(2);
+            live.pop_front();
+            out.emplace_back();
+            AppendFrame(hit, out.back());
+            GSProto::SCMessage appear;
+            appear.set_icmd(GSProto::CMD_BULLET_APPEAR);
+            auto* info = appear.mutable_scbulletappear()->add_szbulletlist();
+            info->set_bullethandle(next);
+            live.push_back(next++);
+            V(info->mutable_pos(), 0, 0);
+            info->set_rotation(0);
+            info->set_speed(15);
+            out.emplace_back();
+            AppendFrame(appear, out.back());
+        }
+    }
+    return s;
 }
 
 void BM_BattleFrame(benchmark::State& state) {
+    const int tanks = static_cast<int>(state.range(0));
+    const int bullets = static_cast<int>(state.range(1));
+    const Stream stream = MakeStream(tanks, bullets);
+
     engine::Log::SetSinks({});
     engine::Engine::Reset();
     battle::TankActorManager::Reset();
     framework::VkObjectPoolManager::Reset();
     framework::DeferredRunner::Reset();
-    net::PBNetworkWrapper::mRecvEvent.Clear();
+    net::NetworkManager::Reset();
+    net::PBNetworkWrapper::Reset();
+    net::PBNetworkWrapper::Init();
 
     // The game's own tank templates: remote tanks replay their moves
     // through their movement controllers, as in play.
-    const std::vector<engine::PrefabPtr> tanks = scenes::MakeTankTemplates();
-    battle::TankTemplates::SetProvider([tanks](int colorId) {
-        return tanks[static_cast<size_t>(std::clamp(colorId, 1, static_cast<int>(tanks.size())) - 1)];
+    const std::vector<engine::PrefabPtr> templates = scenes::MakeTankTemplates();
+    battle::TankTemplates::SetProvider([templates](int colorId) {
+        return templates[static_cast<size_t>(std::clamp(colorId, 1, static_cast<int>(templates.size())) - 1)];
     });
-    auto hud = engine::GameObject::Create("UIBattle")->AddComponent<Hud>();
-    hud->mOverlay = engine::GameObject::Create("UICamera")->AddComponent<engine::Camera>();
-    battle::BattleHud::Register(hud, hud.Get());
+
+    // The first subscriber: decoding is over when it is called.
+    long decoded = 0;
+    net::PBNetworkWrapper::mRecvEvent.Add(&decoded,
+                                          [&](const net::PBNetworkWrapper::MessagePtr&) { decoded = Allocations(); });
+
+    engine::GameObject::Create("MarkBeforeHud")->AddComponent<Mark>();
+    scenes::BuildUIBattleScene();
+    engine::GameObject::Create("MarkAfterHud")->AddComponent<Mark>()->mOpens = false;
+    scenes::BuildSceneTemplate();
 
     auto join = std::make_shared<GSProto::SCMessage>();
     join->set_icmd(GSProto::CMD_FAST_JOINGAME);
@@ -108,7 +207,7 @@ void BM_BattleFrame(benchmark::State& state) {
     self->set_rotation(0);
     self->set_ihp(100);
     self->set_imaxhp(100);
-    for (int h = 2; h <= 10; ++h) {
+    for (int h = 2; h <= tanks; ++h) {
         auto* o = sc->add_otherplayerlist();
         o->set_objecthandle(h);
         o->set_strnickname("bot");
@@ -117,10 +216,10 @@ void BM_BattleFrame(benchmark::State& state) {
         o->set_ihp(100);
         o->set_imaxhp(100);
     }
-    for (int b = 0; b < 100; ++b) {
+    for (int b = 0; b < bullets; ++b) {
         auto* info = sc->add_szbulletlist();
         info->set_bullethandle(1000 + b);
-        V(info->mutable_pos(), 0, static_cast<float>(b));
+        V(info->mutable_pos(), 0, static_cast<float>(b % 100));
         info->set_rotation(0.5f);
         info->set_speed(15);
     }
@@ -128,67 +227,43 @@ void BM_BattleFrame(benchmark::State& state) {
     battle::CreatePlayersFromJoinReply();
     engine::Engine::Step(1.0 / 60);
 
-    GSProto::SCMessage replicate;
-    replicate.set_icmd(GSProto::CMD_REPLICATE_MOVE);
-    for (int h = 2; h <= 10; ++h) {
-        auto* item = replicate.mutable_screplicatemove()->add_szmovelist();
-        item->set_entityhandle(h);
-        item->set_deltatime(1.0f / 60);
-        V(item->mutable_pos(), static_cast<float>(h), 1);
-    }
-    GSProto::SCMessage moves;
-    moves.set_icmd(GSProto::CMD_BULLET_MOVE);
-    for (int b = 0; b < 100; ++b) {
-        auto* info = moves.mutable_scbulletmove()->add_szbulletlist();
-        info->set_bullethandle(1000 + b);
-        V(info->mutable_pos(), 1, static_cast<float>(b));
-        info->set_rotation(0.5f);
-        info->set_speed(15);
-    }
-    const std::string replicateBytes = Encode(replicate);
-    const std::string moveBytes = Encode(moves);
-
-    auto deliver = [](const std::string& bytes) {
-        auto msg = std::make_shared<GSProto::SCMessage>();
-        proto::Decode(std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), *msg);
-        net::PBNetworkWrapper::mRecvEvent.Raise(msg);
-    };
-
     long frame = 0;
-    int nextBullet = 1100;
-    long allocations = 0;
+    long decode = 0, dispatch = 0, step = 0;
+    gMarks = {};
     for (auto _ : state) {
-        const long before = gAllocations.load(std::memory_order_relaxed);
-        deliver(replicateBytes);
-        deliver(moveBytes);
-        if (frame % 6 == 0) {
-            // Keep 100 in flight: one hits, one appears.
-            GSProto::SCMessage hit;
-            hit.set_icmd(GSProto::CMD_BULLET_DISAPPEAR);
-            auto* h = hit.mutable_scbulletdisappear()->add_szhitlist();
-            h->set_entityhandle(nextBullet - 100);
-            h->set_targethandle(2);
-            deliver(Encode(hit));
-            GSProto::SCMessage appear;
-            appear.set_icmd(GSProto::CMD_BULLET_APPEAR);
-            auto* info = appear.mutable_scbulletappear()->add_szbulletlist();
-            info->set_bullethandle(nextBullet++);
-            V(info->mutable_pos(), 0, 0);
-            info->set_rotation(0);
-            info->set_speed(15);
-            deliver(Encode(appear));
+        for (const std::string& bytes : stream.frames[static_cast<size_t>(frame % kFrames)]) {
+            const long before = Allocations();
+            decoded = before;
+            net::PBNetworkWrapper::OnNetworkRcv(reinterpret_cast<const uint8_t*>(bytes.data()), 0,
+                                                static_cast<int>(bytes.size()));
+            decode += decoded - before;
+            dispatch += Allocations() - decoded;
         }
+        const long before = Allocations();
         engine::Engine::Step(1.0 / 60);
-        allocations += gAllocations.load(std::memory_order_relaxed) - before;
+        step += Allocations() - before;
         ++frame;
     }
-    // Time per iteration (the benchmark's own column, in microseconds) is
-    // the time per frame.
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frame);
+    const long hud = gMarks.hudUpdate + gMarks.hudLate;
+    const double frames = static_cast<double>(frame);
+    state.counters["allocs_per_frame"] = static_cast<double>(decode + dispatch + step) / frames;
+    state.counters["allocs_decode"] = static_cast<double>(decode) / frames;
+    state.counters["allocs_dispatch"] = static_cast<double>(dispatch) / frames;
+    state.counters["allocs_step"] = static_cast<double>(step - hud) / frames;
+    state.counters["allocs_hud"] = static_cast<double>(hud) / frames;
+    state.counters["bullets_live"] = static_cast<double>(battle::TankActorManager::AllBullets().size());
     engine::AudioSource::ClearPlayed();
+    net::PBNetworkWrapper::Reset();
 }
 
-BENCHMARK(BM_BattleFrame)->Unit(benchmark::kMicrosecond);
+// One minute of play per run; {tanks, bullets}.
+BENCHMARK(BM_BattleFrame)
+    ->Args({10, 100})
+    ->Args({50, 100})
+    ->Args({100, 100})
+    ->Args({10, 500})
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -34,23 +34,42 @@ double Seconds(Clock::duration d) {
 
 // ---------------------------------------------------------------- ring buffer
 
-void BM_RingBufferVsMemcpy(benchmark::State& state) {
+// Two figures, both a reference's time over ours (higher is better):
+//  ring_over_memcpy: a chunk pushed and then taken through the span path
+//    (peek of up to two spans, then Consume) against one memcpy of the same
+//    bytes between two arrays;
+//  ring_over_two_copies: PushData then PopData against the same two copies
+//    made by hand through storage of the same size at the same positions.
+void BM_RingBuffer(benchmark::State& state) {
     constexpr int kChunk = NetworkManager::kChunkSize;
+    constexpr int kSize = NetworkManager::kQueueSize;
     constexpr int kBatch = 256;
-    CircleQueue q(NetworkManager::kQueueSize);
-    std::vector<uint8_t> src(kChunk, 0x5A), dst(kChunk), mid(kChunk);
+    CircleQueue q(kSize);
+    std::vector<uint8_t> src(kChunk, 0x5A), dst(kChunk), mid(kChunk), store(kSize);
     // Offset the positions so pushes and pops also wrap.
     int pre = 3333;
     q.PushData(src.data(), 0, pre);
     q.PopData(nullptr, 0, pre);
-    double ringNs = 0, memcpyNs = 0;
+    int hand = pre;  // the hand-made copies' position (read and write alike)
+    auto copyIn = [&](int at) {
+        const int first = std::min(kChunk, kSize - at);
+        std::memcpy(store.data() + at, src.data(), static_cast<size_t>(first));
+        std::memcpy(store.data(), src.data() + first, static_cast<size_t>(kChunk - first));
+    };
+    auto copyOut = [&](int at) {
+        const int first = std::min(kChunk, kSize - at);
+        std::memcpy(dst.data(), store.data() + at, static_cast<size_t>(first));
+        std::memcpy(dst.data() + first, store.data(), static_cast<size_t>(kChunk - first));
+    };
+    double spanNs = 0, memcpyNs = 0, ringNs = 0, twoNs = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int i = 0; i < kBatch; ++i) {
             q.PushData(src.data(), 0, kChunk);
-            int n = kChunk;
-            q.PopData(dst.data(), 0, n);
-            benchmark::DoNotOptimize(dst.data());
+            const auto spans = q.PeekSpans(kChunk);
+            benchmark::DoNotOptimize(spans.first.data());
+            benchmark::DoNotOptimize(spans.second.data());
+            q.Consume(spans.Size());
         }
         const auto t1 = Clock::now();
         for (int i = 0; i < kBatch; ++i) {
@@ -59,15 +78,36 @@ void BM_RingBufferVsMemcpy(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
         const auto t2 = Clock::now();
-        ringNs += Seconds(t1 - t0) * 1e9;
+        for (int i = 0; i < kBatch; ++i) {
+            q.PushData(src.data(), 0, kChunk);
+            int n = kChunk;
+            q.PopData(dst.data(), 0, n);
+            benchmark::DoNotOptimize(dst.data());
+        }
+        const auto t3 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            copyIn(hand);
+            benchmark::ClobberMemory();
+            copyOut(hand);
+            hand = (hand + kChunk) % kSize;
+            benchmark::DoNotOptimize(dst.data());
+            benchmark::ClobberMemory();
+        }
+        const auto t4 = Clock::now();
+        spanNs += Seconds(t1 - t0) * 1e9;
         memcpyNs += Seconds(t2 - t1) * 1e9;
+        ringNs += Seconds(t3 - t2) * 1e9;
+        twoNs += Seconds(t4 - t3) * 1e9;
     }
     const double n = static_cast<double>(state.iterations()) * kBatch;
-    state.counters["ring_ns"] = ringNs / n;
+    state.counters["span_path_ns"] = spanNs / n;
     state.counters["memcpy_ns"] = memcpyNs / n;
-    state.counters["ratio"] = ringNs / memcpyNs;
+    state.counters["push_pop_ns"] = ringNs / n;
+    state.counters["two_copies_ns"] = twoNs / n;
+    state.counters["ring_over_memcpy"] = memcpyNs / spanNs;
+    state.counters["ring_over_two_copies"] = twoNs / ringNs;
 }
-BENCHMARK(BM_RingBufferVsMemcpy);
+BENCHMARK(BM_RingBuffer);
 
 // ------------------------------------------------------------- server stream
 
@@ -182,7 +222,7 @@ void BM_CodecReceiveVsPlainParse(benchmark::State& state) {
     if (raised != frames) state.SkipWithError("codec lost messages");
     state.counters["codec_msgs_per_s"] = static_cast<double>(frames) / codecS;
     state.counters["plain_msgs_per_s"] = static_cast<double>(frames) / plainS;
-    state.counters["codec_over_plain"] = codecS / plainS;
+    state.counters["codec_over_plain"] = plainS / codecS;
     state.counters["codec_allocs_per_frame"] =
         static_cast<double>(codecAllocs) / static_cast<double>(frames);
     state.counters["plain_allocs_per_frame"] =
@@ -338,7 +378,7 @@ void BM_TransportAllocationsPerFrame(benchmark::State& state) {
         ::close(peer);
         NetworkManager::Reset();
     }
-    state.counters["allocs_per_frame"] = perFrame / static_cast<double>(state.iterations());
+    state.counters["transport_allocs_per_frame"] = perFrame / static_cast<double>(state.iterations());
     state.counters["main_thread_allocs_per_frame"] =
         mainPerFrame / static_cast<double>(state.iterations());
 }

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -106,8 +107,35 @@ void BM_BruteForce(benchmark::State& state) {
     }
 }
 
+// overlap_10000_over_100: the time of a query at 10,000 colliders over the
+// time at 100 (1 is flat), both measured in the same run.
+void BM_OverlapGrowth(benchmark::State& state) {
+    constexpr int kQueries = 1 << 18;
+    std::vector<Ref<Collider>> results;
+    auto time = [&](int count) {
+        Arena arena = BuildArena(count);
+        for (int i = 0; i < 4096; ++i) Physics::OverlapSphereNonAlloc(arena.probes[i & 1023], kTankRadius, results);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kQueries; ++i) {
+            Physics::OverlapSphereNonAlloc(arena.probes[i & 1023], kTankRadius, results);
+            benchmark::DoNotOptimize(results.data());
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        small += time(100);
+        large += time(10000);
+    }
+    const double n = static_cast<double>(state.iterations()) * kQueries;
+    state.counters["ns_at_100"] = small / n * 1e9;
+    state.counters["ns_at_10000"] = large / n * 1e9;
+    state.counters["overlap_10000_over_100"] = large / small;
+}
+
 }  // namespace
 
+BENCHMARK(BM_OverlapGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OverlapSphere)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_MoveThenOverlap)->Arg(100)->Arg(1000)->Arg(10000);
 BENCHMARK(BM_BruteForce)->Arg(100)->Arg(1000)->Arg(10000);

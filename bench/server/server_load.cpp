@@ -3,7 +3,10 @@
 // in-process server. Reports the server thread's CPU time per player-second
 // and the time from reading a move to writing its acknowledgement.
 //
-//   bench_server_load [--load-seconds=30] [--load-matches=10] [--load-players=10] [benchmark flags]
+// Runs 1 and 10 matches (10 and 100 players) unless --load-matches names one
+// count. writes_per_ack: socket writes the server made per acknowledgement.
+//
+//   bench_server_load [--load-seconds=30] [--load-matches=N] [--load-players=10] [benchmark flags]
 
 #include "engine/core/log.h"
 #include "proto/proto_codec.h"
@@ -37,7 +40,7 @@ using Clock = std::chrono::steady_clock;
 using server::Frame;
 
 double gSeconds = 30.0;
-int gMatches = 10;
+int gMatches = 0;  // 0: the registered counts
 int gPlayers = 10;
 constexpr int kClientThreads = 4;
 constexpr float kFrame = 1.0f / 60.0f;
@@ -231,7 +234,7 @@ void BM_ServerLoad(benchmark::State& state) {
         }
         std::thread serverThread([&] { gameServer.Run(); });
 
-        const int players = gMatches * gPlayers;
+        const int players = static_cast<int>(state.range(0)) * gPlayers;
         ClientTotals totals;
         std::atomic<bool> stop{false};
         std::vector<std::thread> threads;
@@ -282,11 +285,12 @@ void BM_ServerLoad(benchmark::State& state) {
         state.counters["client_rtt_p99_us"] = Percentile(totals.mRtt, 0.99) * 1e6;
         state.counters["moves_per_s"] = static_cast<double>(totals.mMoves) / gSeconds;
         state.counters["acks"] = static_cast<double>(stats.mAcks);
+        state.counters["writes_per_ack"] =
+            stats.mAcks > 0 ? static_cast<double>(stats.mWrites) / static_cast<double>(stats.mAcks) : 0.0;
         state.counters["corrections"] = static_cast<double>(totals.mCorrections);
         state.counters["deaths"] = static_cast<double>(totals.mDeaths);
     }
 }
-BENCHMARK(BM_ServerLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 bool TakeFlag(const char* arg, const char* name, double& out) {
     const size_t n = std::strlen(name);
@@ -306,6 +310,10 @@ int main(int argc, char** argv) {
         else if (i > 0 && TakeFlag(argv[i], "--load-players", value)) gPlayers = std::clamp(static_cast<int>(value), 1, 10);
         else rest.push_back(argv[i]);
     }
+    auto* load = benchmark::RegisterBenchmark("BM_ServerLoad", BM_ServerLoad)->ArgName("matches");
+    if (gMatches > 0) load->Arg(gMatches);
+    else load->Arg(1)->Arg(10);
+    load->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
     int n = static_cast<int>(rest.size());
     benchmark::Initialize(&n, rest.data());
     if (benchmark::ReportUnrecognizedArguments(n, rest.data())) return 1;

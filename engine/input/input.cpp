@@ -57,6 +57,7 @@ struct InputState {
     std::array<bool, kKeyCount> keyHeld{};
     std::array<bool, kKeyCount> keyDown{};
     std::array<bool, kKeyCount> keyUp{};
+    std::array<bool, kKeyCount> keyDownTaken{};
     std::deque<KeyEvent> keyQueue;
 
     std::string text;
@@ -160,6 +161,7 @@ void StepMouse(InputState& s) {
 void StepKeys(InputState& s) {
     s.keyDown = {};
     s.keyUp = {};
+    s.keyDownTaken = {};
     std::array<bool, kKeyCount> changed{};
     std::deque<KeyEvent> later;
     for (const KeyEvent& e : s.keyQueue) {
@@ -209,6 +211,13 @@ bool Input::GetMouseButtonUp(MouseButton button) {
 
 bool Input::GetKey(KeyCode key) { return key != KeyCode::None && State().keyHeld[KeyIndex(key)]; }
 bool Input::GetKeyDown(KeyCode key) { return key != KeyCode::None && State().keyDown[KeyIndex(key)]; }
+bool Input::TakeKeyDown(KeyCode key) {
+    if (!GetKeyDown(key)) return false;
+    bool& taken = State().keyDownTaken[KeyIndex(key)];
+    if (taken) return false;
+    taken = true;
+    return true;
+}
 bool Input::GetKeyUp(KeyCode key) { return key != KeyCode::None && State().keyUp[KeyIndex(key)]; }
 
 float Input::GetAxisRaw(std::string_view axisName) {

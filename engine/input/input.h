@@ -63,6 +63,10 @@ public:
     static bool GetKey(KeyCode key);
     static bool GetKeyDown(KeyCode key);
     static bool GetKeyUp(KeyCode key);
+    // GetKeyDown for one taker: true for the first caller in the frame the
+    // key went down, false for every later one. For shortcuts, so that one
+    // press acts once however many listen for it.
+    static bool TakeKeyDown(KeyCode key);
 
     // Text typed this frame (UTF-8), for the focused text field.
     static const std::string& InputString();

@@ -14,6 +14,8 @@ constexpr std::size_t kClean = static_cast<std::size_t>(-1);
 // Cell indices are clamped to this, so ranges and their sizes stay in range
 // however far out a shape is.
 constexpr double kCellLimit = 1 << 29;
+// The flat grid never has more cells than this (a few megabytes).
+constexpr std::int64_t kMaxGridCells = 1 << 18;
 
 std::uint64_t CellKey(int x, int z) {
     return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
@@ -25,6 +27,32 @@ bool Finite(Vector3 v) {
 }
 
 }  // namespace
+
+void PhysicsWorld::CellList::Add(std::uint32_t slot) {
+    if (mCount >= kInline) {
+        if (!mSpill) mSpill = std::make_unique<std::vector<std::uint32_t>>();
+        mSpill->push_back(slot);
+    } else {
+        mInline[mCount] = slot;
+    }
+    ++mCount;
+}
+
+void PhysicsWorld::CellList::Erase(std::uint32_t slot) {
+    for (std::uint32_t i = 0; i < mCount; ++i) {
+        if (At(i) != slot) continue;
+        At(i) = At(mCount - 1);
+        --mCount;
+        if (mCount >= kInline) mSpill->pop_back();
+        return;
+    }
+}
+
+void PhysicsWorld::CellList::Replace(std::uint32_t from, std::uint32_t to) {
+    for (std::uint32_t i = 0; i < mCount; ++i) {
+        if (At(i) == from) At(i) = to;
+    }
+}
 
 PhysicsWorld& World() {
     static PhysicsWorld* world = new PhysicsWorld();
@@ -59,6 +87,7 @@ void PhysicsWorld::Add(Collider& collider) {
     ix.registered = true;
     ix.transform = &collider.GetTransform();
     ix.slot = mEntries.size();
+    mHot.emplace_back();
     Entry& e = mEntries.emplace_back();
     e.collider = &collider;
     e.order = collider.InstanceId();
@@ -80,6 +109,7 @@ void PhysicsWorld::Remove(Collider& collider) {
     const auto last = static_cast<std::uint32_t>(mEntries.size() - 1);
     if (slot != last) Renumber(last, slot);
     mEntries.pop_back();
+    mHot.pop_back();
     if (auto it = mHosted.find(ix.transform); it != mHosted.end()) {
         std::erase(it->second, &collider);
         if (it->second.empty()) mHosted.erase(it);
@@ -91,6 +121,7 @@ void PhysicsWorld::Remove(Collider& collider) {
 // Moves entry `from` into the free slot `to`, and every reference to it.
 void PhysicsWorld::Renumber(std::uint32_t from, std::uint32_t to) {
     Entry& moved = mEntries[to] = std::move(mEntries[from]);
+    mHot[to] = mHot[from];
     moved.collider->mIndex.slot = to;
     if (!moved.placed) return;
     if (moved.large) {
@@ -99,8 +130,7 @@ void PhysicsWorld::Renumber(std::uint32_t from, std::uint32_t to) {
     }
     for (int x = moved.range.x0; x <= moved.range.x1; ++x) {
         for (int z = moved.range.z0; z <= moved.range.z1; ++z) {
-            auto& cell = mCells[CellKey(x, z)];
-            std::replace(cell.begin(), cell.end(), from, to);
+            if (auto* cell = Cell(x, z, false)) cell->Replace(from, to);
         }
     }
 }
@@ -137,10 +167,10 @@ void PhysicsWorld::Reindex(std::uint32_t slot) {
     Entry& e = mEntries[slot];
     Collider::WorldGeometry geometry = e.collider->ComputeWorldGeometry();
     e.shape = geometry.shape;
-    e.bounds = geometry.bounds;
-    e.trigger = e.collider->IsTrigger();
+    mHot[slot].bounds = geometry.bounds;
+    mHot[slot].trigger = e.collider->IsTrigger();
     CellRange range;
-    const bool large = !RangeOf(e.bounds, range) || range.Count() > mSettings.maxCellsPerCollider;
+    const bool large = !RangeOf(geometry.bounds, range) || range.Count() > mSettings.maxCellsPerCollider;
     if (e.placed && large == e.large && (large || range == e.range)) return;
     Unplace(slot);
     e.large = large;
@@ -157,9 +187,88 @@ void PhysicsWorld::Place(std::uint32_t slot) {
         mLarge.push_back(slot);
         return;
     }
+    Cover(e.range);
     for (int x = e.range.x0; x <= e.range.x1; ++x) {
-        for (int z = e.range.z0; z <= e.range.z1; ++z) mCells[CellKey(x, z)].push_back(slot);
+        for (int z = e.range.z0; z <= e.range.z1; ++z) Cell(x, z, true)->Add(slot);
     }
+}
+
+PhysicsWorld::CellList* PhysicsWorld::Cell(int x, int z, bool create) {
+    if (InGrid(x, z)) {
+        auto& cell = mGrid[static_cast<std::size_t>(z - mGridZ0) * static_cast<std::size_t>(mGridW) +
+                           static_cast<std::size_t>(x - mGridX0)];
+        if (cell.Empty()) {
+            if (!create) return nullptr;
+            ++mGridOccupied;  // the caller fills it
+        }
+        return &cell;
+    }
+    if (!create) {
+        auto it = mCells.find(CellKey(x, z));
+        return it == mCells.end() ? nullptr : &it->second;
+    }
+    return &mCells[CellKey(x, z)];
+}
+
+void PhysicsWorld::DropCellIfEmpty(int x, int z) {
+    if (InGrid(x, z)) {
+        auto& cell = mGrid[static_cast<std::size_t>(z - mGridZ0) * static_cast<std::size_t>(mGridW) +
+                           static_cast<std::size_t>(x - mGridX0)];
+        if (cell.Empty()) --mGridOccupied;
+        return;
+    }
+    auto it = mCells.find(CellKey(x, z));
+    if (it != mCells.end() && it->second.Empty()) mCells.erase(it);
+}
+
+bool PhysicsWorld::Cover(const CellRange& range) {
+    if (mGridW > 0 && InGrid(range.x0, range.z0) && InGrid(range.x1, range.z1)) return true;
+    // Grown with room to spare on every side, so a collider drifting out
+    // seldom rebuilds it.
+    std::int64_t x0 = range.x0, z0 = range.z0, x1 = range.x1, z1 = range.z1;
+    if (mGridW > 0) {
+        x0 = std::min<std::int64_t>(x0, mGridX0);
+        z0 = std::min<std::int64_t>(z0, mGridZ0);
+        x1 = std::max<std::int64_t>(x1, static_cast<std::int64_t>(mGridX0) + mGridW - 1);
+        z1 = std::max<std::int64_t>(z1, static_cast<std::int64_t>(mGridZ0) + mGridH - 1);
+    }
+    const std::int64_t padX = (x1 - x0 + 1) / 4 + 2, padZ = (z1 - z0 + 1) / 4 + 2;
+    x0 -= padX;
+    x1 += padX;
+    z0 -= padZ;
+    z1 += padZ;
+    const std::int64_t w = x1 - x0 + 1, h = z1 - z0 + 1;
+    if (w * h > kMaxGridCells) return false;
+    // Move every cell list into the new grid; the entries keep their ranges.
+    std::vector<CellList> grid(static_cast<std::size_t>(w * h));
+    auto moveIn = [&](int x, int z, CellList&& cell) {
+        grid[static_cast<std::size_t>((z - z0) * w + (x - x0))] = std::move(cell);
+    };
+    for (int z = 0; z < mGridH; ++z) {
+        for (int x = 0; x < mGridW; ++x) {
+            auto& cell = mGrid[static_cast<std::size_t>(z) * static_cast<std::size_t>(mGridW) + static_cast<std::size_t>(x)];
+            if (!cell.Empty()) moveIn(mGridX0 + x, mGridZ0 + z, std::move(cell));
+        }
+    }
+    for (auto it = mCells.begin(); it != mCells.end();) {
+        const int x = static_cast<int>(static_cast<std::uint32_t>(it->first >> 32));
+        const int z = static_cast<int>(static_cast<std::uint32_t>(it->first));
+        if (x >= x0 && x <= x1 && z >= z0 && z <= z1) {
+            if (!it->second.Empty()) {
+                moveIn(x, z, std::move(it->second));
+                ++mGridOccupied;
+            }
+            it = mCells.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    mGrid = std::move(grid);
+    mGridX0 = static_cast<int>(x0);
+    mGridZ0 = static_cast<int>(z0);
+    mGridW = static_cast<int>(w);
+    mGridH = static_cast<int>(h);
+    return true;
 }
 
 void PhysicsWorld::Unplace(std::uint32_t slot) {
@@ -175,25 +284,21 @@ void PhysicsWorld::Unplace(std::uint32_t slot) {
     }
     for (int x = e.range.x0; x <= e.range.x1; ++x) {
         for (int z = e.range.z0; z <= e.range.z1; ++z) {
-            auto it = mCells.find(CellKey(x, z));
-            if (it == mCells.end()) continue;
-            auto& cell = it->second;
-            if (auto pos = std::find(cell.begin(), cell.end(), slot); pos != cell.end()) {
-                *pos = cell.back();
-                cell.pop_back();
-            }
+            auto* cell = Cell(x, z, false);
+            if (!cell) continue;
+            cell->Erase(slot);
             // Empty cells go, so a shape that wanders off leaves no trail.
-            if (cell.empty()) mCells.erase(it);
+            DropCellIfEmpty(x, z);
         }
     }
 }
 
 void PhysicsWorld::Test(std::uint32_t slot, const Sphere& sphere) {
     ++mLastTested;
-    const Entry& e = mEntries[slot];
-    if (!mSettings.queriesHitTriggers && e.trigger) return;
-    if (!Overlaps(e.bounds, sphere)) return;
-    if (std::visit([&sphere](const auto& shape) { return Overlaps(shape, sphere); }, e.shape))
+    const Hot& hot = mHot[slot];
+    if (!mSettings.queriesHitTriggers && hot.trigger) return;
+    if (!Overlaps(hot.bounds, sphere)) return;
+    if (std::visit([&sphere](const auto& shape) { return Overlaps(shape, sphere); }, mEntries[slot].shape))
         mHits.push_back(slot);
 }
 
@@ -203,10 +308,6 @@ std::size_t PhysicsWorld::Query(const Sphere& sphere, std::vector<Ref<Collider>>
     mLastTested = 0;
     if (!Finite(sphere.center) || !std::isfinite(sphere.radius) || sphere.radius < 0.0f) return 0;
     Sync();
-    if (++mMark == 0) {
-        for (Entry& e : mEntries) e.mark = 0;
-        mMark = 1;
-    }
 
     CellRange range;
     if (!RangeOf(BoundsOf(sphere), range) ||
@@ -214,23 +315,45 @@ std::size_t PhysicsWorld::Query(const Sphere& sphere, std::vector<Ref<Collider>>
         // Wider than the whole index: looking at everything is cheaper.
         for (std::uint32_t slot = 0; slot < mEntries.size(); ++slot) Test(slot, sphere);
     } else {
-        for (int x = range.x0; x <= range.x1; ++x) {
-            for (int z = range.z0; z <= range.z1; ++z) {
-                auto it = mCells.find(CellKey(x, z));
-                if (it == mCells.end()) continue;
-                for (std::uint32_t slot : it->second) {
-                    if (mEntries[slot].mark == mMark) continue;
-                    mEntries[slot].mark = mMark;
-                    Test(slot, sphere);
-                }
+        // The candidates first, then their tests: the memory each needs is
+        // asked for ahead, so the cache misses of a large index overlap
+        // instead of following one another.
+        if (mGridW > 0) {
+            for (int z = std::max(range.z0, mGridZ0); z <= std::min(range.z1, mGridZ0 + mGridH - 1); ++z) {
+                for (int x = std::max(range.x0, mGridX0); x <= std::min(range.x1, mGridX0 + mGridW - 1); ++x)
+                    __builtin_prefetch(&mGrid[static_cast<std::size_t>(z - mGridZ0) * static_cast<std::size_t>(mGridW) +
+                                              static_cast<std::size_t>(x - mGridX0)]);
             }
         }
+        mCandidates.clear();
+        for (int z = range.z0; z <= range.z1; ++z) {
+            for (int x = range.x0; x <= range.x1; ++x) {
+                if (const auto* cell = Cell(x, z, false))
+                    cell->ForEach([this](std::uint32_t slot) { mCandidates.push_back(slot); });
+            }
+        }
+        // A collider over several cells is listed in each: keep one. The
+        // lists are short, so a linear search beats sorting them.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < mCandidates.size(); ++i) {
+            const std::uint32_t slot = mCandidates[i];
+            if (std::find(mCandidates.begin(), mCandidates.begin() + static_cast<std::ptrdiff_t>(kept), slot) ==
+                mCandidates.begin() + static_cast<std::ptrdiff_t>(kept))
+                mCandidates[kept++] = slot;
+        }
+        mCandidates.resize(kept);
+        for (std::uint32_t slot : mCandidates) {
+            __builtin_prefetch(&mHot[slot]);
+            __builtin_prefetch(&mEntries[slot]);
+        }
+        for (std::uint32_t slot : mCandidates) Test(slot, sphere);
         for (std::uint32_t slot : mLarge) Test(slot, sphere);
     }
 
     std::sort(mHits.begin(), mHits.end(), [this](std::uint32_t a, std::uint32_t b) {
         return mEntries[a].order < mEntries[b].order;
     });
+    for (std::uint32_t slot : mHits) __builtin_prefetch(mEntries[slot].collider);
     for (std::uint32_t slot : mHits) {
         // A collider whose object is being destroyed stays in the index
         // until its OnDisable, which may come after other callbacks that ask.
@@ -247,6 +370,9 @@ void PhysicsWorld::Configure(const PhysicsSettings& settings) {
     mSettings = settings;
     mInvCellSize = 1.0f / settings.cellSize;
     mCells.clear();
+    mGrid.clear();
+    mGridX0 = mGridZ0 = mGridW = mGridH = 0;
+    mGridOccupied = 0;
     mLarge.clear();
     for (Entry& e : mEntries) {
         e.placed = false;
@@ -257,7 +383,7 @@ void PhysicsWorld::Configure(const PhysicsSettings& settings) {
 
 PhysicsStats PhysicsWorld::Stats() const {
     return {.colliders = mEntries.size(),
-            .cells = mCells.size(),
+            .cells = mGridOccupied + mCells.size(),
             .largeColliders = mLarge.size(),
             .lastQueryTested = mLastTested};
 }

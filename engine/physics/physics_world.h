@@ -3,10 +3,15 @@
 // Internal to engine/physics: the spatial index behind Physics.
 //
 // Each indexed collider has one entry (its world shape, bounds and grid
-// place, copied when it changed) in a dense array, so a query reads little
-// memory; grid cells and the list of large colliders hold entry numbers.
+// place, copied when it changed) in a dense array, and what a query reads
+// of every candidate (bounds, trigger flag) sits apart in a
+// second, compact array, so a query reads little memory. Grid cells and
+// the list of large colliders hold entry numbers. The cells are one flat
+// array over the area the colliders cover, grown when one lands outside
+// it; only cells past a size limit go to a hash map.
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -41,14 +46,43 @@ private:
     struct Entry {
         Collider* collider = nullptr;
         std::uint64_t order = 0;  // creation order of the collider
-        Bounds bounds;
         Collider::WorldShape shape;
-        std::uint32_t mark = 0;  // the last query that looked at it
-        bool trigger = false;
         bool placed = false;  // in cells or in the large list
         bool large = false;   // tested by every query instead of sitting in cells
         std::uint32_t largeSlot = 0;
         CellRange range;  // when placed in cells
+    };
+
+    // One cell's entry numbers: the first few inline, so a query reading a
+    // cell touches one cache line; the rest, rarely any, on the heap.
+    class CellList {
+    public:
+        bool Empty() const { return mCount == 0; }
+        void Add(std::uint32_t slot);
+        // Removes one occurrence (moving the last into its place).
+        void Erase(std::uint32_t slot);
+        void Replace(std::uint32_t from, std::uint32_t to);
+        template <typename Fn>
+        void ForEach(Fn fn) const {
+            const std::uint32_t n = mCount < kInline ? mCount : kInline;
+            for (std::uint32_t i = 0; i < n; ++i) fn(mInline[i]);
+            if (mSpill) {
+                for (std::uint32_t slot : *mSpill) fn(slot);
+            }
+        }
+
+    private:
+        static constexpr std::uint32_t kInline = 5;
+        std::uint32_t& At(std::uint32_t i) { return i < kInline ? mInline[i] : (*mSpill)[i - kInline]; }
+        std::uint32_t mCount = 0;
+        std::uint32_t mInline[kInline] = {};
+        std::unique_ptr<std::vector<std::uint32_t>> mSpill;
+    };
+
+    // The part of an entry every candidate of a query reads.
+    struct Hot {
+        Bounds bounds;
+        bool trigger = false;
     };
 
     static void OnPoseChanged(Transform& transform);
@@ -62,18 +96,33 @@ private:
     void Unplace(std::uint32_t slot);
     void Renumber(std::uint32_t from, std::uint32_t to);
     void Test(std::uint32_t slot, const Sphere& sphere);
+    // The cell's list, or null when it has none (and `create` is false).
+    CellList* Cell(int x, int z, bool create);
+    void DropCellIfEmpty(int x, int z);
+    // Makes the flat grid cover `range` too, if that keeps it within its
+    // size limit; false otherwise.
+    bool Cover(const CellRange& range);
+    bool InGrid(int x, int z) const {
+        return x >= mGridX0 && z >= mGridZ0 && x < mGridX0 + mGridW && z < mGridZ0 + mGridH;
+    }
 
     PhysicsSettings mSettings;
     float mInvCellSize = 1.0f / PhysicsSettings{}.cellSize;
     std::vector<Entry> mEntries;
+    std::vector<Hot> mHot;  // one per entry, same numbering
     std::vector<std::uint32_t> mLarge;
     std::vector<Collider*> mDirty;  // null where a collider left before the sync
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> mCells;
+    // The flat grid: mGridW x mGridH cells from cell (mGridX0, mGridZ0).
+    std::vector<CellList> mGrid;
+    int mGridX0 = 0, mGridZ0 = 0, mGridW = 0, mGridH = 0;
+    std::size_t mGridOccupied = 0;
+    // Cells outside the grid.
+    std::unordered_map<std::uint64_t, CellList> mCells;
     // Colliders by the transform of their object, for the pose listener.
     std::unordered_map<const Transform*, std::vector<Collider*>> mHosted;
     std::vector<Transform*> mWalk;
     std::vector<std::uint32_t> mHits;
-    std::uint32_t mMark = 0;
+    std::vector<std::uint32_t> mCandidates;
     std::size_t mLastTested = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/platform/device.h"
 
+#include <chrono>
 #include <mutex>
 
 namespace engine {
@@ -10,6 +11,9 @@ struct DeviceState {
     std::mutex mutex;
     std::optional<DeviceLanguage> language;
     std::optional<NetworkReachability> reachability;
+    Device::ReachabilityReader reader;
+    NetworkReachability lastRead = NetworkReachability::NotReachable;
+    std::optional<std::chrono::steady_clock::time_point> readAt;
 };
 
 DeviceState& State() {
@@ -34,7 +38,22 @@ NetworkReachability Device::Reachability() {
         std::lock_guard lock(s.mutex);
         if (s.reachability) return *s.reachability;
     }
-    return SystemNetworkReachability();
+    // Asking the system lists its interfaces; a caller may ask every frame.
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (!s.readAt || now - *s.readAt >= kReachabilityReadInterval) {
+        s.lastRead = s.reader ? s.reader() : SystemNetworkReachability();
+        s.readAt = now;
+    }
+    return s.lastRead;
+}
+
+void Device::SetReachabilityReader(ReachabilityReader reader) {
+    auto& s = State();
+    std::lock_guard lock(s.mutex);
+    s.reader = std::move(reader);
+    s.readAt.reset();
 }
 
 void Device::SetLanguageOverride(std::optional<DeviceLanguage> language) {
@@ -54,6 +73,8 @@ void Device::Reset() {
     std::lock_guard lock(s.mutex);
     s.language.reset();
     s.reachability.reset();
+    s.reader = nullptr;
+    s.readAt.reset();
 }
 
 }  // namespace engine

@@ -1,12 +1,15 @@
 #pragma once
 
 // The device queries the game makes: language and network reachability.
-// Each comes from the system, read afresh on every call, unless the app has
-// set an override (its --language and --reachability options, or a test).
+// Each comes from the system unless the app has set an override (its
+// --language and --reachability options, or a test): the language afresh on
+// every call, the reachability at most once a second.
 
 #include "engine/platform/device_language.h"
 #include "engine/platform/network_reachability.h"
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 namespace engine {
@@ -16,11 +19,17 @@ public:
     static DeviceLanguage Language();
     static NetworkReachability Reachability();
 
+    static constexpr std::chrono::seconds kReachabilityReadInterval{1};
+    // What reads the system's reachability; empty for the system itself.
+    // For tests.
+    using ReachabilityReader = std::function<NetworkReachability()>;
+    static void SetReachabilityReader(ReachabilityReader reader);
+
     // nullopt goes back to the system's answer.
     static void SetLanguageOverride(std::optional<DeviceLanguage> language);
     static void SetReachabilityOverride(std::optional<NetworkReachability> reachability);
 
-    // No overrides. For tests.
+    // No overrides, no reader, nothing read yet. For tests.
     static void Reset();
 };
 

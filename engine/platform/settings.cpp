@@ -15,6 +15,8 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -34,6 +36,9 @@ struct SettingsState {
     // The file on disk could not be read or parsed; move it aside before
     // the first write replaces it.
     bool badFile = false;
+    // The path names something that is not a file (a folder): never written.
+    bool unusable = false;
+    std::set<std::string, std::less<>> mistyped;  // keys already logged
     json values = json::object();
 };
 
@@ -46,12 +51,61 @@ std::string ErrnoText() { return std::strerror(errno); }
 
 fs::path ResolvedPath(const SettingsState& s) { return s.path.empty() ? Settings::DefaultPath() : s.path; }
 
+// A settings file that is a symbolic link is the user's way of keeping it
+// elsewhere: reads and writes go to what it points at, and the link stays.
+fs::path FileBehindLinks(fs::path path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!fs::is_symlink(path, ec)) return path;
+        const fs::path target = fs::read_symlink(path, ec);
+        if (ec) return path;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
+// Temporary files of writes that a crash or a kill cut short.
+void RemoveStaleTemporaries(const fs::path& path) {
+    const std::string prefix = path.filename().string() + ".tmp-";
+    fs::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        std::error_code kind;
+        if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;
+        std::error_code gone;
+        if (fs::remove(it->path(), gone)) Log::Info(kTag, "Removed the leftover {}", it->path().string());
+    }
+}
+
+// Where an unreadable file is kept: "<file>.bad", then "<file>.bad.2" and
+// on, so an earlier one is never overwritten. Empty once all are taken.
+fs::path FreeBackupName(const fs::path& path) {
+    constexpr int kMaxBackups = 100;
+    for (int n = 1; n <= kMaxBackups; ++n) {
+        fs::path bad = path.string() + (n == 1 ? std::string(".bad") : ".bad." + std::to_string(n));
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(bad, ec))) return bad;
+    }
+    return {};
+}
+
 void LoadLocked(SettingsState& s) {
     if (s.loaded) return;
     s.loaded = true;
     s.values = json::object();
-    const fs::path path = ResolvedPath(s);
+    s.mistyped.clear();
+    s.unusable = false;
+    const fs::path path = FileBehindLinks(ResolvedPath(s));
+    RemoveStaleTemporaries(path);
     std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        Log::Error(kTag, "Settings path {} is a directory, not a file; settings are not kept", path.string());
+        s.unusable = true;
+        return;
+    }
     if (!fs::exists(path, ec)) return;
 
     std::ifstream in(path, std::ios::binary);
@@ -94,7 +148,8 @@ void SyncFolder(const fs::path& folder) {
 }
 
 bool SaveLocked(SettingsState& s) {
-    const fs::path path = ResolvedPath(s);
+    if (s.unusable) return false;
+    const fs::path path = FileBehindLinks(ResolvedPath(s));
     fs::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
@@ -127,8 +182,10 @@ bool SaveLocked(SettingsState& s) {
     }
 
     if (s.badFile) {
-        const fs::path bad = path.string() + ".bad";
-        if (::rename(path.c_str(), bad.c_str()) == 0) {
+        const fs::path bad = FreeBackupName(path);
+        if (bad.empty()) {
+            Log::Warning(kTag, "Too many kept settings files beside {}; the unreadable one is replaced", path.string());
+        } else if (::rename(path.c_str(), bad.c_str()) == 0) {
             Log::Warning(kTag, "Kept the unreadable settings file as {}", bad.string());
         } else if (errno != ENOENT) {
             Log::Warning(kTag, "Cannot keep the unreadable settings file as {}: {}", bad.string(), ErrnoText());
@@ -154,41 +211,50 @@ void Modify(std::string_view key, Fn&& fn) {
     SaveLocked(s);
 }
 
+// A value of another type than its reader expects makes the file as
+// suspect as a corrupt one: it is logged (once a key) and the file is kept
+// aside at the next write. The value itself stays for readers of its type.
 template <typename T, typename Fn>
-T Read(std::string_view key, T defaultValue, Fn&& convert) {
+T Read(std::string_view key, T defaultValue, std::string_view expected, Fn&& convert) {
     auto& s = State();
     std::lock_guard lock(s.mutex);
     LoadLocked(s);
     const auto it = s.values.find(std::string(key));
     if (it == s.values.end()) return defaultValue;
-    return convert(*it, defaultValue);
+    if (std::optional<T> value = convert(*it)) return *value;
+    if (s.mistyped.emplace(key).second) {
+        Log::Warning(kTag, "Settings value {} is not {}; using the default", key, expected);
+    }
+    s.badFile = true;
+    return defaultValue;
 }
 
 }  // namespace
 
 std::string Settings::GetString(std::string_view key, std::string_view defaultValue) {
-    return Read<std::string>(key, std::string(defaultValue), [](const json& v, std::string fallback) {
-        return v.is_string() ? v.get<std::string>() : fallback;
+    return Read<std::string>(key, std::string(defaultValue), "a string", [](const json& v) -> std::optional<std::string> {
+        if (v.is_string()) return v.get<std::string>();
+        return std::nullopt;
     });
 }
 
 int Settings::GetInt(std::string_view key, int defaultValue) {
-    return Read<int>(key, defaultValue, [](const json& v, int fallback) {
+    return Read<int>(key, defaultValue, "an integer in the int range", [](const json& v) -> std::optional<int> {
         if (v.is_number_unsigned()) {
             const auto u = v.get<std::uint64_t>();
-            return u <= static_cast<std::uint64_t>(INT_MAX) ? static_cast<int>(u) : fallback;
-        }
-        if (v.is_number_integer()) {
+            if (u <= static_cast<std::uint64_t>(INT_MAX)) return static_cast<int>(u);
+        } else if (v.is_number_integer()) {
             const auto i = v.get<std::int64_t>();
-            return i >= INT_MIN && i <= INT_MAX ? static_cast<int>(i) : fallback;
+            if (i >= INT_MIN && i <= INT_MAX) return static_cast<int>(i);
         }
-        return fallback;
+        return std::nullopt;
     });
 }
 
 float Settings::GetFloat(std::string_view key, float defaultValue) {
-    return Read<float>(key, defaultValue, [](const json& v, float fallback) {
-        return v.is_number() ? static_cast<float>(v.get<double>()) : fallback;
+    return Read<float>(key, defaultValue, "a number", [](const json& v) -> std::optional<float> {
+        if (v.is_number()) return static_cast<float>(v.get<double>());
+        return std::nullopt;
     });
 }
 
@@ -231,6 +297,7 @@ void Settings::SetPath(const fs::path& path) {
     s.path = path;
     s.loaded = false;
     s.badFile = false;
+    s.unusable = false;
     s.values = json::object();
 }
 

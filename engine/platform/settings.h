@@ -11,7 +11,14 @@
 //
 // A file that cannot be read or parsed is logged once and treated as empty.
 // It is left in place until the next successful write, which first moves it
-// aside to "<file>.bad" for whoever wants to look at it.
+// aside for whoever wants to look at it: to "<file>.bad", or ".bad.2" and
+// on when earlier ones are there. A value of another type than its getter
+// reads gives the default and is logged, and the file is kept aside the
+// same way at the next write (the value is kept too).
+//
+// A file that is a symbolic link is read and replaced where it points. A
+// path that is a folder is refused (logged, nothing written). Temporary
+// files that a killed write left behind are removed when the file is read.
 //
 // Main-thread API; calls from other threads are serialised by a lock.
 

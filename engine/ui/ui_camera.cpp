@@ -32,6 +32,49 @@ UIState& State() {
     return state;
 }
 
+// Every UI camera that has woken, by the creation order of its object (the
+// order a scan of the loaded objects would find them in), so the per-frame
+// lookups need no scan of every object.
+std::vector<UICamera*>& Registry() {
+    static std::vector<UICamera*> cameras;
+    return cameras;
+}
+
+bool Usable(const UICamera& c) {
+    return !c.IsDestroyed() && c.GetGameObject().ActiveInHierarchy();
+}
+
+// Fills `out` (cleared first) with what All() returns.
+void CollectAll(std::vector<Ref<UICamera>>& out) {
+    out.clear();
+    for (UICamera* c : Registry()) {
+        if (Usable(*c) && c->Enabled() && c->GetCamera()) out.emplace_back(c);
+    }
+    // A stable insertion sort: there are only a few, and std::stable_sort
+    // takes a buffer from the heap on every call.
+    for (size_t i = 1; i < out.size(); ++i) {
+        for (size_t k = i; k > 0 && out[k]->GetCamera()->Depth() > out[k - 1]->GetCamera()->Depth(); --k)
+            std::swap(out[k], out[k - 1]);
+    }
+}
+
+// The first of All() without building the list: the deepest camera, the
+// earliest among equals.
+Ref<UICamera> FirstOfAll() {
+    UICamera* best = nullptr;
+    float bestDepth = 0.0f;
+    for (UICamera* c : Registry()) {
+        if (!Usable(*c) || !c->Enabled()) continue;
+        const Ref<Camera> camera = c->GetCamera();
+        if (!camera) continue;
+        if (!best || camera->Depth() > bestDepth) {
+            best = c;
+            bestDepth = camera->Depth();
+        }
+    }
+    return best ? Ref<UICamera>(best) : Ref<UICamera>();
+}
+
 // Calls `fn` on every receiver of `go` that may hear it. The list is taken
 // first and each receiver is checked again before its call, because a
 // handler may deactivate or destroy the object or its components.
@@ -61,9 +104,8 @@ void SetCurrent(const UICamera::TouchInfo& t) {
     s.current = t;
     if (t.pressedCamera) {
         s.currentCamera = t.pressedCamera->GetCamera();
-    } else {
-        auto all = UICamera::All();
-        if (!all.empty()) s.currentCamera = all.front()->GetCamera();
+    } else if (Ref<UICamera> first = FirstOfAll()) {
+        s.currentCamera = first->GetCamera();
     }
 }
 
@@ -111,7 +153,7 @@ void Release(int id, glm::vec2 pos, bool cancelled, float threshold) {
 
 }  // namespace
 
-UICamera::~UICamera() = default;
+UICamera::~UICamera() { std::erase(Registry(), this); }
 
 Ref<Camera> UICamera::GetCamera() const { return GetComponent<Camera>(); }
 
@@ -131,8 +173,8 @@ const UICamera::TouchInfo& UICamera::CurrentTouch() { return State().current; }
 
 Ref<Camera> UICamera::CurrentCamera() {
     if (State().currentCamera) return State().currentCamera;
-    auto all = All();
-    return all.empty() ? Ref<Camera>() : all.front()->GetCamera();
+    const Ref<UICamera> first = FirstOfAll();
+    return first ? first->GetCamera() : Ref<Camera>();
 }
 
 Ref<GameObject> UICamera::SelectedObject() { return State().selected; }
@@ -148,12 +190,7 @@ void UICamera::SetSelectedObject(const Ref<GameObject>& go) {
 
 std::vector<Ref<UICamera>> UICamera::All() {
     std::vector<Ref<UICamera>> out;
-    for (const Ref<UICamera>& c : FindObjectsOfType<UICamera>()) {
-        if (c->Enabled() && c->GetCamera()) out.push_back(c);
-    }
-    std::stable_sort(out.begin(), out.end(), [](const Ref<UICamera>& a, const Ref<UICamera>& b) {
-        return a->GetCamera()->Depth() > b->GetCamera()->Depth();
-    });
+    CollectAll(out);
     return out;
 }
 
@@ -198,26 +235,39 @@ Ref<GameObject> UICamera::Raycast(glm::vec2 screen, Ref<UICamera>* hitCamera) {
 void UICamera::ResetState() { State() = UIState{}; }
 
 void UICamera::Awake() {
+    auto& cameras = Registry();
+    if (std::find(cameras.begin(), cameras.end(), this) == cameras.end()) {
+        const auto id = GetGameObject().InstanceId();
+        const auto at = std::upper_bound(cameras.begin(), cameras.end(), id, [](auto v, const UICamera* c) {
+            return v < c->GetGameObject().InstanceId();
+        });
+        cameras.insert(at, this);
+    }
     if (!GetCamera()) GetGameObject().AddComponent<Camera>();
     if (Ref<UIRoot> root = Root()) root->ApplyTo(*GetCamera());
 }
 
 void UICamera::Update() {
     // The first UI camera handles the frame's pointers for all of them.
-    for (const Ref<UICamera>& c : FindObjectsOfType<UICamera>()) {
-        if (!c->Enabled()) continue;
-        if (c.Get() == this) ProcessFrame(*this);
+    for (UICamera* c : Registry()) {
+        if (!Usable(*c) || !c->Enabled()) continue;
+        if (c == this) ProcessFrame(*this);
         return;
     }
 }
 
 void UICamera::ProcessFrame(UICamera& processor) {
-    for (const Ref<UICamera>& c : All()) {
+    static std::vector<Ref<UICamera>> cameras;  // kept for its capacity
+    CollectAll(cameras);
+    for (const Ref<UICamera>& c : cameras) {
         if (Ref<UIRoot> root = c->Root()) root->ApplyTo(*c->GetCamera());
     }
+    cameras.clear();
     const float touchThreshold = processor.mTouchClickThreshold;
     // Copied: a handler may inject input, which must not touch this list.
-    const std::vector<Touch> touches = Input::Touches();
+    // (The copy keeps its capacity from frame to frame.)
+    static std::vector<Touch> touches;
+    touches.assign(Input::Touches().begin(), Input::Touches().end());
     for (const Touch& t : touches) {
         switch (t.phase) {
             case TouchPhase::Began: Press(t.fingerId, t.position); break;

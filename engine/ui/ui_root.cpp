@@ -40,11 +40,17 @@ void UIRoot::ApplyTo(Camera& camera) const {
     camera.SetOrthographicSize(static_cast<float>(ActiveHeight()) * 0.5f);
 }
 
-void UIRoot::ApplyToCameras() {
-    for (const Ref<Camera>& c : GetGameObject().GetComponentsInChildren<Camera>(FindInactive::Include)) {
-        ApplyTo(*c);
+// Every camera below `go`, inactive ones included; walked in place, since
+// it runs every frame.
+void UIRoot::ApplyBelow(GameObject& go) const {
+    for (const auto& c : go.Components()) {
+        if (c->IsDestroyed()) continue;
+        if (auto* camera = dynamic_cast<Camera*>(c.get())) ApplyTo(*camera);
     }
+    for (Transform* child : go.GetTransform().Children()) ApplyBelow(child->GetGameObject());
 }
+
+void UIRoot::ApplyToCameras() { ApplyBelow(GetGameObject()); }
 
 void UIRoot::Awake() {
     Screen::SizeChanged().Add(this, &UIRoot::OnScreenSize);

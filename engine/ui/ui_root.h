@@ -50,6 +50,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    void ApplyBelow(GameObject& go) const;
     void OnScreenSize(int width, int height);
 
     Scaling mScalingStyle = Scaling::Flexible;

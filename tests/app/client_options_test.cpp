@@ -101,6 +101,7 @@ TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
         {{"--log-level", "loud"}, "log-level"},
         {{"--reachability", "wifi"}, "reachability"},
         {{"--script", "/nonexistent/script.txt"}, "script"},
+        {{"--settings", "/tmp"}, "/tmp is a directory"},
         {{"--no-such-option"}, "no-such-option"},
     };
     for (const Case& c : cases) {

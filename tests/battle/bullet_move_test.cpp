@@ -94,5 +94,46 @@ TEST_F(BattleTest, JoinReplyBulletsAreCreatedWithoutShotEffects) {
     EXPECT_FALSE(engine::GameObject::Find("Muzzle"));
 }
 
+// A server that announces bullets and never ends them: the client keeps at
+// most 2048, ending the oldest first, with one line for the run.
+TEST_F(BattleTest, LiveBulletsAreCappedOldestFirst) {
+    StartMatch();
+    engine::Log::Capture cap;
+    constexpr int kCap = static_cast<int>(TankActorManager::kMaxLiveBullets);
+    std::vector<Ref<battle::BulletMove>> first;
+    for (int handle = 1; handle <= kCap + 3; ++handle) {
+        Send(BulletAppear(handle));
+        if (handle <= 4) first.push_back(TankActorManager::GetBullet(handle));
+    }
+    Frames(1);
+    EXPECT_EQ(TankActorManager::AllBullets().size(), TankActorManager::kMaxLiveBullets);
+    EXPECT_FALSE(first[0]);
+    EXPECT_FALSE(first[2]);
+    EXPECT_TRUE(first[3]);
+    EXPECT_FALSE(TankActorManager::GetBullet(3));
+    EXPECT_TRUE(TankActorManager::GetBullet(kCap + 3));
+    EXPECT_EQ(engine::Object::FindObjectsOfType<battle::BulletMove>().size(), TankActorManager::kMaxLiveBullets);
+    EXPECT_EQ(cap.Count("Too Many Bullets|2048"), 1u);
+}
+
+// A bullet the server never ends goes once it has flown across the arena
+// at its speed; a bullet without speed gets the slowest flight's time.
+TEST_F(BattleTest, ABulletNeverEndedByTheServerEndsAfterCrossingTheArena) {
+    StartMatch();
+    battle::BulletMove::SetArenaSpan(20);
+    engine::Log::Capture cap;
+    Send(BulletAppear(40, 0, 0, 0, 10));  // 2 s across
+    Send(BulletAppear(41, 0, 0, 0, 0));   // 20 s at the slowest
+    Frames(95);
+    ASSERT_TRUE(TankActorManager::GetBullet(40));
+    Frames(10);
+    EXPECT_FALSE(TankActorManager::GetBullet(40));
+    EXPECT_TRUE(TankActorManager::GetBullet(41));
+    Frames(905);
+    EXPECT_FALSE(TankActorManager::GetBullet(41));
+    EXPECT_EQ(engine::Object::FindObjectsOfType<battle::BulletMove>().size(), 0u);
+    EXPECT_EQ(cap.Count("Bullet Expired|"), 1u);
+}
+
 }  // namespace
 }  // namespace battletest

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "battle_fixture.h"
 
 namespace battletest {
@@ -42,6 +44,20 @@ TEST_F(BattleTest, DeathCountsGoToVictimAndKiller) {
     EXPECT_EQ(Tank(7)->KillCount(), 0);
 }
 
+TEST_F(BattleTest, CountsFromTheServerStopAtTheLargestInt) {
+    StartMatch();
+    constexpr int kMax = std::numeric_limits<int>::max();
+    auto appear = Appear({{7, "a"}, {8, "b"}});
+    appear->mutable_scappear()->mutable_szplayerlist(0)->set_deathcount(kMax);
+    appear->mutable_scappear()->mutable_szplayerlist(1)->set_killcount(kMax);
+    Send(appear);
+    Send(DeathMsg(7, 8));
+    EXPECT_EQ(Tank(7)->DeathCount(), kMax);
+    EXPECT_EQ(Tank(8)->KillCount(), kMax);
+    EXPECT_EQ(mHud->LastRank(7)->mDeathCount, kMax);
+    EXPECT_EQ(mHud->LastRank(8)->mRankKill, kMax);
+}
+
 TEST_F(BattleTest, ReliveRefillsAmmunitionAndPlacesTheTank) {
     auto local = StartMatch();
     local->SetBulletCount(2, 8);
@@ -60,10 +76,19 @@ TEST_F(BattleTest, ReliveRefillsAmmunitionAndPlacesTheTank) {
 
 TEST_F(BattleTest, PlayerAppearWithAKnownHandleReplacesTheEntryButNeverTheLocalTank) {
     auto local = StartMatch({{7, "old"}});
+    Frames(1);  // the remote tank makes its name tag
     auto old = Tank(7);
-    Send(Appear({{7, "new"}}));
+    ASSERT_EQ(mHud->mTags.size(), 1u);
+    // Repeated appears of one handle keep one tank (and one tag) in the scene.
+    for (int i = 0; i < 3; ++i) {
+        Send(Appear({{7, "new"}}));
+        Frames(1);
+    }
     EXPECT_EQ(Tank(7)->NickName(), "new");
-    EXPECT_TRUE(old);  // left in the scene
+    EXPECT_FALSE(old);
+    EXPECT_FALSE(mHud->mTags[0]);
+    EXPECT_EQ(engine::Object::FindObjectsOfType<battle::TankActor>().size(), 2u);
+    EXPECT_EQ(std::count_if(mHud->mTags.begin(), mHud->mTags.end(), [](const auto& t) { return bool(t); }), 1);
     Send(Appear({{kLocal, "impostor"}}));
     EXPECT_TRUE(Tank(kLocal) == local);
     EXPECT_TRUE(TankActorManager::GetLocalPlayer() == local);

@@ -106,3 +106,18 @@ TEST_F(DeviceTest, OverridesWinUntilClearedOrReset) {
     Device::Reset();
     EXPECT_EQ(Device::Reachability(), SystemNetworkReachability());
 }
+
+// The system's answer is read at most once a second, however often the HUD asks.
+TEST_F(DeviceTest, ReachabilityIsReadFromTheSystemAtMostOnceASecond) {
+    int reads = 0;
+    Device::SetReachabilityReader([&] {
+        ++reads;
+        return NetworkReachability::ReachableViaLocalAreaNetwork;
+    });
+    for (int i = 0; i < 10000; ++i) {
+        EXPECT_EQ(Device::Reachability(), NetworkReachability::ReachableViaLocalAreaNetwork);
+    }
+    // Two when the calls straddle the end of a second.
+    EXPECT_GE(reads, 1);
+    EXPECT_LE(reads, 2);
+}

@@ -38,19 +38,19 @@ TEST_F(ResourcesTest, FindsFilesByPathWithOrWithoutExtension) {
 }
 
 TEST_F(ResourcesTest, EarlierRootsAndRegisteredResourcesComeFirst) {
-    WriteFile(mSecond.Path() / "Export" / "Japanese", "second");
-    EXPECT_EQ(Resources::LoadText("Export/Japanese"), "second");
-    WriteFile(mFirst.Path() / "Export" / "Japanese.bytes", "first");
-    EXPECT_EQ(Resources::LoadText("Export/Japanese"), "first");
+    WriteFile(mSecond.Path() / "Export" / "Fixture", "second");
+    EXPECT_EQ(Resources::LoadText("Export/Fixture"), "second");
+    WriteFile(mFirst.Path() / "Export" / "Fixture.bytes", "first");
+    EXPECT_EQ(Resources::LoadText("Export/Fixture"), "first");
 
-    ASSERT_TRUE(Resources::Register("Export/Japanese", std::string_view("in memory")));
-    EXPECT_EQ(Resources::LoadText("./Export//Japanese"), "in memory");
-    Resources::Unregister("Export/Japanese");
-    EXPECT_EQ(Resources::LoadText("Export/Japanese"), "first");
+    ASSERT_TRUE(Resources::Register("Export/Fixture", std::string_view("in memory")));
+    EXPECT_EQ(Resources::LoadText("./Export//Fixture"), "in memory");
+    Resources::Unregister("Export/Fixture");
+    EXPECT_EQ(Resources::LoadText("Export/Fixture"), "first");
 
     Resources::Reset();
     EXPECT_EQ(Resources::Roots(), Resources::DefaultRoots());
-    EXPECT_EQ(Resources::LoadText("Export/Japanese"), std::nullopt);
+    EXPECT_EQ(Resources::LoadText("Export/Fixture"), std::nullopt);
 }
 
 TEST_F(ResourcesTest, RefusesPathsThatLeaveTheResourceRoots) {

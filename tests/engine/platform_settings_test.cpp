@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 using namespace engine;
 using engine::test::ReadFile;
@@ -94,6 +95,76 @@ TEST_F(SettingsTest, StaleTemporaryFileFromACrashIsIgnored) {
     EXPECT_EQ(Settings::GetString("NickName"), "old");
     EXPECT_EQ(Settings::GetString("UserUUID"), "u-1");
     EXPECT_FALSE(fs::exists(mDir.Path() / "settings.json.bad"));
+}
+
+// Writes killed before their rename leave temporaries; the next start removes
+// them (and only them).
+TEST_F(SettingsTest, LeftoverTemporariesAreRemovedAtStart) {
+    WriteFile(mFile, R"({"NickName": "old"})");
+    for (const char* name : {"settings.json.tmp-AbC123", "settings.json.tmp-x9"})
+        WriteFile(mDir.Path() / name, std::string(200000, 'x'));
+    WriteFile(mDir.Path() / "other.json.tmp-AbC123", "{}");
+    Reopen();
+    EXPECT_EQ(Settings::GetString("NickName"), "old");
+    EXPECT_FALSE(fs::exists(mDir.Path() / "settings.json.tmp-AbC123"));
+    EXPECT_FALSE(fs::exists(mDir.Path() / "settings.json.tmp-x9"));
+    EXPECT_TRUE(fs::exists(mDir.Path() / "other.json.tmp-AbC123"));
+    EXPECT_TRUE(fs::exists(mFile));
+}
+
+TEST_F(SettingsTest, ASymbolicLinkIsWrittenThroughToItsTarget) {
+    const fs::path target = mDir.Path() / "real" / "mine.json";
+    WriteFile(target, R"({"NickName": "old"})");
+    fs::create_symlink("real/mine.json", mFile);
+    Reopen();
+    EXPECT_EQ(Settings::GetString("NickName"), "old");
+    Settings::SetString("NickName", "new");
+    EXPECT_TRUE(fs::is_symlink(mFile));
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(target))["NickName"], "new");
+}
+
+// A folder given as the settings file is never renamed or replaced.
+TEST_F(SettingsTest, AFolderForTheFileIsRefused) {
+    fs::create_directories(mFile);
+    WriteFile(mFile / "keep.txt", "mine");
+    Reopen();
+    Settings::SetString("NickName", "x");
+    EXPECT_TRUE(mLog.Contains("is a directory"));
+    EXPECT_FALSE(Settings::Save());
+    EXPECT_EQ(Settings::GetString("NickName"), "x");  // held for the run
+    EXPECT_TRUE(fs::is_directory(mFile));
+    EXPECT_EQ(ReadFile(mFile / "keep.txt"), "mine");
+    EXPECT_FALSE(fs::exists(mDir.Path() / "settings.json.bad"));
+}
+
+// Each unreadable file is kept: a later one never replaces an earlier backup.
+TEST_F(SettingsTest, BackupsOfUnreadableFilesAreNumbered) {
+    const std::vector<std::string> corrupt{"{1", "{2", "{3"};
+    for (const std::string& text : corrupt) {
+        WriteFile(mFile, text);
+        Reopen();
+        Settings::SetString("NickName", "n");
+    }
+    EXPECT_EQ(ReadFile(mDir.Path() / "settings.json.bad"), "{1");
+    EXPECT_EQ(ReadFile(mDir.Path() / "settings.json.bad.2"), "{2");
+    EXPECT_EQ(ReadFile(mDir.Path() / "settings.json.bad.3"), "{3");
+}
+
+// A value another getter's type cannot read is logged, and the file is kept
+// aside at the next write as a corrupt one would be; nothing else is lost.
+TEST_F(SettingsTest, AValueOfTheWrongTypeIsLoggedAndTheFileKeptAside) {
+    const std::string original = R"({"NickName": 5, "UserUUID": "u-1"})";
+    WriteFile(mFile, original);
+    Reopen();
+    EXPECT_EQ(Settings::GetString("NickName", "d"), "d");
+    EXPECT_EQ(Settings::GetString("NickName", "d"), "d");
+    EXPECT_EQ(mLog.Count("Settings value NickName is not a string"), 1u);
+    Settings::SetString("Other", "o");
+    EXPECT_EQ(ReadFile(mDir.Path() / "settings.json.bad"), original);
+    Reopen();
+    EXPECT_EQ(Settings::GetString("UserUUID"), "u-1");
+    EXPECT_EQ(Settings::GetInt("NickName"), 5);
+    EXPECT_EQ(Settings::GetString("Other"), "o");
 }
 
 TEST_F(SettingsTest, CorruptFileIsLoggedOnceKeptAsideAndReplacedOnlyByAWrite) {

@@ -193,3 +193,27 @@ TEST_F(Index, ReconfiguringKeepsTheColliders) {
     EXPECT_EQ(Physics::Stats().largeColliders, 0u);
     EXPECT_EQ(Hits({5, 0, 5}, 1.0f), (Strings{"a", "b"}));
 }
+
+// Colliders too far apart for one flat grid, crowded cells and a collider
+// that travels out and back: found where they are, and nothing stays behind.
+TEST_F(Index, FarApartAndCrowdedCollidersAreFound) {
+    for (int i = 0; i < 8; ++i) Place("crowd" + std::to_string(i), {0.5f, 0, 0.5f})->AddComponent<SphereCollider>();
+    auto far = Place("far", {1.0e6f, 0, -1.0e6f});
+    far->AddComponent<SphereCollider>();
+    auto traveller = Place("traveller", {10, 0, 10});
+    traveller->AddComponent<SphereCollider>();
+
+    EXPECT_EQ(Hits({0.5f, 0, 0.5f}, 0.1f).size(), 8u);
+    EXPECT_EQ(Hits({1.0e6f, 0, -1.0e6f}, 1.0f), Strings{"far"});
+    for (Vector3 at : {Vector3{-5.0e5f, 0, 3.0e5f}, Vector3{400, 0, -300}, Vector3{10, 0, 10}}) {
+        traveller->GetTransform().SetPosition(at);
+        EXPECT_EQ(Hits(at, 1.0f), Strings{"traveller"}) << at.x;
+    }
+    EXPECT_TRUE(Hits({400, 0, -300}, 1.0f).empty());
+
+    Object::Destroy(Ref<GameObject>(GameObject::Find("crowd3")));
+    Engine::Step(0.02);
+    EXPECT_EQ(Hits({0.5f, 0, 0.5f}, 0.1f).size(), 7u);
+    Engine::Reset();
+    EXPECT_EQ(Physics::Stats().cells, 0u);
+}

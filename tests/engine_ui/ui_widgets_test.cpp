@@ -10,6 +10,7 @@
 #include "engine/ui/ui_automation.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_input.h"
+#include "engine/ui/ui_key_button.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_tools.h"
 #include "ui_fixture.h"
@@ -49,6 +50,43 @@ TEST_F(UIWidgetsTest, ScriptClickReachesTheNamedButtonThroughTheUICamera) {
     EXPECT_FALSE(UIAutomation::Click("JoinButton", &error));
     EXPECT_EQ(error, "no active button named JoinButton");
     EXPECT_FALSE(UIAutomation::Click("Nothing", &error));
+}
+
+TEST_F(UIWidgetsTest, KeyShortcutPressesOnlyTheTopmostButtonOncePerPress) {
+    // A screen's main button under a message box whose close button takes
+    // the same key and hides the box.
+    int joins = 0, closes = 0, owner = 0;
+    Ref<GameObject> join = Widget("Join", 0, 0, 160, 60, 5);
+    join->AddComponent<UIButton>()->onClick.Add(&owner, [&] { ++joins; });
+    join->AddComponent<UIKeyButton>()->mKey = KeyCode::Return;
+    Ref<GameObject> box = Widget("Box", 0, 0, 400, 300, 100);
+    Ref<GameObject> close = Widget("Close", 0, -90, 160, 60, 102, box);
+    close->AddComponent<UIButton>()->onClick.Add(&owner, [&] {
+        ++closes;
+        box->SetActive(false);
+    });
+    close->AddComponent<UIKeyButton>()->mKey = KeyCode::Return;
+    close->AddComponent<UIKeyButton>()->mKey = KeyCode::Escape;
+
+    Input::InjectKey(KeyCode::Return, true);
+    Step(3);  // held: one press
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(joins, 0) << "the press that closed the box must not reach the screen behind it";
+    Input::InjectKey(KeyCode::Return, false);
+    Input::InjectKey(KeyCode::Escape, true);
+    Step();
+    EXPECT_EQ(closes, 1);  // the box is gone: Escape has no taker left
+    Input::InjectKey(KeyCode::Return, true);
+    Step();
+    EXPECT_EQ(joins, 1);
+
+    // A disabled button takes no shortcut.
+    join->GetComponent<UIButton>()->SetIsEnabled(false);
+    Input::InjectKey(KeyCode::Return, false);
+    Step();
+    Input::InjectKey(KeyCode::Return, true);
+    Step();
+    EXPECT_EQ(joins, 1);
 }
 
 TEST_F(UIWidgetsTest, InputFieldTakesFocusTypedTextAndItsLimit) {

@@ -22,6 +22,10 @@
 #include "gsproto.pb.h"
 #include "hud/hud_trace.h"
 #include "hud/ui_battle.h"
+#include "hud/ui_radar.h"
+#include "engine/ui/ui_root.h"
+#include "engine/ui/ui_widget.h"
+#include <tuple>
 #include "login/login_manager.h"
 #include "login/ui_login_setting.h"
 #include "net/network_manager.h"
@@ -116,6 +120,35 @@ TEST_F(UIBattleSceneTest, TheHudHasEveryPanelAndIsTheCurrentOne) {
     EXPECT_EQ(trace["ammo_row"].dump(), R"({"shown":8,"masked":0})");
     EXPECT_TRUE(trace["ping"].is_null());
     EXPECT_FALSE(trace["fps"].is_null());
+}
+
+// The root's height follows the screen, so on every landscape screen from
+// 4:3 to 21:9 each widget shown is wholly on the screen (the sticks' touch
+// areas included: they are boxes, not widgets, and sit inside the design).
+TEST_F(UIBattleSceneTest, EveryHudElementIsOnScreenOnEveryLandscapeAspect) {
+    Ref<UIBattle> hud = LoadBattle();
+    ASSERT_TRUE(hud);
+    const GameObject& root = hud->GetTransform().Parent()->GetGameObject();
+    for (const auto& [w, h, height] : {std::tuple{1024, 768, 852}, {1280, 800, 710}, {1136, 640, 640},
+                                       {1920, 1080, 640}, {2560, 1080, 640}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        engine::Screen::SetSize(w, h);
+        Step(1);
+        EXPECT_EQ(root.GetComponent<engine::UIRoot>()->ManualHeight(), height);
+        int widgets = 0;
+        for (const Ref<engine::UIWidget>& widget : engine::UIWidget::DrawList(root)) {
+            ++widgets;
+            for (const glm::vec3& corner : widget->WorldCorners()) {
+                const glm::vec3 p = hud->mOverlayCamera->WorldToScreenPoint(corner);
+                EXPECT_TRUE(p.x >= -0.5f && p.x <= w + 0.5f && p.y >= -0.5f && p.y <= h + 0.5f)
+                    << widget->GetGameObject().Name() << " at " << p.x << ", " << p.y;
+            }
+        }
+        EXPECT_GT(widgets, 30);
+    }
+    const nlohmann::ordered_json radar = hud::TraceHud()["radar"];
+    EXPECT_EQ(radar.dump(), R"({"mini_radius":50.0,"radar_radius":30.0,"self_rotation":0.0,"slots":[]})");
+    EXPECT_EQ(engine::Object::FindObjectOfType<hud::UIRadar>()->mRadarTankArray.size(), 9u);
 }
 
 TEST_F(UIBattleSceneTest, ReliveButtonSendsTheReviveRequest) {

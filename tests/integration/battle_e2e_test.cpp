@@ -29,7 +29,7 @@ TEST_F(BattleE2E, MatchWithHuntingBotsDeathReviveResultAndASecondMatch) {
     constexpr double kRejoinAt = kOkAt + 1.0;
     constexpr double kRun = kRejoinAt + kMatch + 2.0;  // the second match ends before this
     const int port = StartServer({"--bots", "4", "--seed", "11", "--match-seconds", fmt::format("{}", kMatch),
-                                  "--bots-hunt-humans"});
+                                  "--bots-hunt-humans", "--bot-skill", "hard", "--spawn-protection", "0"});
     ASSERT_GT(port, 0);
     // The revive control is only there while the tank is dead: the clicks
     // that come due at other times are skipped.
@@ -83,6 +83,9 @@ TEST_F(BattleE2E, MatchWithHuntingBotsDeathReviveResultAndASecondMatch) {
             const Json& l = *(*match)[i];
             const Json* me = LocalTankIn(l);
             if (!me) continue;
+            // In front of or behind the tank's own camera; while the tank is
+            // dead the death camera draws and places the tags.
+            const bool ownCamera = (*me)["active"] == true;
             const Vec3 at = ToVec3((*me)["pos"]);
             for (const Json& t : l["tanks"]) {
                 if (t["local"] == true) continue;
@@ -93,6 +96,7 @@ TEST_F(BattleE2E, MatchWithHuntingBotsDeathReviveResultAndASecondMatch) {
                 }
                 const Json* before = TankIn(*(*match)[i - 1], t["handle"]);
                 if (!before || (*before)["active"] != true) continue;  // the tag comes with the next frame
+                if (!ownCamera) continue;
                 const Vec3 p = ToVec3(t["pos"]);
                 const double dx = p[0] - at[0], dz = p[2] - at[2];
                 if (tag.is_array()) ++shown[t["handle"]];

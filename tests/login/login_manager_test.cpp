@@ -8,6 +8,7 @@
 #include "login/build_system_config.h"
 #include "login/ui_tips.h"
 #include "engine/ui/ui_automation.h"
+#include "../net/loopback_server.h"
 #include "login_fixture.h"
 
 namespace login::testing {
@@ -23,8 +24,8 @@ TEST_F(LoginManagerTest, StartUpChoosesTheServerAndLoadsTheLoginScene) {
         int port;
     };
     const std::vector<Case> cases = {
-        {0, 0, std::string(BuildSystemConfig::INTRANET_ROUTER_SERVER), 1000},
-        {1, 0, std::string(BuildSystemConfig::PUBLIC_ROUTER_SERVER), 1000},
+        {0, 0, std::string(BuildSystemConfig::INTRANET_ROUTER_SERVER), BuildSystemConfig::ROUTER_PORT},
+        {1, 0, std::string(BuildSystemConfig::PUBLIC_ROUTER_SERVER), BuildSystemConfig::ROUTER_PORT},
         {5, 0, "", 443},
         {0, 4000, "127.0.0.1", 4000},
     };
@@ -176,6 +177,50 @@ TEST_F(LoginManagerTest, LateEchoBeforeTheSecondMissResetsTheCount) {
     EXPECT_EQ(Manager()->mBeatFrequency, 0);
     EXPECT_EQ(SentCommands(), std::vector<int>{GSProto::CMD_PING});
     EXPECT_TRUE(Manager()->IsInvoking("PingTick"));
+}
+
+// A flood of echoes nobody asked for: only the one answering the ping in
+// flight sets the delay.
+TEST_F(LoginManagerTest, OnlyTheEchoOfThePingInFlightCounts) {
+    Boot();
+    std::vector<float> delays;
+    Manager()->mOnPingEvent.Add(this, [&](float d) { delays.push_back(d); });
+    Manager()->OnRecvPackage(Echo());  // before any ping
+    JoinBattle();
+    Step(5);
+    for (int i = 0; i < 100; ++i) Manager()->OnRecvPackage(Echo());
+    ASSERT_EQ(delays.size(), 1u);
+    EXPECT_GT(delays[0], 0.0f);
+    const float delay = Manager()->mPingTime;
+    StepSeconds(1.0);
+    Manager()->OnRecvPackage(Echo());
+    EXPECT_EQ(delays.size(), 1u);
+    EXPECT_EQ(Manager()->mPingTime, delay);
+}
+
+// A server that takes the connection and never answers the join.
+TEST_F(LoginManagerTest, AJoinWithoutReplyIsGivenUpAfterTenSeconds) {
+    nettest::LoopbackServer server;
+    Boot({.server = ServerChoice{"127.0.0.1", server.Port()}, .urlIndex = 2});
+    Manager()->OnJoinGameClick();
+    nettest::Peer peer = server.Accept();
+    ASSERT_TRUE(peer.Valid());
+    ASSERT_TRUE(nettest::PumpUntil([] { return Manager()->LoginState() == enLoginState_SendingFastJoin; },
+                                   [] { Step(); }));
+    ASSERT_GT(peer.Read(4).size(), 0u);  // the join came
+    StepSeconds(LoginManager::kJoinTimeoutSeconds - 1);
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_SendingFastJoin);
+    EXPECT_FALSE(ObjectActive("Tips"));
+    StepSeconds(1.1);
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_Begin);
+    ASSERT_TRUE(ObjectActive("Tips"));
+    EXPECT_EQ(engine::GameObject::Find("Tips")->GetComponent<UITips>()->Text(), "Please check your network connection.");
+    EXPECT_TRUE(peer.SeesClose());
+    // "Join" starts afresh.
+    Manager()->OnJoinGameClick();
+    EXPECT_TRUE(server.Accept().Valid());
+    EXPECT_TRUE(nettest::PumpUntil([] { return Manager()->LoginState() == enLoginState_SendingFastJoin; },
+                                   [] { Step(); }));
 }
 
 TEST_F(LoginManagerTest, MissedTicksOnTheLoginScreenOnlyStopTheTimer) {

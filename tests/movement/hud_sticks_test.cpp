@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "controller_fixture.h"
+#include "engine/input/input.h"
+#include "engine/math/rotation.h"
 #include "hud/ui_battle.h"
+#include "hud/ui_desktop_input.h"
 #include "movement/joystick_builder.h"
 #include "movement/movement_trace.h"
 
@@ -71,6 +74,78 @@ TEST_F(HudSticksTest, ShowInputHidesAndShowsBothSticks) {
     mHud->ShowInput(true);
     EXPECT_TRUE(mLeft->GetGameObject().ActiveSelf());
     EXPECT_TRUE(mRight->GetGameObject().ActiveSelf());
+}
+
+// The keyboard and the mouse go through the same handlers: W drives as the
+// left stick pushed up, the right mouse button aims at the ground under the
+// pointer and fires on release, Space fires along the current aim.
+class DesktopInputTest : public HudSticksTest {
+protected:
+    void SetUp() override {
+        HudSticksTest::SetUp();
+        engine::Input::Reset();
+        engine::Input::InstallFrameHook();
+        mHud->GetGameObject().AddComponent<hud::UIDesktopInput>()->mHud = mHud;
+    }
+    void TearDown() override {
+        engine::Input::Reset();
+        HudSticksTest::TearDown();
+    }
+    // The tank camera as the game builds it: above and behind, looking down.
+    static void LikeTheGameCamera(const Ref<battle::TankActor>& tank) {
+        engine::Transform& cam = tank->mCamera->GetTransform();
+        cam.SetLocalPosition({0.0f, 9.0f, -7.0f});
+        cam.SetLocalRotation(engine::QuatFromEuler(52.0f, 0.0f, 0.0f));
+    }
+};
+
+TEST_F(DesktopInputTest, KeysDriveAsTheLeftStickAndStopWhenLetGo) {
+    Ref<battle::TankActor> local = StartMatch();
+    Sent();
+    const glm::vec3 start = Pos(local);
+    engine::Input::InjectKey(engine::KeyCode::W, true);
+    Frames(2);
+    EXPECT_NEAR(Pos(local).z, start.z + 0.16f, 1e-5f);
+    EXPECT_NEAR(Pos(local).x, start.x, 1e-5f);
+    engine::Input::InjectKey(engine::KeyCode::D, true);  // W and D: diagonal, at the same speed
+    Frames(1);
+    EXPECT_NEAR(Pos(local).x, start.x + 0.08f / std::sqrt(2.0f), 1e-5f);
+    engine::Input::InjectKey(engine::KeyCode::W, false);
+    engine::Input::InjectKey(engine::KeyCode::D, false);
+    Frames(2);
+    const std::size_t moves = Sent().size();
+    const glm::vec3 stopped = Pos(local);
+    Frames(3);
+    EXPECT_EQ(Pos(local), stopped);
+    EXPECT_TRUE(Sent().empty()) << "after " << moves << " moves";
+}
+
+TEST_F(DesktopInputTest, RightMouseAimsAtTheGroundUnderThePointerAndSpaceFires) {
+    Ref<battle::TankActor> local = StartMatch();
+    LikeTheGameCamera(local);
+    Sent();
+    // The pointer over the ground 3 units right of and 3 ahead of the tank:
+    // a quarter turn's half, which a screen-space angle would not give.
+    const glm::vec3 target = Pos(local) + glm::vec3(3.0f, 0.0f, 3.0f);
+    const glm::vec3 screen = local->mCamera->WorldToScreenPoint(target);
+    engine::Input::InjectMouseMove({screen.x, screen.y});
+    engine::Input::InjectMouseButton(engine::MouseButton::Right, true);
+    Frames(2);
+    EXPECT_TRUE(Sent().empty()) << "aiming alone sends nothing";
+    engine::Input::InjectMouseButton(engine::MouseButton::Right, false);
+    Frames(2);
+    std::vector<GSProto::CSMessage> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].move().szmovelist(0).bfire());
+    EXPECT_NEAR(sent[0].move().szmovelist(0).shootrotation(), engine::kPi / 4.0f, 1e-3f);
+
+    engine::Input::InjectKey(engine::KeyCode::Space, true);
+    Frames(3);  // held: one shot only
+    sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].move().szmovelist(0).bfire());
+    EXPECT_NEAR(sent[0].move().szmovelist(0).shootrotation(), engine::kPi / 4.0f, 1e-3f);
+    EXPECT_EQ(local->GetCurBulletCount(), 6);
 }
 
 }  // namespace

@@ -144,5 +144,38 @@ TEST(RemoteReplayTest, ClearDropsQueueCurrentMoveAndClock) {
     EXPECT_FALSE(replay.Step(0.1f, Vector3{0.0f}));
 }
 
+// A server that floods moves (long ones, or many of no duration) cannot make
+// a tank replay minutes behind: the backlog is cut, the tank snaps to where
+// the dropped moves end and replays only the newest.
+TEST(RemoteReplayTest, ABacklogOfSecondsIsCutToItsNewestMoves) {
+    struct Case {
+        float dt;
+        int count;
+    };
+    for (const Case c : {Case{0.1f, 31}, Case{0.0f, 513}}) {
+        SCOPED_TRACE(c.count);
+        RemoteReplay replay;
+        bool cut = false;
+        for (int i = 1; i <= c.count; ++i) cut = replay.Add(To({static_cast<float>(i), 0, 0}, c.dt)) || cut;
+        ASSERT_TRUE(cut);
+        EXPECT_LE(replay.QueuedSeconds(), RemoteReplay::kKeepSeconds + 1e-4f);
+        EXPECT_LE(replay.QueuedCount(), RemoteReplay::kKeepMoves);
+        const float firstKept = static_cast<float>(c.count) - static_cast<float>(replay.QueuedCount()) + 1;
+        // The first step snaps at least to the end of the last dropped move.
+        auto pose = replay.Step(0.0f, Vector3{0.0f});
+        ASSERT_TRUE(pose);
+        EXPECT_GE(pose->position.x, firstKept - 1);
+        Vector3 at = pose->position;
+        for (int i = 0; i < 60 && (pose = replay.Step(0.02f, at)); ++i) at = pose->position;
+        EXPECT_FLOAT_EQ(at.x, static_cast<float>(c.count));
+    }
+    // Up to the bound nothing is dropped.
+    RemoteReplay replay;
+    bool cut = false;
+    for (int i = 0; i < 29; ++i) cut = replay.Add(To({1, 0, 0}, 0.1f)) || cut;
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(replay.QueuedCount(), 29u);
+}
+
 }  // namespace
 }  // namespace movement

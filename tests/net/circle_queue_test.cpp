@@ -145,3 +145,47 @@ TEST(CircleQueue, SingleProducerSingleConsumerAcrossThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> Joined(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+    std::vector<uint8_t> out(a.begin(), a.end());
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+}  // namespace
+
+// The copy-free sides: spans of the held bytes and of the free room, split
+// where they wrap, at every starting position of a small queue.
+TEST(CircleQueue, SpansSeeTheHeldBytesAndTheRoomInOrder) {
+    for (int start = 0; start < 8; ++start) {
+        CircleQueue q(8);
+        auto pad = Seq(8);
+        int n = start;
+        ASSERT_TRUE(q.PushData(pad.data(), 0, start));
+        ASSERT_TRUE(q.PopData(nullptr, 0, n));
+
+        // Written through the free spans: 7 of 8 bytes at most.
+        auto room = q.GetFreeSpans();
+        ASSERT_EQ(room.Size(), 7) << start;
+        EXPECT_EQ(room.first.size(), static_cast<size_t>(std::min(7, 8 - start))) << start;
+        const auto data = Seq(5, 40);
+        for (size_t i = 0; i < data.size(); ++i)
+            (i < room.first.size() ? room.first[i] : room.second[i - room.first.size()]) = data[i];
+        q.Commit(5);
+        EXPECT_EQ(q.GetDataSize(), 5);
+        EXPECT_EQ(q.GetFreeSpans().Size(), 2);
+
+        // Read back through the held spans, partly consumed.
+        auto held = q.PeekSpans(100);
+        EXPECT_EQ(Joined(held.first, held.second), data) << start;
+        EXPECT_EQ(q.PeekSpans(3).Size(), 3);
+        q.Consume(3);
+        held = q.PeekSpans(100);
+        EXPECT_EQ(Joined(held.first, held.second), (std::vector<uint8_t>{43, 44})) << start;
+        q.Consume(2);
+        EXPECT_EQ(q.GetDataSize(), 0);
+        EXPECT_EQ(q.PeekSpans(4).Size(), 0);
+    }
+}

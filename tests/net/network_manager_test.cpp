@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/post.hpp>
 #include <mutex>
@@ -124,7 +125,28 @@ TEST_F(Transport, PeerThatClosesAtOnceIsALostConnection) {
     EXPECT_FALSE(NetworkManager::HasSocket());
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(closed.load(), 1);
+    // A server ending the connection is not a failure of ours.
+    const auto lines = cap.Sink().Lines();
+    const auto lost = std::find_if(lines.begin(), lines.end(), [](const engine::LogLine& l) {
+        return l.message == "Receive fail|connection closed by peer";
+    });
+    ASSERT_NE(lost, lines.end());
+    EXPECT_EQ(lost->level, engine::LogLevel::Info);
     EXPECT_EQ(cap.Count("Receive fail|"), 1u);
+}
+
+// A flood already received is handed on over several frames, in order.
+TEST_F(Transport, OneFrameDeliversABoundedShareOfAFlood) {
+    LoopbackServer server;
+    Peer peer = ConnectTo(server);
+    const auto sent = Pattern(300000, 7);
+    ASSERT_TRUE(peer.Send(sent));
+    ASSERT_TRUE(PumpUntil([] { return NetworkManager::ReceiveQueue().GetDataSize() == 300000; }, [] {}));
+    Frame();
+    EXPECT_GT(received.size(), 0u);
+    EXPECT_LE(received.size(), static_cast<size_t>(NetworkManager::kMaxPumpBytes));
+    ASSERT_TRUE(Pump([&] { return received.size() == sent.size(); }));
+    EXPECT_EQ(received, sent);
 }
 
 TEST_F(Transport, QueuedBeforeConnectIsDroppedQueuedWhileConnectingIsSent) {

@@ -3,10 +3,12 @@
 #include <google/protobuf/stubs/logging.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <stdexcept>
 
 #include "engine/core/log.h"
+#include "loopback_server.h"
 #include "net_fixture.h"
 
 using engine::Log;
@@ -139,6 +141,40 @@ TEST_F(Codec, ParsesFramesWhateverTheChunking) {
     EXPECT_EQ(PBNetworkWrapper::CacheQueue().GetDataSize(), 0);
 }
 
+// Frames are parsed where they lie in the reassembly queue; one that wraps
+// past the end of its storage (header or payload) must come out whole.
+TEST_F(Codec, FramesWrappingPastTheQueueEndAreParsedWhole) {
+    const auto s = Stream(2);
+    auto& q = PBNetworkWrapper::CacheQueue();
+    std::vector<uint8_t> filler(static_cast<size_t>(q.GetSpace()));
+    for (size_t before = 1; before <= s.size(); ++before) {
+        handles.clear();
+        q.Clear();
+        int n = q.GetSpace() - static_cast<int>(before);
+        ASSERT_TRUE(q.PushData(filler.data(), 0, n));
+        ASSERT_TRUE(q.PopData(nullptr, 0, n));
+        Feed(s, 0, s.size());
+        ASSERT_EQ(handles, (std::vector<int>{1000, 1001})) << before << " bytes before the end";
+        EXPECT_EQ(q.GetDataSize(), 0);
+    }
+}
+
+// Decoded messages are reused once released; one a subscriber keeps is not.
+TEST_F(Codec, KeptMessagesStayAsDecoded) {
+    std::vector<PBNetworkWrapper::MessagePtr> kept;
+    PBNetworkWrapper::mRecvEvent.Add(&kept, [&](const PBNetworkWrapper::MessagePtr& m) {
+        if (m->scdeath().entityhandle() % 10 == 0) kept.push_back(m);
+    });
+    const auto s = Stream(300);
+    Feed(s, 0, s.size());
+    ASSERT_EQ(kept.size(), 30u);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(kept[i]->scdeath().entityhandle(), static_cast<int>(1000 + 10 * i));
+        EXPECT_EQ(kept[i]->scdeath().irelivetime(), (1000 + 10 * static_cast<int>(i)) % 7);
+    }
+    EXPECT_EQ(handles.size(), 300u);
+}
+
 TEST_F(Codec, FrameOverThreeChunksRaisesAfterTheThird) {
     const auto f = Frame(Death(42));
     Feed(f, 0, 1);
@@ -162,40 +198,71 @@ TEST_F(Codec, EmptyFrameWaitsForOneMoreByte) {
     EXPECT_EQ(handles, std::vector<int>{5});
 }
 
-TEST_F(Codec, LengthBelowTwoConsumesOnlyTheHeader) {
-    for (uint8_t len : {0, 1}) {
+// A length that cannot be right leaves the rest of the stream unreadable:
+// one line, nothing raised, nothing kept, and the connection counts as lost.
+TEST_F(Codec, ImpossibleLengthEndsTheStream) {
+    struct Case {
+        uint8_t hi, lo;
+        const char* line;
+    };
+    for (const Case c : {Case{0x00, 0x00, "Invalid Parse Pkg|-2|0"},
+                         Case{0x00, 0x01, "Invalid Parse Pkg|-1|1"},
+                         Case{0x28, 0x03, "Invalid Parse Pkg|10241|10243"},
+                         Case{0x7F, 0xFF, "Invalid Parse Pkg|32765|32767"},
+                         Case{0x80, 0x00, "Invalid Parse Pkg|-32770|-32768"}}) {
+        SCOPED_TRACE(c.line);
         Log::Capture cap;
         handles.clear();
-        PBNetworkWrapper::CacheQueue().Clear();
-        const auto f = Frame(Death(9));
-        std::vector<uint8_t> chunk{0x00, len};
-        chunk.insert(chunk.end(), f.begin(), f.end());
+        int closes = 0;
+        PBNetworkWrapper::mCloseEvent.Add(&closes, [&] { ++closes; });
+        // Refused as soon as the header is in: an oversize frame is not waited for.
+        std::vector<uint8_t> chunk{c.hi, c.lo};
+        for (int i = 0; i < 3; ++i) {
+            const auto f = Frame(Death(9));
+            chunk.insert(chunk.end(), f.begin(), f.end());
+        }
         Feed(chunk, 0, chunk.size());
-        const int n = len - 2;
-        EXPECT_TRUE(cap.Contains(fmt::format("Invalid Size|{}", n)));
-        EXPECT_TRUE(cap.Contains(fmt::format("Invalid Parse Pkg|{}|{}", n, len)));
+        EXPECT_EQ(cap.Count("Invalid Parse Pkg|"), 1u);
+        EXPECT_TRUE(cap.Contains(c.line));
         EXPECT_TRUE(handles.empty());
-        // The next chunk starts parsing at the byte after the length field.
-        const std::vector<uint8_t> none;
-        PBNetworkWrapper::OnNetworkRcv(none.data(), 0, 0);
-        EXPECT_EQ(handles, std::vector<int>{9});
+        EXPECT_EQ(closes, 1);
+        EXPECT_EQ(PBNetworkWrapper::CacheQueue().GetDataSize(), 0);
+        PBNetworkWrapper::mCloseEvent.Remove(&closes);
+        // A new stream parses from its first byte.
+        const auto f = Frame(Death(3));
+        Feed(f, 0, f.size());
+        EXPECT_EQ(handles, std::vector<int>{3});
     }
 }
 
-TEST_F(Codec, OversizeAndNegativeLengthsAreRefused) {
+// Over TCP the connection itself is dropped: the closed event (the login
+// controller reconnects from it), the socket closed, the rest never read.
+TEST_F(Codec, ImpossibleLengthFromTheServerDropsTheConnection) {
+    PBNetworkWrapper::Init();
+    std::atomic<int> ups{0}, closes{0};
+    PBNetworkWrapper::mConnectEvent.Add(&ups, [&](bool ok) { ups += ok; });
+    PBNetworkWrapper::mCloseEvent.Add(&closes, [&] { ++closes; });
+    nettest::LoopbackServer server;
+    PBNetworkWrapper::Connect("127.0.0.1", server.Port());
+    nettest::Peer peer = server.Accept();
+    ASSERT_TRUE(peer.Valid());
+    ASSERT_TRUE(nettest::PumpUntil([&] { return ups.load() == 1; }, NetworkManager::RunNetwork));
+    std::vector<uint8_t> bytes = Frame(Death(1));
+    bytes.insert(bytes.end(), {0x00, 0x01});
+    for (int i = 0; i < 50; ++i) {
+        const auto f = Frame(Death(2));
+        bytes.insert(bytes.end(), f.begin(), f.end());
+    }
     Log::Capture cap;
-    // 0x7FFF: 32767 bytes announced, payload 32765 > 10240 once all are held.
-    std::vector<uint8_t> big(32767 + 4, 0);
-    big[0] = 0x7F;
-    big[1] = 0xFF;
-    Feed(big, 0, big.size());
-    EXPECT_TRUE(cap.Contains("Invalid Parse Pkg|32765|32767"));
-    PBNetworkWrapper::CacheQueue().Clear();
-    // 0x8000 reads as -32768.
-    const std::vector<uint8_t> neg{0x80, 0x00, 0x01};
-    Feed(neg, 0, neg.size());
-    EXPECT_TRUE(cap.Contains("Invalid Parse Pkg|-32770|-32768"));
-    EXPECT_TRUE(handles.empty());
+    ASSERT_TRUE(peer.Send(bytes));
+    ASSERT_TRUE(nettest::PumpUntil([&] { return closes.load() == 1; }, NetworkManager::RunNetwork));
+    EXPECT_TRUE(peer.SeesClose());
+    for (int i = 0; i < 20; ++i) NetworkManager::RunNetwork();
+    EXPECT_EQ(handles, std::vector<int>{1});
+    EXPECT_EQ(closes.load(), 1);
+    EXPECT_EQ(cap.Count("Invalid Parse Pkg|"), 1u);
+    EXPECT_EQ(NetworkManager::State(), net::enSocketState_Error);
+    EXPECT_FALSE(NetworkManager::HasSocket());
 }
 
 // A server list of exactly `payload` encoded bytes.

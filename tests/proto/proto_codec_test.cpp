@@ -124,8 +124,14 @@ TEST(ProtoCodec, UnknownTagsAreSkipped) {
     // tag 20 varint 5, and tag 21 length-delimited "xy"
     for (int x : {0xA0, 0x01, 0x05, 0xAA, 0x01, 0x02, int('x'), int('y')})
         b.push_back(static_cast<uint8_t>(x));
+    // Kept by default (cheap), dropped on request; readers see neither.
+    SCMessage kept;
+    ASSERT_TRUE(DecodeBytes(b, kept));
+    EXPECT_EQ(kept.icmd(), GSProto::CMD_PING);
+    EXPECT_EQ(Encoded(kept), b);
     SCMessage back;
-    ASSERT_TRUE(DecodeBytes(b, back));
+    ASSERT_TRUE(proto::Decode(std::span<const unsigned char>(b.data(), b.size()), back, nullptr,
+                              proto::UnknownFields::Discard));
     EXPECT_EQ(back.icmd(), GSProto::CMD_PING);
     EXPECT_EQ(Encoded(back), plain);
 }

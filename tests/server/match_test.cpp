@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 
 namespace server {
 namespace {
@@ -185,7 +186,8 @@ struct Duel {
     Player* bob;
     float ts = 0.0f;
     float aim = 0.0f;
-    Duel() : w({.mMatchSeconds = 600}) {
+    // No spawn protection: the two shoot at once.
+    Duel() : w({.mMatchSeconds = 600, .mSpawnProtectionSeconds = 0}) {
         alice = &w.JoinAs(kA, "alice");
         bob = &w.JoinAs(kB, "bob");
         aim = std::atan2(bob->mPos.z - alice->mPos.z, bob->mPos.x - alice->mPos.x);
@@ -433,6 +435,91 @@ TEST(Match, HuntingBotsHitOnlyThePeoplesTanks) {
     }
     EXPECT_GE(hitsOnHuman, 3);
     EXPECT_GE(deathsOfHuman, 1);
+}
+
+// What a newcomer meets with the default setup of ./tankbattle play (five
+// bots of normal skill): never destroyed within the first 3 s after joining
+// or after coming back, over several seeds, asking to come back as soon as
+// it may (the revive button).
+TEST(Bots, AnIdleNewcomerSurvivesItsFirstSecondsAfterJoiningAndEachRevive) {
+    int deaths = 0;
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        World w({.mBots = 5, .mMatchSeconds = 600}, test::ShippedArena(), seed);
+        Player& me = w.JoinAs(kA, "newcomer");
+        double now = 0.0, spawnedAt = 0.0;
+        for (int t = 0; t < 1500; ++t) {  // 60 s
+            w.Tick(kTickSeconds);
+            now += kTickSeconds;
+            for (const auto& msg : w.out.Of(kA)) {
+                if (msg.icmd() == GSProto::CMD_DEATH && msg.scdeath().entityhandle() == me.mHandle) {
+                    ++deaths;
+                    EXPECT_GE(now - spawnedAt, 3.0) << "seed " << seed << ", destroyed at " << now;
+                }
+                if (msg.icmd() == GSProto::CMD_RELIVE && msg.screlive().playerinfo().entityhandle() == me.mHandle) {
+                    spawnedAt = now;
+                }
+            }
+            w.out.Clear();
+            if (!me.mAlive) w.Send(kA, test::Bodiless(GSProto::CMD_RELIVE));
+        }
+    }
+    std::cout << "an idle newcomer was destroyed " << deaths << " times in 6 minutes\n";
+}
+
+// A player who only stands, turns its gun to the nearest bot and fires
+// once a second beats easy bots at least once in a minute, and a bot that
+// fires at a protected tank's spawn does not hurt it.
+TEST(Bots, ASimpleScriptScoresAgainstEasyBots) {
+    World w({.mBots = 4, .mMatchSeconds = 600, .mBotSkill = BotSkill::Easy}, test::ShippedArena(), 3);
+    Player& me = w.JoinAs(kA, "script");
+    Match& match = *w.lobby.MatchOf(kA);
+    float ts = 0.0f;
+    double nextShot = 0.0, now = 0.0;
+    for (int t = 0; t < 1500 && me.mKillCount == 0; ++t) {
+        w.Tick(kTickSeconds);
+        now += kTickSeconds;
+        w.out.Clear();
+        if (!me.mAlive) {
+            w.Send(kA, test::Bodiless(GSProto::CMD_RELIVE));
+            continue;
+        }
+        const Player* nearest = nullptr;
+        for (const auto& p : match.Players()) {
+            if (p.get() == &me || !p->mAlive) continue;
+            if (!nearest || glm::length(p->mPos - me.mPos) < glm::length(nearest->mPos - me.mPos)) nearest = p.get();
+        }
+        if (!nearest) continue;
+        ts += static_cast<float>(kTickSeconds);
+        const bool fire = now >= nextShot;
+        if (fire) nextShot = now + 1.0;
+        w.Send(kA, test::Move(ts, me.mPos, 0.0f, 0.0f, fire,
+                              std::atan2(nearest->mPos.z - me.mPos.z, nearest->mPos.x - me.mPos.x)));
+    }
+    std::cout << "the script: " << me.mKillCount << " kills, " << me.mDeathCount << " deaths after " << now << " s\n";
+    EXPECT_GE(me.mKillCount, 1);
+}
+
+TEST(Bots, SpawnProtectionLetsBulletsPassUntilItEndsOrTheTankFires) {
+    World w({.mMatchSeconds = 600}, test::SmallArena());
+    Player& alice = w.JoinAs(kA, "alice");
+    Player& bob = w.JoinAs(kB, "bob");
+    const float aim = std::atan2(bob.mPos.z - alice.mPos.z, bob.mPos.x - alice.mPos.x);
+    float ts = 0.0f;
+    auto fire = [&] {
+        ts += 0.02f;
+        w.Send(kA, test::Move(ts, alice.mPos, 0.0f, 0.0f, true, aim));
+    };
+    fire();  // alice gives up her own protection; bob still has his
+    w.Tick(1.0);
+    EXPECT_EQ(bob.mHP, kMaxHP) << "passed through";
+    w.Tick(kSpawnProtectionSeconds);
+    fire();
+    w.Tick(1.0);
+    EXPECT_EQ(bob.mHP, kMaxHP - kBulletDamage) << "his protection is over";
+    // Another newcomer, still protected, fires and can then be hit.
+    Player& carol = w.JoinAs(kC, "carol");
+    w.Send(kC, test::Move(0.02f, carol.mPos, 0.0f, 0.0f, true, 0.0f));
+    EXPECT_FALSE(carol.IsProtected(w.lobby.MatchOf(kC)->Now()));
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ glm::vec3 PosOf(const GSProto::PBVector3& v) { return {v.x(), v.y(), v.z()}; }
 
 TEST(Network, AScriptedClientPlaysAWholeMatch) {
     engine::Log::Capture quiet(engine::LogLevel::Warning);
-    RunningServer server({.mBots = 0, .mMatchSeconds = 9}, test::SmallArena());
+    RunningServer server({.mBots = 0, .mMatchSeconds = 9, .mSpawnProtectionSeconds = 0}, test::SmallArena());
     TestClient alice(server.Port()), bob(server.Port());
     const Joined a = JoinOver(alice, "alice");
     EXPECT_FALSE(a.me.struseruuid().empty());

@@ -139,8 +139,11 @@ TEST(Process, CommandLineErrorsAndHelp) {
     };
     const std::vector<Case> cases = {
         {{"--help"}, 0, "--latency-ms"},
-        {{"--bots", "11"}, 105, "bots"},
-        {{"--no-such-option"}, 109, "no-such-option"},
+        {{"--version"}, 0, "0.1.1"},
+        {{"--bots", "11"}, 2, "bots"},
+        {{"--bot-skill", "expert"}, 2, "bot-skill"},
+        {{"--match-seconds", "-1"}, 2, "match-seconds"},
+        {{"--no-such-option"}, 2, "no-such-option"},
         {{"--port", "0", "--arena", "/nonexistent.txt"}, 1, "bad arena"},
         {{"--port", "0", "--host", "not-an-address"}, 1, "not an IP address"},
         {{"--port", "0", "--log-level", "loud"}, 2, "unknown log level"},

@@ -10,8 +10,8 @@
 namespace server::test {
 
 struct World {
-    explicit World(MatchConfig config = {}, Arena a = SmallArena())
-        : arena(std::move(a)), lobby(arena, out, LobbyConfig{.mMatch = config, .mSeed = 7}) {}
+    explicit World(MatchConfig config = {}, Arena a = SmallArena(), uint64_t seed = 7)
+        : arena(std::move(a)), lobby(arena, out, LobbyConfig{.mMatch = config, .mSeed = seed}) {}
 
     void Send(SessionId s, GSProto::CSMessage m) {
         const std::string p = Payload(m);

@@ -21,7 +21,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 
-namespace login {
+namespace framework {
 
 template <typename T>
 class VkMonoSignleton : public engine::Behaviour {
@@ -61,4 +61,4 @@ protected:
     static inline engine::Ref<engine::GameObject> _attachObject;
 };
 
-}  // namespace login
+}  // namespace framework
