@@ -64,10 +64,8 @@ void WebSocketManager::SendData(std::vector<uint8_t> data) {
 void WebSocketManager::RunWebSocket() {
     const std::shared_ptr<WebSocket> socket = mWebSocket;
     if (!socket || !socket->IsConnected()) return;
-    if (IsWebSocketError(socket->error())) {
-        Fail(socket);
-        return;
-    }
+    // Messages that came before a close are delivered before it: the last
+    // thing a server says before it hangs up is not lost.
     while (std::optional<std::vector<uint8_t>> message = socket->Recv()) {
         try {
             mRecvEvent.Raise(*message);
@@ -75,8 +73,9 @@ void WebSocketManager::RunWebSocket() {
             engine::Log::Error(kTag, "WebSocket receive subscriber failed: {}", e.what());
         }
         // A subscriber dropped or replaced the socket: the rest is not ours.
-        if (mWebSocket != socket) break;
+        if (mWebSocket != socket) return;
     }
+    if (IsWebSocketError(socket->error())) Fail(socket);
 }
 
 void WebSocketManager::Close() {

@@ -42,8 +42,8 @@ public:
     // Sends one message on the current socket, or reports its error. Without
     // a socket the data is dropped.
     static void SendData(std::vector<uint8_t> data);
-    // Once per frame: reports a failed socket, or raises mRecvEvent for every
-    // queued message, oldest first.
+    // Once per frame: raises mRecvEvent for every queued message, oldest
+    // first, then reports a failed socket through mErrorEvent.
     static void RunWebSocket();
     // Closes and forgets the current socket, reporting nothing.
     static void Close();

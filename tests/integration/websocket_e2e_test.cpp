@@ -47,7 +47,7 @@ protected:
 
     std::vector<std::string> MatchArgs() const {
         return {"--bots", "3", "--seed", "5", "--match-seconds", fmt::format("{}", kMatch), "--bots-hunt-humans",
-                "--ws-port", "0"};
+                "--bot-skill", "hard", "--spawn-protection", "0", "--ws-port", "0"};
     }
 };
 

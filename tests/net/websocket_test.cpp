@@ -250,8 +250,11 @@ TEST_F(WebSocketTest, AMessageOverTheReceiveQueueClosesWithOneLogLine) {
     ASSERT_TRUE(peer);
     const size_t max = net::WebSocket::kMaxMessageSize;
     ASSERT_TRUE(peer->Send(Bytes(max, 7)));
-    ASSERT_TRUE(peer->Send(Bytes(max + 1, 7)));
-    ASSERT_TRUE(PumpUntil([&] { return !errors.empty(); }, [] { FrameAndPump(); }, 10000));
+    peer->Send(Bytes(max + 1, 7));  // the client may hang up before it is all written
+    // Both arrive before one pump: the message that came first is still
+    // delivered, then the close.
+    ASSERT_TRUE(Frames([] { return net::IsWebSocketError(WebSocketManager::mWebSocket->error()); }));
+    WebSocketManager::RunWebSocket();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].size(), max);
     EXPECT_EQ(errors.size(), 1u);
