@@ -95,15 +95,18 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
     CLI::App cli{"tankbattle: the tank battle client"};
     cli.name("tankbattle");
 
-    std::string server, screen, logLevel, reachability;
+    std::string server, router, screen, logLevel, reachability;
     double fixedDt = 0, seconds = 0;
     int64_t frames = 0;
 
-    cli.add_option("--server", server,
-                   "game server HOST:PORT over TCP, or ws://HOST:PORT/PATH or wss://... over WebSocket, "
-                   "overriding the compiled-in choice");
+    auto* serverOpt = cli.add_option("--server", server,
+                                     "game server HOST:PORT over TCP, or ws://HOST:PORT/PATH or wss://... over "
+                                     "WebSocket, overriding the compiled-in choice");
     cli.add_option("--ca-file", out.caFile, "PEM file of CA certificates wss:// trusts besides the system's")
         ->check(CLI::ExistingFile);
+    cli.add_option("--router", router,
+                   "router HOST:PORT, asked for the game servers; the first that answers is joined, on that port")
+        ->excludes(serverOpt);
     cli.add_option("--settings", out.settingsFile, "settings file (default: in the user's config folder)");
     cli.add_flag("--headless", out.headless, "run without a window (screenshots are then drawn offscreen)");
     // Ranges are checked after parsing, so that help shows no internal
@@ -190,6 +193,13 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
         out.server = addr;
     } else if (cli.count("--server") > 0) {
         return fail("--server: expected HOST:PORT, got an empty value");
+    }
+    if (!router.empty()) {
+        ServerAddress addr;
+        if (!ParseServerAddress(router, addr, error)) return fail("--router: " + error);
+        out.router = addr;
+    } else if (cli.count("--router") > 0) {
+        return fail("--router: expected HOST:PORT, got an empty value");
     }
     if (!screen.empty() && !ParseScreenSize(screen, out.screenWidth, out.screenHeight, error)) {
         return fail("--screen: " + error);

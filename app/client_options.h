@@ -24,6 +24,9 @@ struct ServerAddress {
 
 struct ClientOptions {
     std::optional<ServerAddress> server;
+    // A router to ask for the game servers (the fastest one is joined);
+    // excludes `server`.
+    std::optional<ServerAddress> router;
     std::string settingsFile;  // empty: the user's config folder
     bool headless = false;
     std::optional<double> fixedDt;

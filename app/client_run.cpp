@@ -226,6 +226,10 @@ int RunClient(const ClientOptions& options) {
 
     scenes::BootSceneConfig boot;
     if (options.server) boot.server = login::ServerChoice{.host = options.server->host, .port = options.server->port};
+    if (options.router) {
+        boot.server =
+            login::ServerChoice{.host = options.router->host, .port = options.router->port, .viaRouter = true};
+    }
     scenes::RegisterClientScenes(boot);
     engine::SceneManager::LoadScene(std::string(scenes::kBootScene));
 

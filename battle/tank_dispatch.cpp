@@ -49,7 +49,9 @@ glm::vec3 ToVec(const GSProto::PBVector3& p) { return {p.x(), p.y(), p.z()}; }
 }  // namespace
 
 void TankActor::OnRecvPackage(const MessagePtr& msg) {
-    if (!msg) return;
+    // A raise already under way still reaches a tank destroyed during it
+    // (a repeated join replaces the battle); such a tank takes nothing.
+    if (!msg || IsDestroyed()) return;
     // A message that came live while the cache still waits for this tank's
     // first frame: the login controller (the first subscriber) has just
     // appended it to the cache, so replaying the cache covers it.

@@ -28,7 +28,7 @@ const Known kKnown[] = {
     {"radar_bg", {{0.04f, 0.06f, 0.10f, 0.55f}, {0.55f, 0.85f, 0.60f, 0.85f}, SpriteShape::Ellipse}},
     {"radar_self", {{0.40f, 0.95f, 0.50f, 1.0f}, {0.05f, 0.25f, 0.08f, 1.0f}, SpriteShape::Arrow}},
     {"radar_in", {{0.95f, 0.30f, 0.25f, 1.0f}, {0.35f, 0.05f, 0.05f, 1.0f}, SpriteShape::Ellipse}},
-    {"radar_out", {{0.95f, 0.65f, 0.20f, 0.0f}, {1.0f, 0.70f, 0.25f, 1.0f}, SpriteShape::Ellipse}},
+    {"radar_out", {{0.95f, 0.65f, 0.20f, 0.30f}, {1.0f, 0.70f, 0.25f, 1.0f}, SpriteShape::Ellipse}},
     {"joystick_arrow", {{1.0f, 0.82f, 0.30f, 0.9f}, {0.45f, 0.32f, 0.05f, 1.0f}, SpriteShape::Arrow}},
 };
 

@@ -22,6 +22,8 @@
 //              "onLayoutChange" and "onBarrageChange": list of event texts.
 //              Each subscription gets its list once, in order, when it is
 //              made; observerEmit reaches a live observer of its topic.
+//              The chat filters of onBarrageChange are not applied: the
+//              file's list is what the subscriber is meant to see.
 //
 // NOTE: the file may hold tokens and cookies; nothing of its content is
 // logged, errors included.

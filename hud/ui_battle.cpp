@@ -87,12 +87,15 @@ void UIBattle::AddPlayInfo(const battle::RankItemPtr& rankItem) {
 void UIBattle::OpenResult(const battle::RankItemPtr& rankItem) {
     mGameOver = true;
     ShowBullet(false);
+    // The result stands alone: a countdown still open goes with the rest.
+    if (mReLive) mReLive->CloseRePlay();
     if (mRank) mRank->GetGameObject().SetActive(false);
     if (mTime) mTime->GetGameObject().SetActive(false);
     if (mResult) mResult->OpenResult(rankItem);
 }
 
 void UIBattle::StartTime(int iTime) {
+    if (mGameOver) return;
     if (mTime) mTime->StartTime(iTime);
 }
 
@@ -102,6 +105,9 @@ void UIBattle::OpenRePlay(int iReLiveTime) {
 }
 
 void UIBattle::CloseRePlay() {
+    // A revive after the result (the server brings everyone back) shows
+    // nothing of the battle again.
+    if (mGameOver) return;
     ShowBullet(true);
     if (mReLive) mReLive->CloseRePlay();
 }
@@ -153,6 +159,7 @@ void UIBattle::ShowInput(bool bShow) {
 }
 
 void UIBattle::OnReplayEvent() {
+    if (mGameOver) return;
     ShowBullet(true);
     GSProto::CSMessage msg;
     msg.set_icmd(GSProto::CMD_RELIVE);

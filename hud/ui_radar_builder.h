@@ -21,7 +21,7 @@ struct RadarLayout {
     float miniRadius = 50.0f;
     int slots = 9;
     int depth = 6;  // of the disc; marker and icons draw above it
-    int iconSize = 10;
+    int iconSize = 12;
     std::string discSprite = "radar_bg";
     std::string selfSprite = "radar_self";
     std::string insideSprite = "radar_in";

@@ -16,6 +16,7 @@
 #include "engine/platform/settings.h"
 #include "framework/caption.h"
 #include "framework/game_res.h"
+#include "hud/ui_battle.h"
 #include "login/build_system_config.h"
 #include "login/ui_login.h"
 #include "net/network_manager.h"
@@ -54,6 +55,7 @@ void LoginManager::StartUp() {
     if (mServerOverride) {
         mStrRouterServer = mServerOverride->host;
         mPort = mServerOverride->port;
+        mUseRouter = mServerOverride->viaRouter;
     } else {
         int urlIndex = -1;
         if (mLoginSetting) {
@@ -67,9 +69,11 @@ void LoginManager::StartUp() {
             mPort = choice.port;
         }
     }
-    engine::Log::Info(kTag, "game server {}:{}", mStrRouterServer.empty() ? "(none)" : mStrRouterServer, mPort);
+    engine::Log::Info(kTag, "{} {}:{}", mUseRouter ? "router" : "game server",
+                      mStrRouterServer.empty() ? "(none)" : mStrRouterServer, mPort);
 
     net::PBNetworkWrapper::Init();
+    net::PBNetworkWrapper::SetSendGate([this](int iCmd) { return MaySend(iCmd); });
     net::PBNetworkWrapper::mConnectEvent.Add(this, &LoginManager::OnConnectResult);
     net::PBNetworkWrapper::mCloseEvent.Add(this, &LoginManager::OnClosed);
     net::PBNetworkWrapper::mRecvEvent.Add(this, &LoginManager::OnRecvPackage);
@@ -86,14 +90,61 @@ void LoginManager::OnJoinGameClick() {
     CancelInvoke(kReconnectTimer);
     CancelInvoke(kJoinTimer);
     mBackoff.Reset();
+    mHoldBattle = false;
+    mJoinedViaRouter = false;
     mLoginState = enLoginState_ConnectingRs;
     net::PBNetworkWrapper::Connect(mStrRouterServer, mPort);
+}
+
+bool LoginManager::MaySend(int iCmd) const {
+    switch (iCmd) {
+        case GSProto::CMD_FAST_JOINGAME:
+        case GSProto::CMD_PING:
+        case GSProto::CMD_GET_RSLIST:
+            return true;
+        default:
+            return !mHoldBattle.load();
+    }
+}
+
+bool LoginManager::InMatch() {
+    engine::Ref<hud::UIBattle> hud = hud::UIBattle::GetInstanceWithoutCreate();
+    return hud && !hud->mGameOver;
+}
+
+void LoginManager::ConnectCurrent() {
+    if (mJoinedViaRouter) {
+        net::PBNetworkWrapper::Connect(FastRouterServer(), mPort);
+    } else {
+        net::PBNetworkWrapper::Connect(mStrRouterServer, mPort);
+    }
+}
+
+std::string LoginManager::CurrentServerText() const {
+    if (!mJoinedViaRouter) return fmt::format("{}:{}", mStrRouterServer, mPort);
+    std::string text;
+    for (const net::IPAddress& a : FastRouterServer()) text += (text.empty() ? "" : ",") + a.to_string();
+    return fmt::format("{}:{}", text, mPort);
+}
+
+void LoginManager::OpenConnectTip() {
+    // The screen is the main thread's: hand the tip over.
+    engine::MainThread::Post([] {
+        if (engine::Ref<UILogin> screen = UILogin::GetInstanceWithoutCreate()) {
+            screen->OpenTips(framework::Caption(VkGame::KEY_TIPS_NETWORK));
+        }
+    });
 }
 
 void LoginManager::OnConnectResult(bool bSuccess) {
     if (bSuccess) {
         mBackoff.OnConnected(SteadyNow());
-        mReconnecting = false;
+        if (mReconnecting.exchange(false)) {
+            engine::MainThread::Post([] {
+                if (engine::Ref<LoginManager> self = GetInstanceWithoutCreate()) self->OnReconnected();
+            });
+            return;
+        }
         int32_t expected = enLoginState_ConnectingRs;
         if (!mLoginState.compare_exchange_strong(expected, enLoginState_ConnecedRs)) {
             expected = enLoginState_ConnetingFastRs;
@@ -101,12 +152,9 @@ void LoginManager::OnConnectResult(bool bSuccess) {
         }
         return;
     }
-    // The screen is the main thread's: hand the tip over.
-    engine::MainThread::Post([] {
-        if (engine::Ref<UILogin> screen = UILogin::GetInstanceWithoutCreate()) {
-            screen->OpenTips(framework::Caption(VkGame::KEY_TIPS_NETWORK));
-        }
-    });
+    // The tip answers a join the player asked for; background retries of a
+    // lost connection show nothing (the heartbeat tells the player).
+    if (!mReconnecting) OpenConnectTip();
     if (mReconnecting) {
         const double delay = mBackoff.NextDelay(SteadyNow());
         engine::MainThread::Post([delay] {
@@ -116,11 +164,14 @@ void LoginManager::OnConnectResult(bool bSuccess) {
 }
 
 void LoginManager::OnClosed() {
+    // Set before the reconnect starts: what the battle queues from now on
+    // would otherwise go out on the new connection ahead of the join.
+    if (!mHoldBattle.exchange(true)) engine::Log::Info(kTag, "holding moves until the match is joined again");
     mReconnecting = true;
     const double delay = mBackoff.NextDelay(SteadyNow());
-    engine::Log::Info(kTag, "connection lost; reconnecting in {} s", delay);
+    engine::Log::Info(kTag, "connection lost; reconnecting in {} s to {}", delay, CurrentServerText());
     if (delay <= 0) {
-        net::PBNetworkWrapper::Connect(mStrRouterServer, mPort);
+        ConnectCurrent();
         return;
     }
     engine::MainThread::Post([delay] {
@@ -134,7 +185,25 @@ void LoginManager::ScheduleReconnect(double delay) {
 
 void LoginManager::Reconnect() {
     if (!mReconnecting) return;
-    net::PBNetworkWrapper::Connect(mStrRouterServer, mPort);
+    ConnectCurrent();
+}
+
+void LoginManager::OnReconnected() {
+    // The ping in flight (or queued) went with the old connection: it is
+    // not a missed echo.
+    mHasOnPing = true;
+    mBeatFrequency = 0;
+    const int32_t state = mLoginState.load();
+    if ((state == enLoginState_Game || state == enLoginState_SendingFastJoin) && InMatch()) {
+        engine::Log::Info(kTag, "reconnected: joining the match again");
+        SendJoinGame();
+        return;
+    }
+    if (state == enLoginState_QueryingRs) {
+        SendQueryRsList();
+        return;
+    }
+    mHoldBattle = false;
 }
 
 void LoginManager::OnRecvPackage(const MessagePtr& msg) {
@@ -146,6 +215,12 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
         if (engine::Ref<engine::GameObject> root = engine::GameObject::Find("UILoginRoot")) {
             engine::Object::Destroy(root);
         }
+        // A repeated join replaces the battle that is up. Its local tank goes
+        // at once, so it neither takes the new cache nor sends old moves.
+        if (engine::Ref<battle::TankActor> old = battle::TankActorManager::GetLocalPlayer()) {
+            engine::Object::Destroy(engine::Ref<engine::GameObject>(&old->GetGameObject()));
+        }
+        battle::TankActorManager::Clear();
         engine::SceneManager::LoadScene("UIBattle");
         engine::SceneManager::LoadScene("SceneTemplate", engine::LoadSceneMode::Additive);
         battle::TankActorManager::mScJoinMsg = msg;
@@ -158,17 +233,38 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
         // is a peer's noise and must not cost the frame anything.
         if (mHasOnPing) return;
         mHasOnPing = true;
-        mPingTime = static_cast<float>(engine::Time::RealtimeSinceStartup()) - mPingTime;
-        engine::Log::Debug(kTag, "ping echo after {:.3f} s", mPingTime);
+        const double now = engine::Time::RealtimeSinceStartup();
+        mPingTime = static_cast<float>(now) - mPingTime;
+        engine::Log::Debug(kTag, "ping echo after {:.3f} s at {:.3f}", mPingTime, now);
         if (!mOnPingEvent.Empty()) mOnPingEvent.Raise(mPingTime);
         return;
     }
     if (cmd == GSProto::CMD_GET_RSLIST) {
+        // Only an answer to our own request: an unasked list must not send
+        // the client off to other servers.
+        if (mLoginState.load() != enLoginState_QueryingRs) {
+            engine::Log::Warning(kTag, "server list that was not asked for: ignored");
+            return;
+        }
         mLoginState = enLoginState_QueryedRs;
         mRsList.assign(msg->scrslist().sziplist().begin(), msg->scrslist().sziplist().end());
         return;
     }
-    if (battle::TankActorManager::mCacheMsgList) battle::TankActorManager::mCacheMsgList->push_back(msg);
+    if (const auto& cache = battle::TankActorManager::mCacheMsgList) {
+        if (cache->size() >= kMaxCachedMessages) {
+            engine::Log::Error(kTag, "no local tank after {} messages: leaving the battle", cache->size());
+            LeaveBattle();
+            return;
+        }
+        cache->push_back(msg);
+    }
+}
+
+void LoginManager::LeaveBattle() {
+    // What the re-login panel and the result panel do: the connection and
+    // the heartbeat stay.
+    battle::TankActorManager::Clear();
+    engine::SceneManager::LoadScene("UILogin");
 }
 
 void LoginManager::SendJoinGame() {
@@ -190,13 +286,15 @@ void LoginManager::OnJoinTimeout() {
     engine::Log::Warning(kTag, "no join reply in {} s; giving up", kJoinTimeoutSeconds);
     // The server took the connection and never answered: a later join must
     // not find it.
-    net::NetworkManager::Close();
+    net::PBNetworkWrapper::Close();
     if (engine::Ref<UILogin> screen = UILogin::GetInstanceWithoutCreate()) {
         screen->OpenTips(framework::Caption(VkGame::KEY_TIPS_NETWORK));
     }
 }
 
 void LoginManager::CreateLocalPlayer() {
+    // The rebuilt battle exists: its moves may go.
+    mHoldBattle = false;
     // The issued id is kept even when no tank can be made from the reply:
     // the server knows this player by it from now on.
     const battle::MessagePtr& join = battle::TankActorManager::mScJoinMsg;
@@ -216,17 +314,23 @@ void LoginManager::SendQueryRsList() {
     msg.set_icmd(GSProto::CMD_GET_RSLIST);
     net::PBNetworkWrapper::SendData(msg);
     mLoginState = enLoginState_QueryingRs;
+    engine::Log::Info(kTag, "asking for the game servers");
 }
 
 void LoginManager::OnSelectFastAddress(const std::vector<net::IPAddress>& address) {
-    std::vector<net::IPAddress> chosen = address;
-    if (chosen.empty()) net::NetworkManager::Resolve(mStrRouterServer, chosen);
+    net::NetworkManager::mSelectAddressEvent.Remove(this, &LoginManager::OnSelectFastAddress);
+    if (address.empty()) {
+        // No game server to join: the router itself is none. The player
+        // learns it as for any failed join and may press join again.
+        engine::Log::Warning(kTag, "no game server answered");
+        OpenConnectTip();
+        return;
+    }
     {
         std::lock_guard lock(mFastMutex);
-        mFastRouterServer = std::move(chosen);
+        mFastRouterServer = address;
     }
     mLoginState = enLoginState_GetedFastRs;
-    net::NetworkManager::mSelectAddressEvent.Remove(this, &LoginManager::OnSelectFastAddress);
 }
 
 std::vector<net::IPAddress> LoginManager::FastRouterServer() const {
@@ -237,6 +341,12 @@ std::vector<net::IPAddress> LoginManager::FastRouterServer() const {
 void LoginManager::Update() {
     switch (mLoginState.load()) {
         case enLoginState_ConnecedRs:
+            if (mUseRouter) {
+                SendQueryRsList();
+            } else {
+                SendJoinGame();
+            }
+            break;
         case enLoginState_ConnetedFastRs:
             SendJoinGame();
             break;
@@ -247,7 +357,8 @@ void LoginManager::Update() {
             break;
         case enLoginState_GetedFastRs:
             mLoginState = enLoginState_ConnetingFastRs;
-            net::PBNetworkWrapper::Connect(FastRouterServer(), mPort);
+            mJoinedViaRouter = true;
+            ConnectCurrent();
             break;
         default:
             break;
@@ -293,6 +404,7 @@ void LoginManager::PingTick() {
 }
 
 void LoginManager::OnDestroy() {
+    if (mStartedUp) net::PBNetworkWrapper::SetSendGate(nullptr);
     net::PBNetworkWrapper::mConnectEvent.Remove(this, &LoginManager::OnConnectResult);
     net::PBNetworkWrapper::mCloseEvent.Remove(this, &LoginManager::OnClosed);
     net::PBNetworkWrapper::mRecvEvent.Remove(this, &LoginManager::OnRecvPackage);

@@ -4,6 +4,13 @@
 // the login/join state machine polled each frame, the hand-over of the join
 // reply to the battle, the heartbeat, and the per-frame network pump.
 //
+// A lost connection is reconnected in the background, to the game server
+// the player was on. When it is back while the player is in a match, the
+// join is sent again with the stored user id, and the battle's own commands
+// (moves, revive requests) are held back from the moment the connection was
+// lost until the rebuilt battle exists, so the server never sees a move of
+// a connection it does not know yet.
+//
 // NOTE: OnConnectResult, OnClosed and OnSelectFastAddress run on the socket
 // completion thread. They touch only the atomic state, the locked address
 // list and the back-off; anything for the screen or a timer is posted to
@@ -35,6 +42,9 @@ class LoginManager : public framework::VkMonoSignleton<LoginManager> {
 public:
     static constexpr std::string_view kSingletonName = "LoginManager";
     static constexpr float kPingInterval = 2.0f;
+    // Messages kept for a local tank that never comes (no usable join
+    // reply, no template): past this the battle is left.
+    static constexpr size_t kMaxCachedMessages = 4096;
     // A join that has no reply by then is given up: the connect tip shows
     // and the next press of "Join" starts afresh.
     static constexpr float kJoinTimeoutSeconds = 10.0f;
@@ -59,8 +69,8 @@ public:
     // means no HUD and nothing to open; login never depends on the HUD.
     engine::Event<> mOpenReLoginEvent;
 
-    // Set by the app (its --server option) before start-up; wins over the
-    // compiled-in choice.
+    // Set by the app (its --server or --router option) before start-up;
+    // wins over the compiled-in choice.
     std::optional<ServerChoice> mServerOverride;
 
     void OnJoinGameClick();
@@ -92,6 +102,13 @@ public:
     // True between a lost connection and the reconnect that succeeds.
     bool IsReconnecting() const { return mReconnecting.load(); }
     int ReconnectFailures() const { return mBackoff.Failures(); }
+    // Whether moves and revive requests are held back (a lost connection
+    // whose match is not rebuilt yet).
+    bool IsHoldingBattle() const { return mHoldBattle.load(); }
+    // Whether the start-up server is a router (asked for the server list).
+    bool UsesRouter() const { return mUseRouter; }
+    // The battle scene is up and its result is not shown.
+    static bool InMatch();
 
 protected:
     void OnEnable() override;
@@ -103,9 +120,21 @@ private:
     void OnJoinTimeout();
     void ScheduleReconnect(double delay);
     void Reconnect();
+    // Connects to the server of the current join: the router's pick when
+    // the join went through the router, else the start-up server.
+    void ConnectCurrent();
+    std::string CurrentServerText() const;
+    // Main thread, after a reconnect's connect succeeded.
+    void OnReconnected();
+    bool MaySend(int iCmd) const;
+    void OpenConnectTip();
+    void LeaveBattle();
     static double SteadyNow();
 
     bool mStartedUp = false;
+    bool mUseRouter = false;
+    std::atomic<bool> mJoinedViaRouter{false};
+    std::atomic<bool> mHoldBattle{false};
     mutable std::mutex mFastMutex;
     std::vector<net::IPAddress> mFastRouterServer;
     std::atomic<bool> mReconnecting{false};

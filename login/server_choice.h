@@ -21,6 +21,9 @@ struct ServerChoiceInput {
 struct ServerChoice {
     std::string host;  // empty: no address chosen
     int port = 443;
+    // The host is a router: it is asked for the list of game servers, and
+    // the player joins the one of them that answers first, on this port.
+    bool viaRouter = false;
 };
 
 ServerChoice ChooseServer(const ServerChoiceInput& in);

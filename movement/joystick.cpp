@@ -35,6 +35,11 @@ void Joystick::Start() {
     InitState();
 }
 
+void Joystick::Update() {
+    if (!mWired || joystickState != JoystickState::ldle) return;
+    engine::UICamera::AdoptOrphanPointers(engine::Ref<engine::GameObject>(&triggereBox->GetGameObject()));
+}
+
 void Joystick::OnDestroy() {
     // The listener may sit on another object that outlives this one.
     if (mListener) {

@@ -77,6 +77,9 @@ public:
 
 protected:
     void Start() override;
+    // A finger that was held on the stick this one replaces (the battle
+    // screen rebuilt under it) keeps driving through this one.
+    void Update() override;
     void OnDestroy() override;
 
 private:

@@ -3,13 +3,16 @@
 // on a probe connection, and every probe socket ends closed.
 //
 // When no candidate can be reached (none resolves, all refuse, or none
-// answers within kSelectTimeoutMs) the probe reports no address, so the
-// caller can fall back to a server of its own.
+// answers within kSelectTimeoutMs) the probe reports no address. Every
+// report comes from the completion thread, except the one for an empty
+// list, which comes at once.
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <algorithm>
+#include <boost/asio/ip/address_v4.hpp>
 #include <chrono>
 
 #include "engine/core/log.h"
@@ -49,12 +52,18 @@ struct SelectSocketCallback {
     size_t next = 0;
 };
 
-// All candidates of one probe share a strand, so the time limit and the
-// completions never run at the same time.
+// All candidates of one probe share a strand, so the name lookups, the time
+// limit and the completions never run at the same time. Names are looked up
+// one after the other by Asio's resolver thread, never on the caller's: a
+// long list of names that do not resolve must not hold up the frame loop.
+// The time limit covers the lookups too.
 struct Probe : std::enable_shared_from_this<Probe> {
-    explicit Probe(asio::io_context& io) : strand(asio::make_strand(io)), timer(strand) {}
+    explicit Probe(asio::io_context& io) : strand(asio::make_strand(io)), timer(strand), resolver(strand) {}
     asio::strand<asio::io_context::executor_type> strand;
     asio::steady_timer timer;
+    tcp::resolver resolver;
+    std::vector<std::string> names;
+    size_t nextName = 0;
     std::vector<std::unique_ptr<SelectSocketCallback>> candidates;
     size_t pending = 0;
     bool finished = false;
@@ -62,14 +71,65 @@ struct Probe : std::enable_shared_from_this<Probe> {
 
     void Start() {
         auto self = shared_from_this();
-        pending = candidates.size();
         timer.expires_after(std::chrono::milliseconds(NetworkManager::kSelectTimeoutMs));
         timer.async_wait([self](const boost::system::error_code& ec) {
             if (ec || self->finished) return;
             engine::Log::Warning(kTag, "SelectFastAddress timed out");
             self->Finish(nullptr);
         });
+        ResolveNext();
+    }
+
+    void ResolveNext() {
+        if (finished) return;
+        while (nextName < names.size()) {
+            const std::string& name = names[nextName];
+            boost::system::error_code ec;
+            const auto v4 = asio::ip::make_address_v4(name, ec);
+            if (!ec) {
+                Add({IPAddress(v4)});
+                ++nextName;
+                continue;
+            }
+            if (name.empty()) {
+                engine::Log::Error(kTag, "Resolve fail|no address given");
+                ++nextName;
+                continue;
+            }
+            auto self = shared_from_this();
+            resolver.async_resolve(tcp::v4(), name, "",
+                                   [self](const boost::system::error_code& e, tcp::resolver::results_type r) {
+                                       self->OnResolved(e, r);
+                                   });
+            return;
+        }
+        if (candidates.empty()) return Finish(nullptr);
+        pending = candidates.size();
         for (auto& c : candidates) TryNext(*c);
+    }
+
+    void OnResolved(const boost::system::error_code& ec, const tcp::resolver::results_type& results) {
+        const std::string& name = names[nextName++];
+        std::vector<IPAddress> host;
+        if (!ec) {
+            for (const auto& r : results) {
+                const auto a = r.endpoint().address();
+                if (std::find(host.begin(), host.end(), a) == host.end()) host.push_back(a);
+            }
+        }
+        if (host.empty()) {
+            // Logged; the others still race.
+            if (!finished) {
+                engine::Log::Error(kTag, "Resolve fail|{}|{}", name, ec ? ec.message() : "no IPv4 address");
+            }
+        } else {
+            Add(std::move(host));
+        }
+        ResolveNext();
+    }
+
+    void Add(std::vector<IPAddress> host) {
+        candidates.push_back(std::make_unique<SelectSocketCallback>(*this, std::move(host)));
     }
 
     void TryNext(SelectSocketCallback& c) {
@@ -96,8 +156,10 @@ struct Probe : std::enable_shared_from_this<Probe> {
     }
 
     void Finish(const std::vector<IPAddress>* winner) {
+        if (finished) return;
         finished = true;
         timer.cancel();
+        resolver.cancel();
         boost::system::error_code ignored;
         for (auto& c : candidates) c->mSocket.close(ignored);
         Report(winner ? *winner : std::vector<IPAddress>{});
@@ -119,16 +181,7 @@ void NetworkManager::SelectFastAddress(const std::vector<std::string>& addressLi
     }
     auto probe = std::make_shared<Probe>(IoService::Get().Context());
     probe->port = iPort;
-    for (const auto& entry : addressList) {
-        std::vector<IPAddress> host;
-        if (!Resolve(entry, host)) continue;  // logged; the others still race
-        probe->candidates.push_back(
-            std::make_unique<SelectSocketCallback>(*probe, std::move(host)));
-    }
-    if (probe->candidates.empty()) {
-        Report({});
-        return;
-    }
+    probe->names = addressList;
     asio::post(probe->strand, [probe] { probe->Start(); });
 }
 

@@ -94,6 +94,7 @@ struct State {
     bool subscribed = false;
     // Set while the frames travel over WebSocket.
     std::string webSocketUri;
+    PBNetworkWrapper::SendGate sendGate;
 };
 
 State& S() {
@@ -248,8 +249,12 @@ void PBNetworkWrapper::Close() {
     else NetworkManager::Close();
 }
 
+void PBNetworkWrapper::SetSendGate(SendGate gate) { S().sendGate = std::move(gate); }
+
 bool PBNetworkWrapper::SendData(GSProto::CSMessage& msg) {
     auto& s = S();
+    // Held messages are many (one move a frame) and expected: no log line.
+    if (s.sendGate && !s.sendGate(msg.icmd())) return false;
     try {
         proto::NormalizeDefaults(msg);
         if (!msg.IsInitialized()) {
@@ -378,6 +383,7 @@ void PBNetworkWrapper::Reset() {
     mConnectEvent.Clear();
     mCloseEvent.Clear();
     s.cacheQueue.Clear();
+    s.sendGate = nullptr;
     s.pool.Clear();
     Utf8Log().Reset();
 }

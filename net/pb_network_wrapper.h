@@ -10,6 +10,7 @@
 // entry points through which a WebSocket transport feeds it the same stream.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,13 @@ public:
     // payload is over 10238 bytes. Returns whether it was queued.
     static bool SendData(GSProto::CSMessage& msg);
 
+    // Whether a message of this command may be queued now (main thread);
+    // SendData drops what the gate refuses, silently. No gate:
+    // everything goes. The login controller holds the battle's commands
+    // back while a lost connection is being rejoined.
+    using SendGate = std::function<bool(int iCmd)>;
+    static void SetSendGate(SendGate gate);
+
     // Appends received bytes and parses every complete frame (main thread).
     static void OnNetworkRcv(const uint8_t* buffer, int iBeginAddress, int iLen);
     // Consumes one frame; false when parsing must wait for more bytes. A
@@ -90,9 +98,8 @@ public:
     static CircleQueue& CacheQueue();
 
     // Unsubscribes from NetworkManager and WebSocketManager, goes back to
-    // TCP, drops every subscriber, empties the
-    // reassembly queue and forgets when protobuf last complained. For test
-    // fixtures.
+    // TCP, drops every subscriber and the send gate, empties the reassembly
+    // queue and forgets when protobuf last complained. For test fixtures.
     static void Reset();
 };
 

@@ -49,7 +49,13 @@ void Connection::Read() {
                 self->Close("malformed frame length");
                 return;
             }
+            self->mPartialSince = Clock::time_point::max();
             self->mHost.OnFrame(*self, payload, received);
+        }
+        if (self->mReader.Buffered() == 0) {
+            self->mPartialSince = Clock::time_point::max();
+        } else if (self->mPartialSince == Clock::time_point::max()) {
+            self->mPartialSince = received;
         }
         if (!self->mClosed) self->Read();
     });
@@ -57,7 +63,7 @@ void Connection::Read() {
 
 void Connection::Send(const Frame& frame, FrameKind kind, Clock::time_point received) {
     if (mClosed || !frame) return;
-    mQueuedBytes += frame->size();
+    mQueuedBytes += Cost(frame);
     if (mQueuedBytes > kMaxQueuedBytes) {
         Close("send queue overflow (the client does not read)");
         return;
@@ -139,7 +145,7 @@ void Connection::Write(Clock::time_point now) {
     mHost.OnSocketWrite();
     asio::async_write(mSocket, mBuffers, [self = shared_from_this()](boost::system::error_code ec, size_t) {
         self->mWriting = false;
-        for (const Outgoing& o : self->mInFlight) self->mQueuedBytes -= o.mFrame->size();
+        for (const Outgoing& o : self->mInFlight) self->mQueuedBytes -= Cost(o.mFrame);
         self->mInFlight.clear();
         if (self->mClosed) return;
         if (ec) {

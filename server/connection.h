@@ -56,6 +56,13 @@ public:
     void Close(std::string_view reason);
     SessionId Id() const { return mId; }
     bool IsClosed() const { return mClosed; }
+    Clock::time_point OpenedAt() const { return mOpenedAt; }
+    // Since when part of a frame has waited for the rest with no frame
+    // completed; max() when nothing is pending.
+    Clock::time_point PartialSince() const { return mPartialSince; }
+    // What the send queues hold: frame bytes plus the bookkeeping of each
+    // entry, so that many tiny frames count for what they cost.
+    size_t QueuedBytes() const { return mQueuedBytes; }
 
 private:
     struct Outgoing {
@@ -71,6 +78,9 @@ private:
     void Pump();
     void Write(Clock::time_point now);
     void ArmTimer(Clock::time_point at);
+    static size_t Cost(const Frame& frame) { return frame->size() + sizeof(Outgoing) + kFrameOverhead; }
+    // The shared frame's own control block and string, per entry.
+    static constexpr size_t kFrameOverhead = 48;
 
     boost::asio::ip::tcp::socket mSocket;
     boost::asio::steady_timer mTimer;
@@ -90,6 +100,8 @@ private:
     bool mWriting = false;
     bool mFlushPosted = false;
     bool mClosed = false;
+    Clock::time_point mOpenedAt = Clock::now();
+    Clock::time_point mPartialSince = Clock::time_point::max();
 };
 
 }  // namespace server

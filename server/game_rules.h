@@ -55,7 +55,8 @@ inline constexpr int kMaxPayloadBytes = 10240;
 inline constexpr int kMaxNickNameBytes = 32;
 // Bad frames (undecodable, unknown command, out of place) a client may send before it is dropped.
 inline constexpr int kMaxBadFrames = 32;
-// Outgoing bytes a connection may have waiting before it counts as not reading.
+// Memory a connection's send queue may hold (frames and their bookkeeping)
+// before the client counts as not reading.
 inline constexpr std::size_t kMaxQueuedBytes = 1 << 20;
 
 }  // namespace server

@@ -4,6 +4,7 @@
 
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
 #include <ctime>
 #include <random>
 
@@ -16,6 +17,13 @@ namespace {
 
 constexpr std::string_view kTag = "server";
 constexpr auto kTick = std::chrono::milliseconds(GSProto::LOGIC_FRAMETIME);
+constexpr auto kFirstAcceptBackoff = std::chrono::milliseconds(50);
+constexpr auto kMaxAcceptBackoff = std::chrono::milliseconds(1000);
+constexpr auto kAcceptLogInterval = std::chrono::seconds(1);
+
+Clock::duration Seconds(double s) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(s, 0.0)));
+}
 
 double ThreadCpuSeconds() {
     timespec ts{};
@@ -34,14 +42,14 @@ LobbyConfig MakeLobbyConfig(const ServerOptions& o) {
     c.mMatch.mBotSkill = o.mBotSkill;
     c.mMatch.mSpawnProtectionSeconds = o.mSpawnProtectionSeconds;
     c.mSeed = ChooseSeed(o.mSeed);
-    c.mAddress = o.mHost;
+    c.mServerList = o.mServerList.empty() ? std::vector<std::string>{o.mHost} : o.mServerList;
     return c;
 }
 
 }  // namespace
 
 GameServer::GameServer(const ServerOptions& options, Arena arena)
-    : mOptions(options), mArena(std::move(arena)), mAcceptor(mIo), mTickTimer(mIo),
+    : mOptions(options), mArena(std::move(arena)), mAcceptor(mIo), mTickTimer(mIo), mAcceptTimer(mIo), mSweepTimer(mIo),
       mLobby(mArena, *this, MakeLobbyConfig(options)),
       mAckHistogram(std::make_unique<std::array<uint64_t, kBuckets>>()) {
     mAckHistogram->fill(0);
@@ -76,6 +84,7 @@ bool GameServer::Start(std::string& error) {
     mLastTick = Clock::now();
     mNextTick = mLastTick + kTick;
     ScheduleTick();
+    ScheduleSweep();
     return true;
 }
 
@@ -92,6 +101,8 @@ void GameServer::Stop() {
         boost::system::error_code ec;
         mAcceptor.close(ec);
         mTickTimer.cancel();
+        mAcceptTimer.cancel();
+        mSweepTimer.cancel();
         if (mSignals) mSignals->cancel(ec);
         if (mWsListener) mWsListener->Stop();
         for (auto& [id, connection] : mConnections) connection->Close("");
@@ -110,23 +121,81 @@ void GameServer::StopOnSignals() {
 }
 
 void GameServer::Accept() {
+    if (mStopping || mAccepting) return;
+    if (static_cast<int>(mConnections.size()) >= mOptions.mMaxConnections) {
+        // Waiting clients stay in the listen backlog until one closes.
+        if (!mAcceptPaused) Log::Warning(kTag, "{} connections: not accepting until one closes", mConnections.size());
+        mAcceptPaused = true;
+        return;
+    }
+    mAcceptPaused = false;
+    mAccepting = true;
     mAcceptor.async_accept([this](boost::system::error_code ec, asio::ip::tcp::socket socket) {
+        mAccepting = false;
         if (mStopping) return;
         if (ec) {
-            if (ec == asio::error::operation_aborted) return;
-            Log::Warning(kTag, "accept failed: {}", ec.message());
-        } else {
-            const SessionId id = mNextSession++;
-            auto connection = std::make_shared<Connection>(std::move(socket), id, *this, mConditions,
-                                                           static_cast<uint32_t>(id * 2246822519u));
-            mConnections.emplace(id, connection);
-            ++mConnectionCount;
-            mLobby.OnConnect(id);
-            connection->Start();
-            Log::Debug(kTag, "client {} connected", id);
+            if (ec != asio::error::operation_aborted) OnAcceptFailed(ec);
+            return;
         }
+        mAcceptBackoff = std::chrono::milliseconds(0);
+        const SessionId id = mNextSession++;
+        auto connection = std::make_shared<Connection>(std::move(socket), id, *this, mConditions,
+                                                       static_cast<uint32_t>(id * 2246822519u));
+        mConnections.emplace(id, connection);
+        ++mConnectionCount;
+        mLobby.OnConnect(id);
+        connection->Start();
+        Log::Debug(kTag, "client {} connected", id);
         Accept();
     });
+}
+
+// Accepting again at once after a failure (out of descriptors) would spin:
+// the next accept waits, longer each time up to a second, and the failure
+// is logged at most once a second.
+void GameServer::OnAcceptFailed(const boost::system::error_code& ec) {
+    const Clock::time_point now = Clock::now();
+    if (now - mAcceptLoggedAt >= kAcceptLogInterval) {
+        if (mAcceptFailsHeld > 0) {
+            Log::Warning(kTag, "accept failed: {} ({} more since the last line)", ec.message(), mAcceptFailsHeld);
+        } else {
+            Log::Warning(kTag, "accept failed: {}", ec.message());
+        }
+        mAcceptLoggedAt = now;
+        mAcceptFailsHeld = 0;
+    } else {
+        ++mAcceptFailsHeld;
+    }
+    mAcceptBackoff = mAcceptBackoff.count() == 0 ? kFirstAcceptBackoff : std::min(mAcceptBackoff * 2, kMaxAcceptBackoff);
+    mAcceptTimer.expires_after(mAcceptBackoff);
+    mAcceptTimer.async_wait([this](boost::system::error_code timer) {
+        if (!timer) Accept();
+    });
+}
+
+void GameServer::ScheduleSweep() {
+    // Often enough that a limit is kept to within a quarter of it.
+    const double period = std::clamp(std::min(mOptions.mJoinTimeoutSeconds, mOptions.mFrameTimeoutSeconds) / 4, 0.01, 1.0);
+    mSweepTimer.expires_after(Seconds(period));
+    mSweepTimer.async_wait([this](boost::system::error_code ec) {
+        if (ec || mStopping) return;
+        Sweep(Clock::now());
+        ScheduleSweep();
+    });
+}
+
+void GameServer::Sweep(Clock::time_point now) {
+    const Clock::duration joinLimit = Seconds(mOptions.mJoinTimeoutSeconds);
+    const Clock::duration frameLimit = Seconds(mOptions.mFrameTimeoutSeconds);
+    for (const auto& [id, connection] : mConnections) {
+        if (connection->IsClosed()) continue;
+        if (!mLobby.HasJoined(id) && now - connection->OpenedAt() > joinLimit) {
+            Drop(id, "no join in time");
+        } else if (connection->PartialSince() != Clock::time_point::max() &&
+                   now - connection->PartialSince() > frameLimit) {
+            Drop(id, "stopped in the middle of a frame");
+        }
+    }
 }
 
 void GameServer::ScheduleTick() {
@@ -152,6 +221,7 @@ void GameServer::OnFrame(Connection& connection, std::span<const uint8_t> payloa
 void GameServer::OnClosed(SessionId session) {
     mConnections.erase(session);
     mLobby.OnDisconnect(session);
+    if (mAcceptPaused) Accept();
 }
 
 SessionId GameServer::OnWsConnect() {

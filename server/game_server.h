@@ -70,13 +70,26 @@ private:
     void OnWsClosed(SessionId session) override;
     void OnSocketWrite() override { ++mWrites; }
     void Accept();
+    void OnAcceptFailed(const boost::system::error_code& ec);
     void ScheduleTick();
+    void ScheduleSweep();
+    // Closes connections that never joined in time or stopped mid-frame.
+    void Sweep(Clock::time_point now);
 
     ServerOptions mOptions;
     Arena mArena;
     boost::asio::io_context mIo;
     boost::asio::ip::tcp::acceptor mAcceptor;
     boost::asio::steady_timer mTickTimer;
+    // Paces accepting again after a failed accept (out of descriptors).
+    boost::asio::steady_timer mAcceptTimer;
+    boost::asio::steady_timer mSweepTimer;
+    std::chrono::milliseconds mAcceptBackoff{0};
+    Clock::time_point mAcceptLoggedAt{};
+    uint64_t mAcceptFailsHeld = 0;
+    // Not accepting: the connection limit is reached.
+    bool mAcceptPaused = false;
+    bool mAccepting = false;
     std::optional<boost::asio::signal_set> mSignals;
     Lobby mLobby;
     NetConditions mConditions;

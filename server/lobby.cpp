@@ -82,7 +82,7 @@ void Lobby::OnFrame(SessionId session, std::span<const uint8_t> payload) {
         case GSProto::CMD_GET_RSLIST: {
             GSProto::SCMessage list;
             list.set_icmd(GSProto::CMD_GET_RSLIST);
-            list.mutable_scrslist()->add_sziplist(mConfig.mAddress);
+            for (const std::string& address : mConfig.mServerList) list.mutable_scrslist()->add_sziplist(address);
             Reply(session, list);
             return;
         }
@@ -92,12 +92,14 @@ void Lobby::OnFrame(SessionId session, std::span<const uint8_t> payload) {
             return;
         case GSProto::CMD_MOVE: {
             Player* player = PlayerOf(session);
+            if (!player && client.mFinished) return;
             if (!player) return Strike(session, client, "move before join");
             for (const auto& move : msg.move().szmovelist()) client.mMatch->OnMove(*player, move);
             return;
         }
         case GSProto::CMD_RELIVE: {
             Player* player = PlayerOf(session);
+            if (!player && client.mFinished) return;
             if (!player) return Strike(session, client, "revive request before join");
             client.mMatch->OnReliveRequest(*player);
             return;
@@ -111,7 +113,7 @@ void Lobby::OnFrame(SessionId session, std::span<const uint8_t> payload) {
 std::string Lobby::NewUserId() {
     static thread_local boost::uuids::random_generator generator;
     std::string id = boost::uuids::to_string(generator());
-    mIssuedIds.insert(id);
+    mIssuedIds.emplace(id, mClock);
     return id;
 }
 
@@ -132,13 +134,14 @@ Match& Lobby::MatchWithRoom() {
 }
 
 void Lobby::OnJoin(SessionId session, Client& client, const GSProto::CMD_FAST_JOINGAME_CS& request) {
+    client.mFinished = false;
     if (Player* current = PlayerOf(session)) {
         // A repeated join on the same connection gets the current state again.
         client.mMatch->SendJoinReply(*current);
         return;
     }
     const std::string& uuid = request.struseruuid();
-    if (!uuid.empty() && mIssuedIds.contains(uuid)) {
+    if (!uuid.empty() && IsIssued(uuid)) {
         for (auto& m : mMatches) {
             Player* player = m->FindByUUID(uuid);
             if (!player) continue;
@@ -151,16 +154,19 @@ void Lobby::OnJoin(SessionId session, Client& client, const GSProto::CMD_FAST_JO
             m->Attach(*player, session);
             client.mMatch = m.get();
             client.mHandle = player->mHandle;
+            client.mJoined = true;
             m->SendJoinReply(*player);
             return;
         }
     }
-    const std::string id = !uuid.empty() && mIssuedIds.contains(uuid) ? uuid : NewUserId();
+    const std::string id = !uuid.empty() && IsIssued(uuid) ? uuid : NewUserId();
+    mIssuedIds[id] = mClock;
     const std::string name = CleanNickName(request.strname());
     Match& match = MatchWithRoom();
     Player& player = match.AddHuman(session, id, name);
     client.mMatch = &match;
     client.mHandle = player.mHandle;
+    client.mJoined = true;
     match.SendJoinReply(player);
 }
 
@@ -173,15 +179,52 @@ void Lobby::OnDisconnect(SessionId session) {
 }
 
 void Lobby::DropEmptyMatches() {
+    // A match stays while someone plays in it or may still come back to it.
     std::erase_if(mMatches, [](const std::unique_ptr<Match>& m) {
-        if (m->ConnectedCount() > 0) return false;
+        if (m->ConnectedCount() > 0 || m->AwayCount() > 0) return false;
         Log::Info(kTag, "match {} closed: nobody left", m->Id());
+        return true;
+    });
+}
+
+void Lobby::CloseFinishedMatches() {
+    for (auto& [session, client] : mClients) {
+        if (client.mMatch && client.mMatch->Finished()) {
+            client.mMatch = nullptr;
+            client.mHandle = 0;
+            client.mFinished = true;
+        }
+    }
+    std::erase_if(mMatches, [](const std::unique_ptr<Match>& m) {
+        if (!m->Finished()) return false;
+        Log::Info(kTag, "match {} closed: finished", m->Id());
         return true;
     });
 }
 
 void Lobby::Tick(double dt) {
     for (auto& m : mMatches) m->Tick(dt);
+    CloseFinishedMatches();
+    DropEmptyMatches();
+    mClock += dt;
+    if (mClock >= mNextIdSweep) {
+        mNextIdSweep = mClock + kIdMemorySeconds / 10;
+        ForgetIdleIds();
+    }
+}
+
+bool Lobby::HasJoined(SessionId session) const {
+    auto it = mClients.find(session);
+    return it != mClients.end() && it->second.mJoined;
+}
+
+void Lobby::ForgetIdleIds() {
+    for (const auto& m : mMatches) {
+        for (const auto& player : m->Players()) {
+            if (auto it = mIssuedIds.find(player->mUserUUID); it != mIssuedIds.end()) it->second = mClock;
+        }
+    }
+    std::erase_if(mIssuedIds, [this](const auto& entry) { return mClock - entry.second > kIdMemorySeconds; });
 }
 
 }  // namespace server

@@ -23,7 +23,7 @@ struct LobbyConfig {
     MatchConfig mMatch;
     uint64_t mSeed = 1;
     // What a server-list request is answered with.
-    std::string mAddress = "127.0.0.1";
+    std::vector<std::string> mServerList{"127.0.0.1"};
 };
 
 class Lobby {
@@ -37,6 +37,12 @@ public:
     void Tick(double dt);
 
     const std::vector<std::unique_ptr<Match>>& Matches() const { return mMatches; }
+    // Whether the connection has ever been given a tank by a join.
+    bool HasJoined(SessionId session) const;
+    // User ids this lobby knows; those no tank has held for kIdMemorySeconds
+    // are forgotten (each costs memory, and joins are unbounded).
+    static constexpr double kIdMemorySeconds = 600.0;
+    size_t IssuedIdCount() const { return mIssuedIds.size(); }
     Match* MatchOf(SessionId session);
     Player* PlayerOf(SessionId session);
 
@@ -45,6 +51,10 @@ private:
         Match* mMatch = nullptr;
         int32_t mHandle = 0;
         int mBadFrames = 0;
+        // Its match has ended: what it still sends for it is skipped
+        // quietly until it joins again.
+        bool mFinished = false;
+        bool mJoined = false;
     };
 
     void OnJoin(SessionId session, Client& client, const GSProto::CMD_FAST_JOINGAME_CS& request);
@@ -53,6 +63,10 @@ private:
     std::string NewUserId();
     Match& MatchWithRoom();
     void DropEmptyMatches();
+    // Lets the players of ended matches go and closes those matches.
+    void CloseFinishedMatches();
+    void ForgetIdleIds();
+    bool IsIssued(const std::string& id) const { return mIssuedIds.contains(id); }
 
     const Arena& mArena;
     Outbox& mOutbox;
@@ -61,7 +75,10 @@ private:
     uint64_t mSeedCounter;
     int mNextMatchId = 1;
     std::unordered_map<SessionId, Client> mClients;
-    std::unordered_set<std::string> mIssuedIds;
+    // Each id with the lobby time it was last seen held by a tank.
+    std::unordered_map<std::string, double> mIssuedIds;
+    double mClock = 0.0;
+    double mNextIdSweep = 0.0;
     std::vector<std::unique_ptr<Match>> mMatches;
 };
 

@@ -50,8 +50,17 @@ int main(int argc, char** argv) {
     app.add_option("--ack-delay-ms", options.mAckDelayMs,
                    "holds move acknowledgements back this much longer (0 to 10000)")
         ->capture_default_str();
+    app.add_option("--max-connections", options.mMaxConnections,
+                   "connections served at once; more wait until one closes (1 to 1000000)")
+        ->capture_default_str();
+    app.add_option("--idle-timeout", options.mJoinTimeoutSeconds,
+                   "seconds a connection may go without joining, or hold half a frame (0.01 to 86400)")
+        ->capture_default_str();
     app.add_flag("--bots-hunt-humans", options.mBotsHuntHumans,
                  "bots aim and fire only at tanks that people drive (for tests)");
+    app.add_option("--server-list", options.mServerList,
+                   "game servers named in answer to a server-list request, ADDR,... (default: --host)")
+        ->delimiter(',');
     uint16_t wsPort = 0;
     auto* wsPortOpt = app.add_option("--ws-port", wsPort, "also serve WebSocket (ws://) on this port; 0 picks a free one");
     auto* certOpt = app.add_option("--tls-cert", options.mTlsCert, "PEM certificate chain: the --ws-port serves wss://")
@@ -100,6 +109,13 @@ int main(int argc, char** argv) {
                                       std::pair{"--ack-delay-ms", options.mAckDelayMs}}) {
         if (value < 0 || value > 10000) return usage(fmt::format("{}: must be from 0 to 10000, got {}", name, value));
     }
+    if (options.mMaxConnections < 1 || options.mMaxConnections > 1000000) {
+        return usage(fmt::format("--max-connections: must be from 1 to 1000000, got {}", options.mMaxConnections));
+    }
+    if (!(options.mJoinTimeoutSeconds >= 0.01 && options.mJoinTimeoutSeconds <= 86400.0)) {
+        return usage(fmt::format("--idle-timeout: must be from 0.01 to 86400, got {}", options.mJoinTimeoutSeconds));
+    }
+    options.mFrameTimeoutSeconds = options.mJoinTimeoutSeconds;
 
     if (wsPortOpt->count() > 0) options.mWsPort = wsPort;
 

@@ -54,6 +54,10 @@ int Match::ConnectedCount() const {
     return static_cast<int>(std::count_if(mPlayers.begin(), mPlayers.end(), [](const auto& p) { return p->IsConnected(); }));
 }
 
+int Match::AwayCount() const {
+    return static_cast<int>(std::count_if(mPlayers.begin(), mPlayers.end(), [](const auto& p) { return p->IsAway(); }));
+}
+
 bool Match::HasRoom() const {
     if (static_cast<int>(mPlayers.size()) < mConfig.mMaxPlayers) return true;
     return std::any_of(mPlayers.begin(), mPlayers.end(), [](const auto& p) { return p->mIsBot; });
@@ -185,13 +189,20 @@ void Match::Detach(SessionId session) {
     for (auto& p : mPlayers) {
         if (p->mSession != session) continue;
         p->mSession = kNoSession;
-        // A dead tank is already out of sight; a live one stays as an obstacle
-        // and a target until it is destroyed or the match ends.
-        if (!p->mAlive) Remove(p->mHandle);
-        Log::Info(kTag, "match {}: {} left (tank {})", mId, p->mNickName, p->mHandle);
+        p->mAwaySince = mNow;
+        Log::Info(kTag, "match {}: {} left (tank {}); kept for {} s", mId, p->mNickName, p->mHandle,
+                  mConfig.mAwayGraceSeconds);
         break;
     }
-    FlushRemovals();
+}
+
+void Match::ExpireAway() {
+    for (auto& p : mPlayers) {
+        if (!p->IsAway() || mNow - p->mAwaySince < mConfig.mAwayGraceSeconds) continue;
+        Log::Info(kTag, "match {}: {} did not come back; tank {} removed", mId, p->mNickName, p->mHandle);
+        if (p->mAlive) Kill(*p, p->mHandle, 0);
+        Remove(p->mHandle);
+    }
 }
 
 void Match::FillPlayerBase(const Player& p, GSProto::PlayerBase& out, bool withUUID) const {
@@ -430,6 +441,7 @@ void Match::FlushRemovals() {
 }
 
 void Match::Tick(double dt) {
+    if (mFinished) return;
     mNow += dt;
     mTimeLeft -= dt;
     for (auto& p : mPlayers) {
@@ -445,11 +457,9 @@ void Match::Tick(double dt) {
     UpdateBots(dt);
     FlushSteps();
     UpdateBullets(dt);
+    ExpireAway();
     FlushRemovals();
-    if (mTimeLeft <= 1e-6) {
-        Finish();
-        Restart();
-    }
+    if (mTimeLeft <= 1e-6) Finish();
 }
 
 void Match::UpdateBots(double dt) {
@@ -539,7 +549,6 @@ void Match::UpdateBullets(double dt) {
         Player* victim = Find(victimHandle);
         if (!victim) continue;
         AnnounceDeath(*victim, killer, kReliveDelaySeconds);
-        if (victim->IsAway()) Remove(victimHandle);  // nobody will bring it back
     }
 }
 
@@ -584,35 +593,9 @@ void Match::Finish() {
         result->set_ideathcount(p->mDeathCount);
         SendTo(*p, msg);
     }
+    // One result ends the match: its players start a new one by joining.
+    mFinished = true;
     Log::Info(kTag, "match {}: finished", mId);
-}
-
-void Match::Restart() {
-    std::vector<GSProto::BulletHitInfo> hits;
-    for (Bullet& b : mBullets) {
-        GSProto::BulletHitInfo hit;
-        hit.set_entityhandle(b.mHandle);
-        hit.set_targethandle(0);
-        hits.push_back(hit);
-        b.mHandle = 0;
-    }
-    FlushBullets(hits);
-    for (auto& p : mPlayers) {
-        if (!p->IsAway()) continue;
-        if (p->mAlive) Kill(*p, p->mHandle, 0);
-        Remove(p->mHandle);
-    }
-    FlushRemovals();
-    mTimeLeft = mConfig.mMatchSeconds;
-    // Everyone starts again from a start of its own: revived one after the
-    // other, each takes the start farthest from those placed before it.
-    for (auto& p : mPlayers) {
-        p->mKillCount = 0;
-        p->mDeathCount = 0;
-        p->mAlive = false;
-    }
-    for (auto& p : mPlayers) Revive(*p);
-    FillWithBots();
 }
 
 void Match::Broadcast(GSProto::SCMessage& message, int32_t except) {

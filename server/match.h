@@ -29,6 +29,9 @@ struct MatchConfig {
     bool mBotsHuntHumans = false;  // bots aim only at human players
     BotSkill mBotSkill = BotSkill::Normal;
     double mSpawnProtectionSeconds = kSpawnProtectionSeconds;  // after joining and after each revive
+    // How long a player whose connection went keeps its tank, its score and
+    // its place, waiting for it to join again.
+    double mAwayGraceSeconds = 30;
 };
 
 // Entity handles, unique over tanks and bullets of every match.
@@ -63,6 +66,10 @@ public:
     const std::vector<std::unique_ptr<Player>>& Players() const { return mPlayers; }
     const std::vector<Bullet>& Bullets() const { return mBullets; }
     int ConnectedCount() const;
+    // Players whose connection went and who may still come back.
+    int AwayCount() const;
+    // The match has ended (every player got its result); it sends nothing more.
+    bool Finished() const { return mFinished; }
     // Whether a joining player fits (a bot gives up its place when the match is full).
     bool HasRoom() const;
 
@@ -77,8 +84,9 @@ public:
     Player& AddHuman(SessionId session, const std::string& uuid, const std::string& name);
     // A returning player takes over its tank from another connection.
     void Attach(Player& player, SessionId session);
-    // The player's connection is gone: its tank stays until it is destroyed
-    // or the match ends (the protocol cannot tell the others it left).
+    // The player's connection is gone: its tank (alive or dead) and its
+    // score wait for it for mAwayGraceSeconds, then the tank goes the way a
+    // destroyed tank goes (the protocol cannot tell the others it left).
     void Detach(SessionId session);
     void SendJoinReply(Player& player);
 
@@ -101,7 +109,7 @@ private:
     void Revive(Player& player);
     void SpawnAt(Player& player, const std::vector<glm::vec3>& taken);
     void Finish();
-    void Restart();
+    void ExpireAway();
     void Remove(int32_t handle);
     void FlushRemovals();
     void FlushSteps();
@@ -127,6 +135,7 @@ private:
     std::vector<std::unique_ptr<Player>> mPlayers;
     std::vector<Bullet> mBullets;
     std::vector<int32_t> mRemovals;
+    bool mFinished = false;
 };
 
 }  // namespace server

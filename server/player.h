@@ -1,7 +1,7 @@
 #pragma once
 
-// One tank of a match: a connected player, a player who left and whose tank
-// stays until it is destroyed or the match ends, or a bot.
+// One tank of a match: a connected player, a player whose connection is
+// gone and whose tank waits a while for it to come back, or a bot.
 
 #include "server/game_rules.h"
 
@@ -40,6 +40,7 @@ struct Player {
     int mColorID = 1;
     bool mIsBot = false;
     SessionId mSession = kNoSession;  // none for bots and for players who left
+    double mAwaySince = 0.0;          // match time the connection went
 
     glm::vec3 mPos{0.0f};
     float mRotation = 0.0f;       // hull heading, server convention

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace server {
 
@@ -28,6 +29,16 @@ struct ServerOptions {
     bool mBotsHuntHumans = false;     // bots aim only at human players (tests)
     BotSkill mBotSkill = BotSkill::Normal;
     double mSpawnProtectionSeconds = kSpawnProtectionSeconds;
+    // The answer to a server-list request; empty: this server's own host.
+    std::vector<std::string> mServerList{};
+    // Connections served at once; beyond it the server stops accepting until
+    // one closes, so it never runs out of descriptors.
+    int mMaxConnections = 512;
+    // A connection that has not sent a join this long after it opened, or
+    // that has held an incomplete frame this long without completing one,
+    // is closed. A connection that joined once stays however long it idles.
+    double mJoinTimeoutSeconds = 10.0;
+    double mFrameTimeoutSeconds = 10.0;
     std::optional<uint16_t> mWsPort{};  // WebSocket listener too; 0 picks a free port
     std::string mTlsCert{};           // with mTlsKey: the WebSocket listener speaks wss://
     std::string mTlsKey{};

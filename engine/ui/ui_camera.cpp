@@ -125,6 +125,7 @@ void Press(int id, glm::vec2 pos) {
     t.pos = pos;
     t.pressPos = pos;
     t.pressed = UICamera::Raycast(pos, &t.pressedCamera);
+    t.pressedAny = static_cast<bool>(t.pressed);
     State().pointers[id] = t;
     SetCurrent(t);
     UICamera::SetSelectedObject(t.pressed);
@@ -170,6 +171,37 @@ glm::vec3 UICamera::WorldToScreen(const glm::vec3& world) const {
 }
 
 const UICamera::TouchInfo& UICamera::CurrentTouch() { return State().current; }
+
+int UICamera::AdoptOrphanPointers(const Ref<GameObject>& go) {
+    if (!go) return 0;
+    std::vector<int> orphans;
+    for (const auto& [id, t] : State().pointers) {
+        if (t.pressedAny && !t.pressed) orphans.push_back(id);
+    }
+    int taken = 0;
+    for (int id : orphans) {
+        auto it = State().pointers.find(id);
+        if (it == State().pointers.end() || it->second.pressed) continue;
+        Ref<UICamera> camera;
+        if (Raycast(it->second.pressPos, &camera) != go) continue;
+        it->second.pressed = go;
+        it->second.pressedCamera = camera;
+        TouchInfo atPress = it->second;
+        atPress.pos = atPress.pressPos;
+        atPress.delta = glm::vec2(0.0f);
+        SetCurrent(atPress);
+        Notify(go, [](UIEventReceiver& r) { r.OnUIPress(true); });
+        ++taken;
+        it = State().pointers.find(id);
+        if (it == State().pointers.end() || it->second.pos == it->second.pressPos) continue;
+        TouchInfo now = it->second;
+        now.delta = now.pos - now.pressPos;
+        SetCurrent(now);
+        const glm::vec2 delta = now.delta;
+        Notify(go, [delta](UIEventReceiver& r) { r.OnUIDrag(delta); });
+    }
+    return taken;
+}
 
 Ref<Camera> UICamera::CurrentCamera() {
     if (State().currentCamera) return State().currentCamera;

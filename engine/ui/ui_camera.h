@@ -56,6 +56,7 @@ public:
         glm::vec2 totalDelta{0.0f};  // movement since the press
         glm::vec2 pressPos{0.0f};
         Ref<GameObject> pressed;  // the object it went down on; may be empty
+        bool pressedAny = false;  // it went down on an object (which may be gone now)
         Ref<UICamera> pressedCamera;
         bool clickable = true;  // still within the click threshold
     };
@@ -100,6 +101,13 @@ public:
     static std::vector<Ref<UICamera>> All();
     // The UI camera of the UIRoot that `go` is under (else the first one).
     static Ref<UICamera> ForObject(const GameObject& go);
+
+    // Gives `go` every held pointer whose pressed object has been destroyed
+    // and that went down where `go` is now the topmost UI object: `go` gets
+    // OnUIPress(true) as at the press, then a drag to where the pointer is
+    // now, and the pointer's later drags and its release. So a screen that
+    // is rebuilt under a finger keeps the finger. Returns how many it took.
+    static int AdoptOrphanPointers(const Ref<GameObject>& go);
 
     // Forgets pointers, focus and the current touch. For test fixtures.
     static void ResetState();

@@ -68,7 +68,7 @@ TEST(ClientOptions, HelpExitsZeroAndListsOptions) {
     Parsed p = Parse({"--help"});
     ASSERT_TRUE(p.outcome.exitCode);
     EXPECT_EQ(*p.outcome.exitCode, 0);
-    for (const char* opt : {"--server", "--ca-file", "--settings", "--headless", "--fixed-dt", "--seconds", "--frames", "--script",
+    for (const char* opt : {"--server", "--router", "--ca-file", "--settings", "--headless", "--fixed-dt", "--seconds", "--frames", "--script",
                             "--trace", "--trace-every", "--log-file", "--log-level", "--screen", "--language",
                             "--reachability"}) {
         EXPECT_NE(p.out.find(opt), std::string::npos) << opt;
@@ -90,6 +90,8 @@ TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
         {{"--server", "ws://:80/x"}, "host is empty"},
         {{"--server", "wss://h:99999/"}, "port"},
         {{"--ca-file", "/nonexistent/ca.pem"}, "ca-file"},
+        {{"--router", "h"}, "HOST:PORT"},
+        {{"--router", "h:1", "--server", "h:2"}, "excludes"},
         {{"--fixed-dt", "0"}, "fixed-dt"},
         {{"--fixed-dt", "abc"}, "fixed-dt"},
         {{"--seconds", "-1"}, "seconds"},
@@ -110,6 +112,15 @@ TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
         EXPECT_NE(*p.outcome.exitCode, 0) << c.args[0];
         EXPECT_NE(p.err.find(c.mentions), std::string::npos) << c.args[0] << ": " << p.err;
     }
+}
+
+TEST(ClientOptions, RouterIsAnAddressOfItsOwn) {
+    Parsed p = Parse({"--router", "10.0.0.5:1000"});
+    ASSERT_FALSE(p.outcome.exitCode) << p.err;
+    ASSERT_TRUE(p.options.router);
+    EXPECT_EQ(p.options.router->host, "10.0.0.5");
+    EXPECT_EQ(p.options.router->port, 1000);
+    EXPECT_FALSE(p.options.server);
 }
 
 TEST(ClientOptions, ALaterValueWins) {

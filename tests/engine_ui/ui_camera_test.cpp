@@ -80,6 +80,35 @@ TEST_F(UICameraTest, DragReportsDeltasAndOnlyAShortPressOnTheSameObjectClicks) {
     }
 }
 
+// The widget under a held finger is replaced (its screen rebuilt): the new
+// one takes the finger over, as pressed where it went down and dragged to
+// where it is, and hears the rest of it. A finger that pressed nothing, or
+// whose widget still lives, is not taken.
+TEST_F(UICameraTest, AWidgetRebuiltUnderAHeldFingerTakesItOver) {
+    Ref<GameObject> old = Widget("old", 0, 0, 200, 200, 1);
+    Input::InjectTouch(TouchAction::Down, ScreenOf(0, 0), 1);
+    Input::InjectTouch(TouchAction::Down, ScreenOf(150, 150), 2);  // on nothing
+    Step();
+    Input::InjectTouch(TouchAction::Move, ScreenOf(10, 0), 1);
+    Step();
+    auto live = Widget("live", 0, 0, 200, 200, 0)->AddComponent<EventRecorder>();
+    EXPECT_EQ(UICamera::AdoptOrphanPointers(Ref<GameObject>(&live->GetGameObject())), 0);  // old still there
+    Object::Destroy(old);
+    Object::Destroy(Ref<GameObject>(&live->GetGameObject()));
+    Step();
+    auto fresh = Widget("fresh", 0, 0, 400, 400, 1)->AddComponent<EventRecorder>();
+    EXPECT_EQ(UICamera::AdoptOrphanPointers(Ref<GameObject>(&fresh->GetGameObject())), 1);
+    EXPECT_EQ(fresh->events, (Events{"press", "drag"}));
+    EXPECT_EQ(fresh->drags, (std::vector<glm::vec2>{{20, 0}}));
+    EXPECT_EQ(UICamera::AdoptOrphanPointers(Ref<GameObject>(&fresh->GetGameObject())), 0);  // taken once
+    Input::InjectTouch(TouchAction::Move, ScreenOf(20, 0), 1);
+    Step();
+    Input::InjectTouch(TouchAction::Up, ScreenOf(20, 0), 1);
+    Input::InjectTouch(TouchAction::Up, ScreenOf(150, 150), 2);
+    Step(2);
+    EXPECT_EQ(fresh->events, (Events{"press", "drag", "drag", "release", "click"}));
+}
+
 TEST_F(UICameraTest, InactiveOrDisabledReceiversHearNothing) {
     auto under = Widget("under", 0, 0, 200, 200, 0)->AddComponent<EventRecorder>();
     Ref<GameObject> top = Widget("top", 0, 0, 200, 200, 9);

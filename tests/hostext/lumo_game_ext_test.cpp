@@ -409,15 +409,17 @@ TEST_F(LumoGameExtTest, DuplicateSubscriptionIsRefusedWithOneLineAndNoOrphan) {
 }
 
 TEST_F(LumoGameExtTest, HandlersMayEndTheirSubscriptionOrIssueRequestsWhileRunning) {
-    int events = 0;
-    ASSERT_TRUE(Ext::ObserverOn("once", [&](const std::string&) {
-        ++events;
+    // The handler reads its own captures after ending its subscription, which
+    // frees the dictionary's copy of it.
+    std::vector<std::string> seen;
+    ASSERT_TRUE(Ext::ObserverOn("once", [&seen, tag = std::string(64, 'x')](const std::string& e) {
         Ext::ObserverOff("once");
+        seen.push_back(e + tag.substr(0, 1));
     }));
     const auto sub = Last();
     sub.text(sub.requestId, "a");
     sub.text(sub.requestId, "b");
-    EXPECT_EQ(events, 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"ax"}));
 
     // Many requests from inside an answer make the dictionary grow under it.
     int answered = 0;

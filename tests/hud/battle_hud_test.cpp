@@ -191,14 +191,32 @@ TEST_F(BattleHudTest, ResultHidesAmmoBoardAndClockAndEndsReviveAndReLogin) {
     EXPECT_EQ(mHud->mResult->mHitRateLabel->Text(), "-2");
     EXPECT_EQ(mHud->mResult->mRankLabel->Text(), "4");
 
+    // Nothing of the battle comes back while the result is shown: not on a
+    // revive, a revive request, a new clock or a death.
+    mHud->CloseRePlay();
+    mHud->OnReplayEvent();
+    mHud->StartTime(60);
     mHud->OpenRePlay(5);
+    EXPECT_FALSE(ShownSelf(*mHud->mBullet));
+    EXPECT_FALSE(ShownSelf(*mHud->mRank));
+    EXPECT_FALSE(ShownSelf(*mHud->mTime));
     EXPECT_FALSE(mHud->mReLive->IsShown());
+    EXPECT_TRUE(mHud->mResult->IsShown());
     mHud->OpenReLogin();
     EXPECT_FALSE(mHud->mReLogin->ActiveSelf());
 
     mHud->mResult->GetGameObject().SetActive(false);
     mHud->OpenReLogin();
     EXPECT_TRUE(mHud->mReLogin->ActiveSelf());
+}
+
+TEST_F(BattleHudTest, TheResultClosesAnOpenReviveCountdown) {
+    mHud->CloseBullet();
+    mHud->OpenRePlay(5);
+    ASSERT_TRUE(mHud->mReLive->IsShown());
+    mHud->OpenResult(Result(0, 1, 2));
+    EXPECT_FALSE(mHud->mReLive->IsShown());
+    EXPECT_TRUE(mHud->mResult->IsShown());
 }
 
 TEST_F(BattleHudTest, DeathAndReviveMoveTheAmmoRowAndTheCountdown) {

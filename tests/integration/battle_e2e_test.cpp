@@ -270,6 +270,9 @@ TEST_F(BattleE2E, MatchWithHuntingBotsDeathReviveResultAndASecondMatch) {
     for (const Json* l : first) {
         if (!(*l)["hud"]["result"].is_null()) {
             if (!result) result = l;
+            // The result panel stands alone.
+            EXPECT_TRUE((*l)["hud"]["ammo_row"].is_null()) << (*l)["time"];
+            EXPECT_TRUE((*l)["hud"]["relive"].is_null()) << (*l)["time"];
         } else {
             EXPECT_EQ(result, nullptr) << "the result panel closed by itself";
         }

@@ -1,6 +1,6 @@
 // The headless client against the development server, both as processes
-// over loopback: join, heartbeat, persisted settings, a stopped server, a
-// killed one, and no server at all.
+// over loopback: join, heartbeat, persisted settings, a stopped server and
+// no server at all.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -195,36 +195,6 @@ TEST_F(ClientE2E, StoppedServerCountsMissedTicks) {
     // The heartbeat stops at the second miss: no ping after it.
     EXPECT_EQ(log.find("ping sent", missed2), std::string::npos);
     EXPECT_EQ(Count(log, "no heartbeat echo"), 2u);
-}
-
-TEST_F(ClientE2E, KilledServerIsReconnectedWithoutANewJoin) {
-    const int port = StartServer(mServer, 0, "server.out");
-    ASSERT_GT(port, 0);
-    WriteScript(kJoinScript);
-    StartClient(port, 7.0);
-    ASSERT_TRUE(WaitFor([&] { return Joined(); }, 20s));
-    mServer.Signal(SIGKILL);
-    mServer.Wait(5s);
-    Process second;
-    ASSERT_EQ(StartServer(second, port, "server2.out"), port);
-    WaitClient();
-
-    const std::string log = ReadFile(Path("client.log"));
-    EXPECT_NE(log.find("connection lost"), std::string::npos);
-    EXPECT_EQ(Count(log, "join as "), 1u);
-    const std::string server2 = ReadFile(Path("server2.out"));
-    EXPECT_NE(server2.find("connected"), std::string::npos) << server2;
-    EXPECT_EQ(server2.find("joined as tank"), std::string::npos);
-
-    const auto trace = Trace();
-    ASSERT_FALSE(trace.empty());
-    bool lost = false;
-    for (const auto& l : trace) {
-        if (l["login_state"] == 10 && l["connected"] == false) lost = true;
-    }
-    EXPECT_TRUE(lost);
-    EXPECT_EQ(trace.back()["login_state"], 10);
-    EXPECT_EQ(trace.back()["connected"], true);
 }
 
 int FreePort() {

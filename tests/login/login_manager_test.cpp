@@ -8,6 +8,7 @@
 #include "login/build_system_config.h"
 #include "login/ui_tips.h"
 #include "engine/ui/ui_automation.h"
+#include "hud/ui_battle.h"
 #include "../net/loopback_server.h"
 #include "login_fixture.h"
 
@@ -261,7 +262,7 @@ TEST_F(LoginManagerTest, ConnectFailureDuringTheBattleShowsNothing) {
 }
 
 TEST_F(LoginManagerTest, LostConnectionsReconnectWithBackOff) {
-    JoinBattle();
+    Boot();
     engine::Log::Capture log;
     Manager()->OnClosed();  // the first try goes at once
     EXPECT_TRUE(Manager()->IsReconnecting());
@@ -277,11 +278,12 @@ TEST_F(LoginManagerTest, LostConnectionsReconnectWithBackOff) {
     Step();
     EXPECT_TRUE(Manager()->IsInvoking("Reconnect"));
     EXPECT_EQ(Manager()->ReconnectFailures(), 3);
+    // Retries in the background are not the player's joins: no tip.
+    EXPECT_FALSE(ObjectActive("Tips"));
     Manager()->OnConnectResult(true);
     EXPECT_FALSE(Manager()->IsReconnecting());
-    EXPECT_EQ(Manager()->LoginState(), enLoginState_Game);  // no new join
     Step();
-    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_TRUE(TakeSent().empty());  // no match to join again
 
     // A join the player asks for ends any reconnect in progress.
     Manager()->OnClosed();
@@ -292,15 +294,117 @@ TEST_F(LoginManagerTest, LostConnectionsReconnectWithBackOff) {
     EXPECT_FALSE(Manager()->IsInvoking("Reconnect"));
 }
 
-TEST_F(LoginManagerTest, ServerListPathConnectsToTheProbeWinner) {
-    Boot();
-    auto list = std::make_shared<GSProto::SCMessage>();
-    list->set_icmd(GSProto::CMD_GET_RSLIST);
-    Manager()->OnRecvPackage(list);  // no candidates
+// A connection lost in a match: the battle's commands are held from the
+// loss on, the reconnect sends the join again with the stored id, and the
+// reply rebuilds the battle, whose moves may go once it exists.
+TEST_F(LoginManagerTest, ReconnectInAMatchJoinsAgainBeforeAnyMove) {
+    JoinBattle();
+    ASSERT_TRUE(battle::TankActorManager::GetLocalPlayer());
+    const engine::Ref<battle::TankActor> oldTank = battle::TankActorManager::GetLocalPlayer();
+    Manager()->OnClosed();
+    EXPECT_TRUE(Manager()->IsHoldingBattle());
+    GSProto::CSMessage move;
+    move.set_icmd(GSProto::CMD_MOVE);
+    move.mutable_move()->add_szmovelist()->set_timestamp(1.0f);
+    EXPECT_FALSE(net::PBNetworkWrapper::SendData(move));
+    GSProto::CSMessage relive;
+    relive.set_icmd(GSProto::CMD_RELIVE);
+    EXPECT_FALSE(net::PBNetworkWrapper::SendData(relive));
+
+    Manager()->OnConnectResult(true);
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_Game);  // the main thread decides
+    Step();
+    const auto sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].icmd(), GSProto::CMD_FAST_JOINGAME);
+    EXPECT_EQ(sent[0].fastjoingame().struseruuid(), "user-1");
+    EXPECT_EQ(sent[0].fastjoingame().strname(), Manager()->mStrNickName);
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_SendingFastJoin);
+    EXPECT_FALSE(net::PBNetworkWrapper::SendData(move));
+
+    // Something the server sends right behind its reply belongs to the new
+    // battle, not to the tank of the old one.
+    Manager()->OnRecvPackage(JoinReply(0));
+    EXPECT_FALSE(oldTank);
+    auto finish = std::make_shared<GSProto::SCMessage>();
+    finish->set_icmd(GSProto::CMD_PING + 1000);
+    net::PBNetworkWrapper::mRecvEvent.Raise(finish);
+    ASSERT_TRUE(battle::TankActorManager::mCacheMsgList);
+    EXPECT_EQ(battle::TankActorManager::mCacheMsgList->size(), 1u);
+    EXPECT_TRUE(Manager()->IsHoldingBattle());
+    Step(2);
+    EXPECT_EQ(engine::SceneManager::LoadedSceneNames(), (std::vector<std::string>{"UIBattle", "SceneTemplate"}));
+    EXPECT_TRUE(battle::TankActorManager::GetLocalPlayer());
+    EXPECT_FALSE(Manager()->IsHoldingBattle());
+    EXPECT_EQ(SentCommands(), std::vector<int>{GSProto::CMD_PING});  // the heartbeat starts again at once
+    EXPECT_TRUE(net::PBNetworkWrapper::SendData(move));
+}
+
+// The ping that the reconnect threw away is no missed echo; failed tries
+// change nothing, and after a match (the login screen, state 10) nothing
+// is joined again.
+TEST_F(LoginManagerTest, ReconnectResetsTheOutstandingPingAndRejoinsOnlyInAMatch) {
+    JoinBattle();
+    ASSERT_FALSE(Manager()->mHasOnPing);  // the first ping is out
+    Manager()->OnClosed();
+    Manager()->OnConnectResult(false);
+    Step();
+    EXPECT_FALSE(Manager()->mHasOnPing);
+    StepSeconds(2.0);
+    EXPECT_EQ(Manager()->mBeatFrequency, 1);
+    Manager()->OnConnectResult(true);
+    Step();
+    EXPECT_TRUE(Manager()->mHasOnPing);
+    EXPECT_EQ(Manager()->mBeatFrequency, 0);
+    Manager()->OnRecvPackage(JoinReply(0));
+    Step(2);
+    TakeSent();
+
+    // The result is shown: the player is out of the match.
+    engine::Ref<hud::UIBattle> hud = hud::UIBattle::GetInstanceWithoutCreate();
+    ASSERT_TRUE(hud);
+    hud->OpenResult(std::make_shared<battle::RankItem>());
+    Manager()->OnClosed();
+    Manager()->OnConnectResult(true);
+    Step();
+    EXPECT_TRUE(TakeSent().empty());
+    EXPECT_FALSE(Manager()->IsHoldingBattle());
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_Game);
+}
+
+class RouterTest : public LoginFixture {
+protected:
+    // A router with no address, so no connect starts by itself.
+    void BootRouter() {
+        Boot({.server = ServerChoice{.host = "", .port = 9, .viaRouter = true}, .urlIndex = 2});
+    }
+    static net::PBNetworkWrapper::MessagePtr List(std::vector<std::string> names) {
+        auto msg = std::make_shared<GSProto::SCMessage>();
+        msg->set_icmd(GSProto::CMD_GET_RSLIST);
+        for (const auto& n : names) msg->mutable_scrslist()->add_sziplist(n);
+        return msg;
+    }
+};
+
+TEST_F(RouterTest, TheRouterIsAskedForServersAndTheProbeWinnerIsJoined) {
+    BootRouter();
+    EXPECT_TRUE(Manager()->UsesRouter());
+    Manager()->OnRecvPackage(List({"10.0.0.1"}));  // not asked for
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_Begin);
+    Manager()->OnJoinGameClick();
+    Manager()->OnConnectResult(true);
+    Step();
+    EXPECT_EQ(SentCommands(), std::vector<int>{GSProto::CMD_GET_RSLIST});
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_QueryingRs);
+
+    // The probe is NetworkManager's; here its result is handed in.
+    Manager()->OnRecvPackage(List({"127.0.0.1"}));
     EXPECT_EQ(Manager()->LoginState(), enLoginState_QueryedRs);
-    Step();  // 4 -> 5, the probe reports at once with no address
+    EXPECT_EQ(Manager()->mRsList, std::vector<std::string>{"127.0.0.1"});
+    net::NetworkManager::mSelectAddressEvent.Clear();
+    Manager()->OnSelectFastAddress({boost::asio::ip::make_address("127.0.0.3")});
     EXPECT_EQ(Manager()->LoginState(), enLoginState_GetedFastRs);
-    Step();  // 6 -> 7 and connect
+    Step();
     EXPECT_EQ(Manager()->LoginState(), enLoginState_ConnetingFastRs);
     Manager()->OnConnectResult(true);
     EXPECT_EQ(Manager()->LoginState(), enLoginState_ConnetedFastRs);
@@ -309,6 +413,51 @@ TEST_F(LoginManagerTest, ServerListPathConnectsToTheProbeWinner) {
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].icmd(), GSProto::CMD_FAST_JOINGAME);
     EXPECT_EQ(Manager()->LoginState(), enLoginState_SendingFastJoin);
+
+    // A lost connection goes back to the chosen server, not the router.
+    engine::Log::Capture log;
+    Manager()->OnClosed();
+    EXPECT_TRUE(log.Contains("reconnecting in 0 s to 127.0.0.3:9"));
+    // A list nobody asked for changes nothing.
+    Manager()->OnRecvPackage(List({"10.0.0.1"}));
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_SendingFastJoin);
+}
+
+TEST_F(RouterTest, NoServerToJoinShowsTheTipAndJoinStaysPressable) {
+    BootRouter();
+    Manager()->OnJoinGameClick();
+    Manager()->OnConnectResult(true);
+    Step();
+    TakeSent();
+    Manager()->OnRecvPackage(List({}));
+    Step(2);  // the probe reports at once with no address
+    ASSERT_TRUE(ObjectActive("Tips"));
+    EXPECT_EQ(engine::GameObject::Find("Tips")->GetComponent<UITips>()->Text(),
+              "Please check your network connection.");
+    EXPECT_NE(Manager()->LoginState(), enLoginState_ConnetingFastRs);
+    Manager()->OnJoinGameClick();
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_ConnectingRs);
+}
+
+// No local tank can be made from the reply: the cache of messages for it
+// stops at its cap, with one line, and the player is back on the login
+// screen instead of in a battle that never starts.
+TEST_F(LoginManagerTest, AMessageCacheWithNoTankToTakeItLeavesTheBattle) {
+    Boot();
+    Manager()->OnJoinGameClick();
+    auto reply = JoinReply(0);
+    reply->mutable_scfastjoingame()->clear_playerinfo();
+    Manager()->OnRecvPackage(reply);
+    Step(2);
+    ASSERT_FALSE(battle::TankActorManager::GetLocalPlayer());
+    engine::Log::Capture log;
+    auto msg = std::make_shared<GSProto::SCMessage>();
+    msg->set_icmd(GSProto::CMD_REPLICATE_MOVE);
+    for (size_t i = 0; i < LoginManager::kMaxCachedMessages + 100; ++i) Manager()->OnRecvPackage(msg);
+    EXPECT_FALSE(battle::TankActorManager::mCacheMsgList);
+    EXPECT_EQ(log.Count("leaving the battle"), 1u);
+    Step();
+    EXPECT_EQ(engine::SceneManager::LoadedSceneNames(), std::vector<std::string>{"UILogin"});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "loopback_server.h"
@@ -87,13 +88,22 @@ TEST_F(Probe, UnresolvedCandidateIsSkipped) {
     ASSERT_TRUE(WaitReport());
     ASSERT_EQ(reports[0].size(), 1u);
     EXPECT_TRUE(cap.Contains("Resolve fail|no-such-host.invalid"));
+}
 
-    reports.clear();
+// Names are looked up away from the caller: a long list that resolves to
+// nothing reports no address from the completion thread, and the call
+// itself returns at once.
+TEST_F(Probe, NamesAreResolvedOffTheCallersThread) {
+    Log::Capture cap;
+    std::atomic<std::thread::id> reportedOn{};
     NetworkManager::mSelectAddressEvent.Add(
-        this, [this](const std::vector<IPAddress>& a) { reports.push_back(a); });
-    NetworkManager::SelectFastAddress({"no-such-host.invalid"}, server.Port());
-    ASSERT_EQ(reports.size(), 1u);  // nothing to race: reported at once
+        &reportedOn, [&](const std::vector<IPAddress>&) { reportedOn = std::this_thread::get_id(); });
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) names.push_back("no-such-host-" + std::to_string(i) + ".invalid");
+    NetworkManager::SelectFastAddress(names, 1000);
+    ASSERT_TRUE(WaitReport(NetworkManager::kSelectTimeoutMs + 3000));
     EXPECT_TRUE(reports[0].empty());
+    EXPECT_NE(reportedOn.load(), std::this_thread::get_id());
 }
 
 // A listener whose accept backlog is full drops new connection requests, so

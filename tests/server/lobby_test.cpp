@@ -1,12 +1,14 @@
 #include "engine/core/log.h"
 #include "world.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace server {
 namespace {
 
 using engine::Log;
+using test::RecordingOutbox;
 using test::World;
 
 constexpr SessionId kA = 1, kB = 2;
@@ -25,6 +27,16 @@ TEST(Lobby, PingAndServerListAreAnsweredAtOnce) {
     EXPECT_EQ(echo.ByteSizeLong(), 3u);  // iCmd only: no body
     w.Send(kA, test::Bodiless(GSProto::CMD_GET_RSLIST));
     EXPECT_EQ(w.Last(kA, GSProto::CMD_GET_RSLIST).scrslist().sziplist_size(), 1);
+
+    RecordingOutbox out;
+    Lobby router(w.arena, out, LobbyConfig{.mMatch = {}, .mSeed = 1, .mServerList = {"10.0.0.7", "game.example"}});
+    router.OnConnect(kA);
+    GSProto::CSMessage ask = test::Bodiless(GSProto::CMD_GET_RSLIST);
+    const std::string p = test::Payload(ask);
+    router.OnFrame(kA, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(p.data()), p.size()));
+    const auto list = out.Take(kA, GSProto::CMD_GET_RSLIST);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_THAT(list[0].scrslist().sziplist(), ::testing::ElementsAre("10.0.0.7", "game.example"));
 }
 
 TEST(Lobby, BadFramesAreSkippedWithOneLineAndPersistentOffendersDropped) {
@@ -85,6 +97,24 @@ TEST(Lobby, AFloodOfMovesIsSkippedThenDropped) {
     }
     EXPECT_EQ(w.out.mDropped[kA], "move flood");
     EXPECT_FALSE(w.out.mDropped.contains(kB));
+}
+
+// Every join without a known id issues one; ids nobody's tank holds any more
+// are forgotten after a while, so joins cannot grow the lobby for good.
+TEST(Lobby, UserIdsNoTankHoldsAreForgottenAfterAWhile) {
+    Log::Capture quiet;
+    World w;
+    const std::string id = w.JoinAs(kA, "alice").mUserUUID;
+    w.lobby.OnDisconnect(kA);  // the match closes: no tank holds the id
+    w.Tick(Lobby::kIdMemorySeconds / 2);
+    EXPECT_EQ(w.JoinAs(kB, "alice", id).mUserUUID, id);  // still known
+    w.lobby.OnDisconnect(kB);
+    w.Tick(Lobby::kIdMemorySeconds * 1.2);
+    EXPECT_EQ(w.lobby.IssuedIdCount(), 0u);
+    EXPECT_NE(w.JoinAs(3, "alice", id).mUserUUID, id);
+    // An id a tank holds is kept however long it plays.
+    w.Tick(Lobby::kIdMemorySeconds * 1.2);
+    EXPECT_EQ(w.lobby.IssuedIdCount(), 1u);
 }
 
 }  // namespace

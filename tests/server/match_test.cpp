@@ -313,7 +313,7 @@ TEST(Match, TankDeadAtJoinIsAnnouncedWhenItComesBack) {
     EXPECT_LT(appear - carols.begin(), relive - carols.begin());
 }
 
-TEST(Match, TheEndRanksByKillsMinusDeathsThenKillsAndStartsAgain) {
+TEST(Match, TheEndRanksByKillsMinusDeathsThenKillsAndEndsTheMatch) {
     World w({.mMatchSeconds = 2});
     Player& a = w.JoinAs(kA, "alice");
     Player& b = w.JoinAs(kB, "bob");
@@ -326,6 +326,7 @@ TEST(Match, TheEndRanksByKillsMinusDeathsThenKillsAndStartsAgain) {
     w.Tick(1.0);
     EXPECT_EQ(w.out.Count(kA, GSProto::CMD_GAME_FINISH), 0);
     EXPECT_EQ(w.Last(kA, GSProto::CMD_FAST_JOINGAME).scfastjoingame().playerinfo().gamelefttime(), 2);
+    const std::string aliceId = a.mUserUUID;
     w.out.Clear();
     w.Tick(1.0);
     struct Want { SessionId s; int rank, kills, deaths; };
@@ -337,11 +338,33 @@ TEST(Match, TheEndRanksByKillsMinusDeathsThenKillsAndStartsAgain) {
         EXPECT_EQ(r.ikillcount(), want.kills);
         EXPECT_EQ(r.ideathcount(), want.deaths);
     }
-    // A new match for whoever stays: counts cleared, everyone placed again.
-    EXPECT_EQ(a.mKillCount, 0);
-    EXPECT_EQ(c.mDeathCount, 0);
-    EXPECT_NEAR(w.lobby.MatchOf(kA)->TimeLeft(), 2.0, 0.05);
-    EXPECT_EQ(w.out.Count(kA, GSProto::CMD_RELIVE), 4);
+    // One result ends the match: afterwards only pings are answered, what
+    // the clients still send for it is skipped without a strike, and a
+    // join starts a new match with the same user id and a clean score.
+    EXPECT_TRUE(w.lobby.Matches().empty());
+    EXPECT_EQ(w.lobby.MatchOf(kA), nullptr);
+    w.out.Clear();
+    {
+        Log::Capture capture;
+        for (int i = 1; i <= 40; ++i) {
+            GSProto::CSMessage m = test::Move(0.02f * static_cast<float>(i), glm::vec3{0.0f}, kMoveSpeed, 0.0f);
+            w.Send(kA, m);
+        }
+        w.Send(kA, test::Bodiless(GSProto::CMD_RELIVE));
+        w.Tick(2.0);
+        EXPECT_EQ(capture.Count("before join"), 0u);
+    }
+    EXPECT_TRUE(w.out.mDropped.empty());
+    w.Send(kA, test::Bodiless(GSProto::CMD_PING));
+    for (SessionId s : {kA, kB, kC, SessionId{4}}) {
+        for (const auto& m : w.out.Of(s)) EXPECT_EQ(m.icmd(), GSProto::CMD_PING) << s;
+    }
+    w.Send(kA, test::Join("alice", aliceId));
+    const auto again = w.Last(kA, GSProto::CMD_FAST_JOINGAME).scfastjoingame().playerinfo();
+    EXPECT_EQ(again.struseruuid(), aliceId);
+    EXPECT_EQ(again.killcount(), 0);
+    EXPECT_EQ(again.gamelefttime(), 2);
+    EXPECT_EQ(w.lobby.Matches().size(), 1u);
 }
 
 TEST(Match, AFullMatchOfBotsMakesRoomAndFurtherPlayersStartAnother) {
@@ -362,7 +385,69 @@ TEST(Match, AFullMatchOfBotsMakesRoomAndFurtherPlayersStartAnother) {
     EXPECT_NE(w.lobby.MatchOf(4), first);
     EXPECT_EQ(w.lobby.Matches().size(), 2u);
     w.lobby.OnDisconnect(4);
+    EXPECT_EQ(w.lobby.Matches().size(), 2u);  // dan may come back for a while
+    w.Tick(30.5);
     EXPECT_EQ(w.lobby.Matches().size(), 1u);  // a match nobody plays in closes
+}
+
+// A dropped player keeps its tank (alive or dead), its score and its match
+// for the grace period; the same user id on a new connection takes all of
+// it back. Past the period the tank goes and an empty match closes.
+TEST(Match, ADroppedPlayerIsKeptForTheGracePeriod) {
+    Duel d;
+    d.alice->mKillCount = 2;
+    for (int i = 0; i < 3; ++i) d.Fire();
+    d.w.Tick(1.0);
+    ASSERT_FALSE(d.bob->mAlive);
+    const int32_t aliceTank = d.alice->mHandle, bobTank = d.bob->mHandle;
+    const glm::vec3 alicePos = d.alice->mPos;
+    const std::string aliceId = d.alice->mUserUUID, bobId = d.bob->mUserUUID;
+    d.w.lobby.OnDisconnect(kA);
+    d.w.lobby.OnDisconnect(kB);
+    d.w.Tick(kReliveGraceSeconds + 5.0);  // nobody left to play, and nothing comes back by itself
+    ASSERT_EQ(d.w.lobby.Matches().size(), 1u);
+    EXPECT_FALSE(d.bob->mAlive);
+
+    Player& alice = d.w.JoinAs(kC, "alice", aliceId);
+    EXPECT_EQ(alice.mHandle, aliceTank);
+    const auto reply = d.w.Last(kC, GSProto::CMD_FAST_JOINGAME).scfastjoingame().playerinfo();
+    EXPECT_EQ(reply.entityhandle(), aliceTank);
+    EXPECT_EQ(reply.strnickname(), "alice");
+    EXPECT_EQ(reply.killcount(), 3);
+    EXPECT_FLOAT_EQ(reply.pos().x(), alicePos.x);
+    EXPECT_FLOAT_EQ(reply.pos().z(), alicePos.z);
+
+    Player& bob = d.w.JoinAs(4, "bob", bobId);
+    EXPECT_EQ(bob.mHandle, bobTank);
+    const auto bobs = d.w.Last(4, GSProto::CMD_FAST_JOINGAME).scfastjoingame().playerinfo();
+    EXPECT_EQ(bobs.ihp(), 0);  // still dead, as the server has it
+    EXPECT_EQ(bobs.deathcount(), 1);
+
+    // Gone for good this time: after the period the tank is removed as a
+    // destroyed tank, and the match with nobody left closes.
+    d.w.lobby.OnDisconnect(4);
+    d.w.out.Clear();
+    d.w.Tick(29.0);
+    EXPECT_NE(d.w.lobby.MatchOf(kC)->Find(bobTank), nullptr);
+    d.w.Tick(1.5);
+    EXPECT_EQ(d.w.lobby.MatchOf(kC)->Find(bobTank), nullptr);
+    d.w.lobby.OnDisconnect(kC);
+    d.w.Tick(29.0);
+    EXPECT_EQ(d.w.lobby.Matches().size(), 1u);
+    d.w.Tick(1.5);
+    EXPECT_TRUE(d.w.lobby.Matches().empty());
+
+    // A live tank that is not taken back is destroyed in the others' eyes.
+    World w;
+    w.JoinAs(kA, "alice");
+    const int32_t gone = w.JoinAs(kB, "bob").mHandle;
+    w.lobby.OnDisconnect(kB);
+    w.out.Clear();
+    w.Tick(30.5);
+    const auto death = w.Last(kA, GSProto::CMD_DEATH).scdeath();
+    EXPECT_EQ(death.entityhandle(), gone);
+    EXPECT_EQ(death.killerhandle(), gone);  // no kill credited
+    EXPECT_EQ(w.lobby.MatchOf(kA)->Find(gone), nullptr);
 }
 
 TEST(Match, BotsDriveAimFireAndComeBack) {

@@ -251,5 +251,58 @@ TEST(Network, BadClientsAreDroppedWithoutHarmToOthers) {
     JoinOver(late, "late");
 }
 
+// Connections that never join, or stop in the middle of a frame, are closed;
+// one that joined stays however long it idles.
+TEST(Network, ConnectionsThatNeverJoinOrStopMidFrameAreClosed) {
+    engine::Log::Capture capture(engine::LogLevel::Warning);
+    RunningServer server({.mBots = 0, .mJoinTimeoutSeconds = 0.3, .mFrameTimeoutSeconds = 0.3}, test::SmallArena());
+    TestClient joined(server.Port()), silent(server.Port()), halfFrame(server.Port());
+    JoinOver(joined, "stays");
+    GSProto::CSMessage halfJoin = test::Join("half");
+    ASSERT_TRUE(halfFrame.Send(halfJoin));
+    ASSERT_TRUE(halfFrame.WaitForCmd(GSProto::CMD_FAST_JOINGAME, 3s));
+    ASSERT_TRUE(halfFrame.SendRaw(std::string("\x00\x10\x08", 3)));  // 16 bytes announced, 1 sent
+    EXPECT_TRUE(silent.WaitClosed(5s));
+    EXPECT_TRUE(halfFrame.WaitClosed(5s));
+    std::this_thread::sleep_for(400ms);
+    GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
+    ASSERT_TRUE(joined.Send(ping));
+    EXPECT_TRUE(joined.WaitForCmd(GSProto::CMD_PING, 3s));
+    EXPECT_TRUE(capture.Contains("no join in time"));
+    EXPECT_TRUE(capture.Contains("stopped in the middle of a frame"));
+}
+
+// At the connection limit the server stops accepting; a close lets the next in.
+TEST(Network, TheConnectionLimitHoldsNewClientsUntilOneCloses) {
+    engine::Log::Capture quiet(engine::LogLevel::Warning);
+    RunningServer server({.mBots = 0, .mMaxConnections = 2}, test::SmallArena());
+    auto first = std::make_unique<TestClient>(server.Port());
+    TestClient second(server.Port()), third(server.Port());
+    JoinOver(*first, "one");
+    JoinOver(second, "two");
+    GSProto::CSMessage join = test::Join("three");
+    ASSERT_TRUE(third.Send(join));
+    EXPECT_FALSE(third.WaitForCmd(GSProto::CMD_FAST_JOINGAME, 300ms));
+    first.reset();
+    EXPECT_TRUE(third.WaitForCmd(GSProto::CMD_FAST_JOINGAME, 3s));
+    EXPECT_TRUE(quiet.Contains("not accepting until one closes"));
+}
+
+// A client that sends tiny requests and never reads is dropped once what its
+// queue holds reaches the limit, not only when the frames' bytes do.
+TEST(Network, AQueueOfTinyFramesCountsWhatItCosts) {
+    engine::Log::Capture capture(engine::LogLevel::Warning);
+    RunningServer server({.mBots = 0}, test::SmallArena());
+    TestClient deaf(server.Port(), 4096);
+    GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
+    std::string burst;
+    for (int i = 0; i < 10000; ++i) burst += test::FrameBytesOf(test::Payload(ping));
+    // 200,000 echoes of 5 bytes: under 1 MiB of frame bytes, far past it in memory.
+    bool open = true;
+    for (int i = 0; i < 20 && open; ++i) open = deaf.SendRaw(burst);
+    EXPECT_TRUE(deaf.WaitClosed(5s));
+    EXPECT_TRUE(capture.Contains("send queue overflow"));
+}
+
 }  // namespace
 }  // namespace server

@@ -112,7 +112,8 @@ bool TestClient::Fill(std::chrono::steady_clock::time_point deadline) {
     bool got = false;
     mSocket.async_read_some(asio::buffer(buffer), [&](boost::system::error_code ec, size_t n) {
         if (ec) {
-            mClosed = true;
+            // A wait that timed out cancels the read; the connection is still up.
+            if (ec != asio::error::operation_aborted) mClosed = true;
             return;
         }
         mReader.Append(std::span<const uint8_t>(buffer.data(), n));

@@ -1,0 +1,71 @@
+// The development server run out of descriptors: it must back off and keep
+// its log short instead of spinning on failed accepts.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <thread>
+#include <vector>
+
+#include "process.h"
+
+namespace integration {
+namespace {
+
+using namespace std::chrono_literals;
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(ServerLimits, OutOfDescriptorsTheServerBacksOffAndLogsOnceASecond) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("tb-limits-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string out = (dir / "server.out").string();
+    Process server;
+    // 40 descriptors, and no connection limit of its own below that.
+    ASSERT_TRUE(server.Start({"/usr/bin/prlimit", "--nofile=40", TB_SERVER_EXE, "--port", "0", "--bots", "0",
+                              "--max-connections", "1000"},
+                             out));
+    std::smatch m;
+    std::string text;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            text = ReadFile(out);
+            return std::regex_search(text, m, std::regex("listening on 127\\.0\\.0\\.1:([0-9]+)"));
+        },
+        10s))
+        << text;
+    const int port = std::stoi(m[1]);
+
+    std::vector<int> sockets;
+    for (int i = 0; i < 80; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) sockets.push_back(fd);
+        else ::close(fd);
+    }
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(out).find("accept failed") != std::string::npos; }, 10s));
+    std::this_thread::sleep_for(2s);
+    text = ReadFile(out);
+    // A spinning accept writes thousands of lines a second.
+    EXPECT_LE(Count(text, "accept failed"), 5u) << text.substr(0, 2000);
+    for (int fd : sockets) ::close(fd);
+    server.Kill();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+}  // namespace integration
