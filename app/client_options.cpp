@@ -134,6 +134,13 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
             ->type_name("SECONDS PATTERN")
             ->expected(2);
     cli.add_option("--language", out.language, "device language override, e.g. English");
+    cli.add_option("--feedback-url", out.feedbackUrl, "where the feedback form is posted (http:// or https://)")
+        ->check(
+            [](const std::string& url) {
+                return url.starts_with("http://") || url.starts_with("https://") ? std::string()
+                                                                                 : "an http:// or https:// URL";
+            },
+            "URL");
     cli.add_option("--reachability", reachability, "network reachability override: none, carrier or lan");
     cli.set_version_flag("--version", std::string(login::BuildSystemConfig::BUILD_VERSION), "print the version and exit");
 

@@ -49,6 +49,7 @@ struct ClientOptions {
     std::optional<double> screenshotEvery;
     std::string screenshotPattern;
     std::string language;  // empty: the device's
+    std::string feedbackUrl;  // empty: the build's FEEDBACK_POST_URL
     std::optional<ReachabilityOverride> reachability;
     // CA certificates (PEM) that wss:// trusts besides the system's.
     std::string caFile;

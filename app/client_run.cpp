@@ -23,6 +23,8 @@
 #include "frontend/frontend.h"
 #include "frontend/screenshot_path.h"
 #include "hud/hud_trace.h"
+#include "hud/ui_battle.h"
+#include "hud/ui_result.h"
 #include "login/login_manager.h"
 #include "login/ui_tips.h"
 #include "movement/movement_trace.h"
@@ -31,6 +33,7 @@
 #include "net/websocket_client.h"
 #include "net/websocket_manager.h"
 #include "scenes/client_scenes.h"
+#include "scenes/evaluate_form.h"
 #include "scenes/tank_templates.h"
 
 namespace app {
@@ -118,6 +121,32 @@ private:
     double mNextInSeries = 0.0;
 };
 
+// What the player's last match came to, for the closing line of a run:
+// the result panel's numbers once it is shown, the score board's until then.
+class MatchSummary {
+public:
+    void Update() {
+        engine::Ref<hud::UIBattle> battle = hud::UIBattle::GetInstanceWithoutCreate();
+        if (!battle) return;
+        if (battle->mResult && battle->mResult->IsShown() && battle->mResult->LastShown()) {
+            const hud::UIResult::Shown& r = *battle->mResult->LastShown();
+            mText = fmt::format("rank {}, {} kills, {} deaths (match over)", r.rank, r.kills, r.deaths);
+            return;
+        }
+        const std::vector<battle::RankItemPtr> list = battle->SortedRankItems();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!list[i]->mIsLocal) continue;
+            mText = fmt::format("rank {} of {}, {} kills, {} deaths (match in progress)", i + 1, list.size(),
+                                list[i]->mRankKill, list[i]->mDeathCount);
+        }
+    }
+    // Empty when the run never reached a battle.
+    const std::string& Text() const { return mText; }
+
+private:
+    std::string mText;
+};
+
 engine::NetworkReachability ToEngine(ReachabilityOverride r) {
     switch (r) {
         case ReachabilityOverride::None: return engine::NetworkReachability::NotReachable;
@@ -176,6 +205,7 @@ int RunClient(const ClientOptions& options) {
         line["tanks"] = std::move(tanks);
         line["bullets"] = battle::TraceBullets();
         line["hud"] = hud::TraceHud();
+        line["feedback"] = hud::TraceFeedback();
         line["ui"] = TraceUi();
     });
 
@@ -199,7 +229,7 @@ int RunClient(const ClientOptions& options) {
         };
         if (!view->Open(config, error)) {
             engine::Log::Error(kTag, "{}{}", error, options.headless ? "" : " (--headless runs without a window)");
-            return 1;
+            return options.headless ? 1 : kNoWindowExitCode;
         }
         // Offscreen, frames are drawn only when a shot is taken.
         if (!options.headless) view->InstallDrawHook();
@@ -230,6 +260,7 @@ int RunClient(const ClientOptions& options) {
         boot.server =
             login::ServerChoice{.host = options.router->host, .port = options.router->port, .viaRouter = true};
     }
+    scenes::SetFeedbackPostUrl(options.feedbackUrl);
     scenes::RegisterClientScenes(boot);
     engine::SceneManager::LoadScene(std::string(scenes::kBootScene));
 
@@ -243,6 +274,7 @@ int RunClient(const ClientOptions& options) {
 
     ScriptDriver driver(std::move(script));
     PingWatch ping;
+    MatchSummary summary;
     int64_t frames = 0;
     while (!engine::Application::IsQuitRequested() && !gStopSignal) {
         if (options.frames && frames >= *options.frames) break;
@@ -252,11 +284,15 @@ int RunClient(const ClientOptions& options) {
         driver.RunDue(engine::Time::RealtimeSinceStartup() + dt);
         engine::Engine::Step(dt);
         ++frames;
+        if (frames == 1) engine::Log::Info(kTag, "first frame {}", view && !options.headless ? "shown" : "run");
+        if (frames % 25 == 0) summary.Update();
         if (view) shots.AfterFrame(*view, engine::Time::RealtimeSinceStartup());
         ping.Follow();
         if (trace.Due(engine::Time::FrameCount())) trace.Write(SampleClient(ping.LastMs(), ping.HasPing()));
     }
     engine::Log::Info(kTag, "run ended after {} frames, {:.2f} s", frames, engine::Time::RealtimeSinceStartup());
+    summary.Update();
+    if (!summary.Text().empty()) engine::Log::Info(kTag, "summary: {}", summary.Text());
     if (view) {
         shots.AtEnd(*view);
         view->Close();

@@ -45,9 +45,9 @@ SDL_Color ToSdl(const engine::Color& c) {
     return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
 }
 
-void Canvas::Open(SDL_Renderer* renderer, std::string fontPath) {
+void Canvas::Open(SDL_Renderer* renderer, std::string fontPath, std::vector<std::string> fallbackFontPaths) {
     mRenderer = renderer;
-    mText.Open(renderer, std::move(fontPath));
+    mText.Open(renderer, std::move(fontPath), std::move(fallbackFontPaths));
     SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_BLEND);
 }
 

@@ -21,7 +21,7 @@ namespace frontend {
 
 class Canvas {
 public:
-    void Open(SDL_Renderer* renderer, std::string fontPath);
+    void Open(SDL_Renderer* renderer, std::string fontPath, std::vector<std::string> fallbackFontPaths = {});
     void Close();
 
     // The canvas size, for cutting polygons; set on open and on resize.

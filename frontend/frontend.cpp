@@ -4,7 +4,9 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -31,6 +33,20 @@ bool InvisibleFallback() {
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if (!current || (asked && *asked)) return false;
     return std::strcmp(current, "offscreen") == 0 || std::strcmp(current, "dummy") == 0;
+}
+
+// Why no window opened, in the player's terms: a display that is named but
+// cannot be reached is told apart from none at all.
+std::string NoDisplayReason(const char* sdlError) {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x11 && *x11) || (wayland && *wayland)) {
+        std::string named = x11 && *x11 ? std::string(x11) + " (DISPLAY)" : std::string(wayland) + " (WAYLAND_DISPLAY)";
+        std::string reason = "cannot open a window: the display " + named + " cannot be reached";
+        if (sdlError && *sdlError) reason += std::string(" (") + sdlError + ")";
+        return reason;
+    }
+    return "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are unset)";
 }
 
 }  // namespace
@@ -67,13 +83,13 @@ bool Frontend::Open(const FrontendConfig& config, std::string& error) {
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            error = std::string("cannot open a window: ") + SDL_GetError();
+            error = NoDisplayReason(SDL_GetError());
             Close();
             return false;
         }
         mSdlStarted = true;
         if (InvisibleFallback()) {
-            error = "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+            error = NoDisplayReason(nullptr);
             Close();
             return false;
         }
@@ -99,7 +115,7 @@ bool Frontend::Open(const FrontendConfig& config, std::string& error) {
                               SDL_GetCurrentVideoDriver(), info.name);
         }
     }
-    mCanvas.Open(mRenderer, config.fontPath);
+    mCanvas.Open(mRenderer, config.fontPath, config.fallbackFontPaths);
     UpdateSize();
     return true;
 }

@@ -32,6 +32,8 @@ enum class FrontendMode { Window, Offscreen };
 enum class RendererChoice { Any, Software };
 
 inline constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// For the glyphs the main font lacks (kana and kanji): fonts-ipafont-gothic.
+inline constexpr const char* kJapaneseFontPath = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
 struct FrontendConfig {
     FrontendMode mode = FrontendMode::Window;
@@ -40,6 +42,8 @@ struct FrontendConfig {
     int height = engine::Screen::kDefaultHeight;
     std::string title = "tankbattle";
     std::string fontPath = kDefaultFontPath;
+    // Tried in order, character by character, where fontPath has no glyph.
+    std::vector<std::string> fallbackFontPaths = {kJapaneseFontPath};
     // The colours of the tank swatches in the UI; empty: a fixed palette.
     TankColourFn tankColour = nullptr;
 };

@@ -23,6 +23,8 @@ const Known kKnown[] = {
     {"rank_bg", {{0.04f, 0.05f, 0.09f, 0.55f}, {0.30f, 0.34f, 0.42f, 0.8f}}},
     {"bullet", {{0.96f, 0.74f, 0.22f, 1.0f}, {0.55f, 0.38f, 0.08f, 1.0f}}},
     {"bullet_mask", {{0.10f, 0.10f, 0.12f, 0.80f}, {}}},
+    {"star_empty", {{0.16f, 0.18f, 0.24f, 1.0f}, {0.95f, 0.80f, 0.30f, 1.0f}, SpriteShape::Ellipse}},
+    {"star_full", {{1.00f, 0.80f, 0.20f, 1.0f}, {}, SpriteShape::Ellipse}},
     {"joystick_bg", {{1.0f, 1.0f, 1.0f, 0.16f}, {1.0f, 1.0f, 1.0f, 0.55f}, SpriteShape::Ellipse}},
     {"joystick_stick", {{0.88f, 0.91f, 0.96f, 0.75f}, {1.0f, 1.0f, 1.0f, 0.9f}, SpriteShape::Ellipse}},
     {"radar_bg", {{0.04f, 0.06f, 0.10f, 0.55f}, {0.55f, 0.85f, 0.60f, 0.85f}, SpriteShape::Ellipse}},

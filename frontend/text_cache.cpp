@@ -13,11 +13,13 @@ constexpr const char* kTag = "frontend";
 
 TextCache::~TextCache() { Close(); }
 
-void TextCache::Open(SDL_Renderer* renderer, std::string fontPath) {
+void TextCache::Open(SDL_Renderer* renderer, std::string fontPath, std::vector<std::string> fallbackFontPaths) {
     Close();
     mRenderer = renderer;
-    mFontPath = std::move(fontPath);
-    mFontFailed = false;
+    mFontPaths.clear();
+    mFontPaths.push_back(std::move(fontPath));
+    for (auto& path : fallbackFontPaths) mFontPaths.push_back(std::move(path));
+    mFontFailed.assign(mFontPaths.size(), false);
 }
 
 void TextCache::Close() {
@@ -25,23 +27,105 @@ void TextCache::Close() {
         if (entry.line.texture) SDL_DestroyTexture(entry.line.texture);
     }
     mLines.clear();
-    for (auto& [size, font] : mFonts) TTF_CloseFont(font);
+    for (auto& [key, font] : mFonts) TTF_CloseFont(font);
     mFonts.clear();
     mRenderer = nullptr;
 }
 
-TTF_Font* TextCache::Font(int pixelSize) {
-    if (auto it = mFonts.find(pixelSize); it != mFonts.end()) return it->second;
-    if (mFontFailed) return nullptr;
-    TTF_Font* font = TTF_OpenFont(mFontPath.c_str(), pixelSize);
+TTF_Font* TextCache::Font(std::size_t index, int pixelSize) {
+    if (auto it = mFonts.find({index, pixelSize}); it != mFonts.end()) return it->second;
+    if (index >= mFontPaths.size() || mFontFailed[index]) return nullptr;
+    TTF_Font* font = TTF_OpenFont(mFontPaths[index].c_str(), pixelSize);
     if (!font) {
-        // Once: without the font the UI still draws, only without text.
-        engine::Log::Error(kTag, "cannot open the font {}: {}; labels are not drawn", mFontPath, TTF_GetError());
-        mFontFailed = true;
+        // Once: without the main font the UI still draws, only without text;
+        // without a fallback its characters are left to the main font.
+        engine::Log::Error(kTag, "cannot open the font {}: {}; {}", mFontPaths[index], TTF_GetError(),
+                           index == 0 ? "labels are not drawn" : "its characters fall back to the main font");
+        mFontFailed[index] = true;
         return nullptr;
     }
-    mFonts.emplace(pixelSize, font);
+    mFonts.emplace(std::make_pair(index, pixelSize), font);
     return font;
+}
+
+namespace {
+
+// The code point at text[at] and the length of its UTF-8 sequence; a byte
+// that starts no valid sequence counts as one character of its own.
+std::pair<Uint32, std::size_t> NextCodePoint(const std::string& text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return {0xFFFD, 1};
+    Uint32 cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return {0xFFFD, 1};
+        cp = (cp << 6) | (byte(at + i) & 0x3F);
+    }
+    return {cp, length};
+}
+
+}  // namespace
+
+SDL_Surface* TextCache::Render(const std::string& text, int pixelSize) {
+    TTF_Font* main = Font(0, pixelSize);
+    if (!main) return nullptr;
+    // Runs of characters that one font draws.
+    struct Run {
+        std::size_t font;
+        std::string text;
+    };
+    std::vector<Run> runs;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [cp, length] = NextCodePoint(text, at);
+        std::size_t chosen = 0;
+        if (!TTF_GlyphIsProvided32(main, cp)) {
+            for (std::size_t i = 1; i < mFontPaths.size(); ++i) {
+                TTF_Font* font = Font(i, pixelSize);
+                if (font && TTF_GlyphIsProvided32(font, cp)) {
+                    chosen = i;
+                    break;
+                }
+            }
+        }
+        if (runs.empty() || runs.back().font != chosen) runs.push_back({chosen, {}});
+        runs.back().text.append(text, at, length);
+        at += length;
+    }
+    const SDL_Color white{255, 255, 255, 255};
+    if (runs.size() == 1 && runs[0].font == 0) return TTF_RenderUTF8_Blended(main, text.c_str(), white);
+
+    std::vector<SDL_Surface*> pieces;
+    std::vector<int> ascents;
+    int width = 0, ascent = 0;
+    for (const Run& run : runs) {
+        TTF_Font* font = Font(run.font, pixelSize);
+        SDL_Surface* piece = TTF_RenderUTF8_Blended(font, run.text.c_str(), white);
+        pieces.push_back(piece);
+        ascents.push_back(TTF_FontAscent(font));
+        if (piece) width += piece->w;
+        ascent = std::max(ascent, ascents.back());
+    }
+    int height = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (pieces[i]) height = std::max(height, ascent - ascents[i] + pieces[i]->h);
+    }
+    SDL_Surface* line = width > 0 && height > 0
+                            ? SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)
+                            : nullptr;
+    int x = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (!pieces[i]) continue;
+        if (line) {
+            // Copied as they are, alpha included: the line starts transparent.
+            SDL_SetSurfaceBlendMode(pieces[i], SDL_BLENDMODE_NONE);
+            SDL_Rect at{x, ascent - ascents[i], pieces[i]->w, pieces[i]->h};
+            SDL_BlitSurface(pieces[i], nullptr, line, &at);
+        }
+        x += pieces[i]->w;
+        SDL_FreeSurface(pieces[i]);
+    }
+    return line;
 }
 
 TextCache::Line TextCache::Get(const std::string& text, int pixelSize) {
@@ -54,14 +138,12 @@ TextCache::Line TextCache::Get(const std::string& text, int pixelSize) {
     }
     Entry entry;
     entry.lastUsed = mFrame;
-    if (TTF_Font* font = Font(pixelSize)) {
-        if (SDL_Surface* surface = TTF_RenderUTF8_Blended(font, text.c_str(), SDL_Color{255, 255, 255, 255})) {
-            entry.line.texture = SDL_CreateTextureFromSurface(mRenderer, surface);
-            entry.line.width = surface->w;
-            entry.line.height = surface->h;
-            SDL_FreeSurface(surface);
-            if (entry.line.texture) SDL_SetTextureBlendMode(entry.line.texture, SDL_BLENDMODE_BLEND);
-        }
+    if (SDL_Surface* surface = Render(text, pixelSize)) {
+        entry.line.texture = SDL_CreateTextureFromSurface(mRenderer, surface);
+        entry.line.width = surface->w;
+        entry.line.height = surface->h;
+        SDL_FreeSurface(surface);
+        if (entry.line.texture) SDL_SetTextureBlendMode(entry.line.texture, SDL_BLENDMODE_BLEND);
     }
     // A line that failed to render is remembered too, so it is not retried
     // (and logged) every frame.

@@ -4,6 +4,10 @@
 // show the same text frame after frame, and rasterising with SDL_ttf every
 // frame would cost far more than the rest of the drawing; entries not used
 // for a while (a ping readout that moved on) are dropped.
+//
+// One main font and fallbacks: each character is drawn with the first font
+// that has a glyph for it (DejaVu has no kana or kanji), the pieces set on
+// one baseline.
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -12,6 +16,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace frontend {
 
@@ -29,7 +34,7 @@ public:
     TextCache& operator=(const TextCache&) = delete;
 
     // Loads nothing yet; fonts open on first use, one per pixel size.
-    void Open(SDL_Renderer* renderer, std::string fontPath);
+    void Open(SDL_Renderer* renderer, std::string fontPath, std::vector<std::string> fallbackFontPaths = {});
     void Close();
 
     struct Line {
@@ -46,16 +51,18 @@ public:
     std::size_t Size() const { return mLines.size(); }
 
 private:
-    TTF_Font* Font(int pixelSize);
+    // Font 0 is the main one, then the fallbacks in order.
+    TTF_Font* Font(std::size_t index, int pixelSize);
+    SDL_Surface* Render(const std::string& text, int pixelSize);
 
     struct Entry {
         Line line;
         std::int64_t lastUsed = 0;
     };
     SDL_Renderer* mRenderer = nullptr;
-    std::string mFontPath;
-    bool mFontFailed = false;
-    std::map<int, TTF_Font*> mFonts;
+    std::vector<std::string> mFontPaths;
+    std::vector<bool> mFontFailed;
+    std::map<std::pair<std::size_t, int>, TTF_Font*> mFonts;
     std::map<std::tuple<int, std::string>, Entry> mLines;
     std::int64_t mFrame = 0;
 };

@@ -9,6 +9,7 @@
 #include "engine/core/transform.h"
 #include "engine/math/rotation.h"
 #include "hud/ui_battle.h"
+#include "hud/ui_evaluate.h"
 #include "hud/ui_fps_counter.h"
 #include "hud/ui_radar.h"
 
@@ -68,6 +69,12 @@ std::string ColorName(const engine::Color& c) {
     if (c == engine::Color::White()) return "white";
     auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     return fmt::format("#{:02x}{:02x}{:02x}{:02x}", byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+}
+
+Json TraceFeedback() {
+    const engine::Ref<UIEvaluate> form = engine::Object::FindObjectOfType<UIEvaluate>(engine::FindInactive::Include);
+    if (!form) return nullptr;
+    return Json{{"open", form->IsOpen()}, {"filled", form->FilledStars()}, {"ok", form->IsSubmitShown()}};
 }
 
 Json TraceHud() {

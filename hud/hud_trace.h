@@ -22,6 +22,10 @@ namespace hud {
 // without a radar).
 nlohmann::ordered_json TraceHud();
 
+// The feedback form of the loaded screen (login or battle), null when it
+// has none: {open (bool), filled (stars filled), ok (submit shown)}.
+nlohmann::ordered_json TraceFeedback();
+
 // "green", "yellow", "red", "white", else "#rrggbbaa".
 std::string ColorName(const engine::Color& color);
 

@@ -212,7 +212,9 @@ void OnConnectCallback(const ConnectionPtr& conn, const boost::system::error_cod
         TryNextEndpoint(conn);
         return;
     }
-    engine::Log::Error(kTag, "Connect fail|{}", ec.message());
+    // The address tells a reader which server the client was pointed at.
+    const tcp::endpoint& last = conn->endpoints[conn->nextEndpoint - 1];
+    engine::Log::Error(kTag, "Connect fail|{} ({}:{})", ec.message(), last.address().to_string(), last.port());
     s.state.store(enSocketState_Error);
     RaiseSafely(NetworkManager::mConnectedEvent, "connect", false);
     CloseFailed(conn);

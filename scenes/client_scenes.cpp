@@ -22,6 +22,7 @@
 #include "login/ui_login_setting.h"
 #include "login/ui_re_login.h"
 #include "login/ui_tips.h"
+#include "scenes/evaluate_form.h"
 #include "scenes/scene_template.h"
 #include "scenes/tank_templates.h"
 #include "scenes/ui_battle_scene.h"
@@ -111,6 +112,7 @@ void BuildLogin() {
     AddButton(root, "RankingButton", {-160, -270, 0}, 140, 60, framework::Caption(VkGame::KEY_LOGIN_RANKING), 5, [raw] { raw->OnRanking(); });
 
     screen->mTips = AddTips(root);
+    screen->mFeedback = AddEvaluateForm(root);
 }
 
 }  // namespace

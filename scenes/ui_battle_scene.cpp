@@ -26,6 +26,7 @@
 #include "login/login_manager.h"
 #include "login/ui_re_login.h"
 #include "movement/joystick_builder.h"
+#include "scenes/evaluate_form.h"
 
 namespace scenes {
 
@@ -231,6 +232,7 @@ void BuildUIBattleScene() {
     hud->mReLive = AddReLive(root, hud.Get());
     hud->mResult = AddResult(root);
     hud->mReLogin = AddReLogin(root);
+    hud->mResult->mFeedback = AddEvaluateForm(root);
     // A stick's origin is the lower-left corner of its resting touch area
     // (500 x 400 UI units): the left one in the screen's lower-left corner,
     // the right one ending at the lower-right corner of the 1136 x 640

@@ -73,6 +73,12 @@ int main(int argc, char** argv) {
     keyOpt->needs(certOpt);
     app.add_option("--log-level", logLevel, "trace, debug, info, warning, error or off")->capture_default_str();
     app.set_version_flag("--version", std::string(TB_VERSION), "print the version and exit");
+    // A later value wins, so wrappers can put defaults first (scripts/play).
+    for (CLI::Option* option : app.get_options()) {
+        if (option->get_name() != "--help" && option->get_name() != "--version") {
+            option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        }
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -6,9 +6,11 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/url/parse.hpp>
 #include <boost/url/scheme.hpp>
@@ -96,7 +98,8 @@ private:
 };
 
 struct Target {
-    std::string host;        // for name resolution, without brackets
+    bool tls = false;
+    std::string host;        // for name resolution and certificate checks, without brackets
     std::string port;
     std::string hostHeader;  // as written in the URL
     std::string path;        // path and query
@@ -107,21 +110,29 @@ std::string ErrorText(const boost::system::error_code& ec) {
     return ec.message();
 }
 
-asio::awaitable<void> Run(std::shared_ptr<State> state, Target target, std::string body,
-                          HttpFormPostOptions options) {
-    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
-    auto executor = co_await asio::this_coro::executor;
+// The peer's certificate must chain to a trusted root and name the host.
+std::unique_ptr<asio::ssl::context> MakeTlsContext(const Target& target, const HttpFormPostOptions& options,
+                                                   std::string& error) {
+    auto context = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client);
+    boost::system::error_code ec;
+    context->set_default_verify_paths(ec);
+    if (!ec && !options.extraCaCertificatesPem.empty()) {
+        context->add_certificate_authority(asio::buffer(options.extraCaCertificatesPem), ec);
+    }
+    if (ec) {
+        error = "TLS set-up failed: " + ec.message();
+        return nullptr;
+    }
+    context->set_verify_mode(asio::ssl::verify_peer);
+    context->set_verify_callback(asio::ssl::host_name_verification(target.host));
+    return context;
+}
+
+template <typename Stream>
+asio::awaitable<void> Exchange(Stream& stream, const std::shared_ptr<State>& state, const Target& target,
+                               std::string body, const HttpFormPostOptions& options) {
     boost::system::error_code ec;
     auto onError = asio::redirect_error(asio::use_awaitable, ec);
-
-    tcp::resolver resolver(executor);
-    const auto endpoints = co_await resolver.async_resolve(target.host, target.port, onError);
-    if (ec) co_return state->Finish(ErrorText(ec));
-
-    beast::tcp_stream stream(executor);
-    stream.expires_at(deadline);
-    co_await stream.async_connect(endpoints, onError);
-    if (ec) co_return state->Finish(ErrorText(ec));
 
     http::request<http::string_body> request{http::verb::post, target.path, 11};
     request.set(http::field::host, target.hostHeader);
@@ -139,7 +150,6 @@ asio::awaitable<void> Run(std::shared_ptr<State> state, Target target, std::stri
     co_await http::async_read(stream, buffer, parser, onError);
     if (ec) co_return state->Finish(ErrorText(ec));
 
-    stream.socket().shutdown(tcp::socket::shutdown_both, ec);
     auto response = parser.release();
     const int status = static_cast<int>(response.result_int());
     std::string error;
@@ -147,7 +157,47 @@ asio::awaitable<void> Run(std::shared_ptr<State> state, Target target, std::stri
     state->Finish(std::move(error), status, std::move(response.body()));
 }
 
-// The target of an http:// URL, or an error text.
+asio::awaitable<void> Run(std::shared_ptr<State> state, Target target, std::string body,
+                          HttpFormPostOptions options) {
+    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+    auto executor = co_await asio::this_coro::executor;
+    boost::system::error_code ec;
+    auto onError = asio::redirect_error(asio::use_awaitable, ec);
+
+    tcp::resolver resolver(executor);
+    const auto endpoints = co_await resolver.async_resolve(target.host, target.port, onError);
+    if (ec) co_return state->Finish(ErrorText(ec));
+
+    if (!target.tls) {
+        beast::tcp_stream stream(executor);
+        stream.expires_at(deadline);
+        co_await stream.async_connect(endpoints, onError);
+        if (ec) co_return state->Finish(ErrorText(ec));
+        co_await Exchange(stream, state, target, std::move(body), options);
+        stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+        co_return;
+    }
+
+    std::string error;
+    std::unique_ptr<asio::ssl::context> context = MakeTlsContext(target, options, error);
+    if (!context) co_return state->Finish(std::move(error));
+    beast::ssl_stream<beast::tcp_stream> stream(executor, *context);
+    // Servers that host several names pick the certificate by this one.
+    if (!SSL_set_tlsext_host_name(stream.native_handle(), target.host.c_str())) {
+        co_return state->Finish("TLS set-up failed: cannot set the server name");
+    }
+    beast::get_lowest_layer(stream).expires_at(deadline);
+    co_await beast::get_lowest_layer(stream).async_connect(endpoints, onError);
+    if (ec) co_return state->Finish(ErrorText(ec));
+    co_await stream.async_handshake(asio::ssl::stream_base::client, onError);
+    if (ec) co_return state->Finish("TLS handshake failed: " + ErrorText(ec));
+    co_await Exchange(stream, state, target, std::move(body), options);
+    // The answer is in; a peer that drops the connection without closing
+    // TLS properly changes nothing.
+    co_await stream.async_shutdown(onError);
+}
+
+// The target of an http:// or https:// URL, or an error text.
 std::optional<Target> ParseTarget(std::string_view url, std::string& error) {
     auto parsed = boost::urls::parse_uri(url);
     if (!parsed) {
@@ -155,8 +205,9 @@ std::optional<Target> ParseTarget(std::string_view url, std::string& error) {
         return std::nullopt;
     }
     const auto& u = *parsed;
-    if (u.scheme_id() != boost::urls::scheme::http) {
-        error = "Unsupported URL scheme \"" + std::string(u.scheme()) + "\": only http:// can be posted to";
+    const bool tls = u.scheme_id() == boost::urls::scheme::https;
+    if (u.scheme_id() != boost::urls::scheme::http && !tls) {
+        error = "Unsupported URL scheme \"" + std::string(u.scheme()) + "\": only http:// and https:// can be posted to";
         return std::nullopt;
     }
     if (u.host_address().empty()) {
@@ -164,8 +215,9 @@ std::optional<Target> ParseTarget(std::string_view url, std::string& error) {
         return std::nullopt;
     }
     Target t;
+    t.tls = tls;
     t.host = u.host_address();
-    t.port = u.has_port() && !u.port().empty() ? std::string(u.port()) : "80";
+    t.port = u.has_port() && !u.port().empty() ? std::string(u.port()) : (tls ? "443" : "80");
     t.hostHeader = std::string(u.encoded_host_and_port());
     t.path = std::string(u.encoded_target());
     if (t.path.empty() || t.path.front() != '/') t.path.insert(0, "/");

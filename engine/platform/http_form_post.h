@@ -3,9 +3,11 @@
 // An HTTP form post that runs in the background and is polled from the main
 // thread, once per frame, until IsDone().
 //
-// Only plain http:// URLs are supported; anything else ends at once with an
-// error. A transport failure, the time-out, or a response status of 400 and
-// above ends with Error() set; the response body is kept either way.
+// http:// and https:// URLs; anything else ends at once with an error. Over
+// https the server's certificate must chain to a root the system trusts (or
+// to one of extraCaCertificatesPem) and name the URL's host. A transport or
+// TLS failure, the time-out, or a response status of 400 and above ends with
+// Error() set; the response body is kept either way.
 //
 // NOTE: destroying the handle does not cancel the request: it finishes in
 // the background and its answer is dropped. Reset() cancels them all.
@@ -26,6 +28,8 @@ struct HttpFormPostOptions {
     std::chrono::milliseconds timeout{30000};
     // A longer response body fails the post rather than filling memory.
     size_t maxResponseBytes = 1 << 20;
+    // Roots trusted beside the system's, PEM text (a private CA, tests).
+    std::string extraCaCertificatesPem{};
 };
 
 class HttpFormPost {

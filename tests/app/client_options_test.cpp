@@ -73,6 +73,14 @@ TEST(ClientOptions, HelpExitsZeroAndListsOptions) {
                             "--reachability"}) {
         EXPECT_NE(p.out.find(opt), std::string::npos) << opt;
     }
+    // Bounds are said in words, never as the parser's internal ranges.
+    EXPECT_EQ(p.out.find(" in ["), std::string::npos) << p.out;
+    EXPECT_EQ(p.out.find("POSITIVE"), std::string::npos) << p.out;
+
+    p = Parse({"--version"});
+    ASSERT_TRUE(p.outcome.exitCode);
+    EXPECT_EQ(*p.outcome.exitCode, 0);
+    EXPECT_EQ(p.out, "0.1.1\n");
 }
 
 TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
@@ -94,7 +102,8 @@ TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
         {{"--router", "h:1", "--server", "h:2"}, "excludes"},
         {{"--fixed-dt", "0"}, "fixed-dt"},
         {{"--fixed-dt", "abc"}, "fixed-dt"},
-        {{"--seconds", "-1"}, "seconds"},
+        {{"--seconds", "-1"}, "--seconds: must be a number of seconds above 0, got -1"},
+        {{"--seconds", "nan"}, "above 0"},
         {{"--frames", "0"}, "frames"},
         {{"--trace-every", "3"}, "trace"},  // needs --trace
         {{"--trace", "x", "--trace-every", "0"}, "trace-every"},
@@ -111,6 +120,8 @@ TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
         ASSERT_TRUE(p.outcome.exitCode) << c.args[0];
         EXPECT_NE(*p.outcome.exitCode, 0) << c.args[0];
         EXPECT_NE(p.err.find(c.mentions), std::string::npos) << c.args[0] << ": " << p.err;
+        EXPECT_EQ(*p.outcome.exitCode, 2) << c.args[0];
+        EXPECT_LT(p.err.size(), 200u) << "a message a person can read: " << p.err;
     }
 }
 

@@ -12,6 +12,8 @@
 #include <boost/beast/http.hpp>
 #include <gtest/gtest.h>
 
+#include "tests/engine/test_http_server.h"
+
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -22,83 +24,9 @@ namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 
+using enginetest::TestHttpServer;
+
 namespace {
-
-// A one-thread HTTP server on 127.0.0.1 at a port the OS picks. It records
-// each request and answers with a fixed reply, or never answers.
-class TestHttpServer {
-public:
-    enum class Mode { Reply, Silent };
-
-    explicit TestHttpServer(Mode mode, int status = 200, std::string body = "ok")
-        : mMode(mode), mStatus(status), mBody(std::move(body)),
-          mAcceptor(mIo, tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
-        asio::co_spawn(mIo, Accept(), asio::detached);
-        mThread = std::thread([this] { mIo.run(); });
-    }
-    ~TestHttpServer() {
-        mIo.stop();
-        mThread.join();
-    }
-
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(mAcceptor.local_endpoint().port()) + path;
-    }
-
-    struct Seen {
-        std::string method;
-        std::string target;
-        std::string host;
-        std::string contentType;
-        std::string body;
-    };
-    std::vector<Seen> Requests() const {
-        std::lock_guard lock(mMutex);
-        return mSeen;
-    }
-
-private:
-    asio::awaitable<void> Accept() {
-        for (;;) {
-            tcp::socket socket = co_await mAcceptor.async_accept(asio::use_awaitable);
-            asio::co_spawn(mIo, Serve(std::move(socket)), asio::detached);
-        }
-    }
-
-    asio::awaitable<void> Serve(tcp::socket socket) {
-        boost::beast::flat_buffer buffer;
-        http::request<http::string_body> request;
-        boost::system::error_code ec;
-        co_await http::async_read(socket, buffer, request, asio::redirect_error(asio::use_awaitable, ec));
-        if (ec) co_return;
-        {
-            std::lock_guard lock(mMutex);
-            mSeen.push_back({std::string(request.method_string()), std::string(request.target()),
-                             std::string(request[http::field::host]),
-                             std::string(request[http::field::content_type]), request.body()});
-        }
-        if (mMode == Mode::Silent) {
-            // Hold the connection open until the server stops.
-            asio::steady_timer forever(mIo, 1h);
-            co_await forever.async_wait(asio::redirect_error(asio::use_awaitable, ec));
-            co_return;
-        }
-        http::response<http::string_body> response{static_cast<http::status>(mStatus), 11};
-        response.body() = mBody;
-        response.prepare_payload();
-        co_await http::async_write(socket, response, asio::redirect_error(asio::use_awaitable, ec));
-        socket.shutdown(tcp::socket::shutdown_both, ec);
-    }
-
-    Mode mMode;
-    int mStatus;
-    std::string mBody;
-    asio::io_context mIo;
-    tcp::acceptor mAcceptor;
-    std::thread mThread;
-    mutable std::mutex mMutex;
-    std::vector<Seen> mSeen;
-};
 
 // Polls as the frame loop does; gives up after a bound so no test hangs.
 bool WaitDone(const HttpFormPost& post, std::chrono::milliseconds bound = 10s) {
@@ -204,14 +132,14 @@ TEST_F(HttpFormPostTest, TransportFailuresEndWithAnError) {
 }
 
 TEST_F(HttpFormPostTest, UnsupportedOrBadUrlsFailAtOnce) {
-    for (const char* url : {"https://127.0.0.1/feedback", "ftp://127.0.0.1/", "not a url", "http:///path", ""}) {
+    for (const char* url : {"ftp://127.0.0.1/", "not a url", "http:///path", ""}) {
         SCOPED_TRACE(url);
         HttpFormPost post(url, FeedbackForm(""));
         EXPECT_TRUE(post.IsDone());
         EXPECT_NE(post.Error(), "");
     }
-    HttpFormPost https("https://127.0.0.1/feedback", FeedbackForm(""));
-    EXPECT_NE(https.Error().find("https"), std::string::npos);
+    HttpFormPost ftp("ftp://127.0.0.1/", FeedbackForm(""));
+    EXPECT_NE(ftp.Error().find("https://"), std::string::npos) << "names the schemes it takes";
 }
 
 TEST_F(HttpFormPostTest, DroppedHandlesAndResetLeaveNothingRunning) {

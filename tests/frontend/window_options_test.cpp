@@ -14,6 +14,7 @@
 
 #include "app/client_options.h"
 #include "app/client_run.h"
+#include "frontend/frontend.h"
 #include "frontend/screenshot_path.h"
 
 namespace app {
@@ -130,6 +131,22 @@ TEST(HeadlessScreenshots, AHeadlessRunDrawsItsShotsOffscreen) {
     o.frames = 1;
     EXPECT_EQ(RunClient(o), 1);
     std::filesystem::remove_all(dir);
+}
+
+// A display that is named but not there: the run says so and ends with
+// the code scripts/play falls back to a headless run on.
+TEST(WindowRun, AnUnreachableDisplayIsNamedAndEndsWithTheNoWindowCode) {
+    setenv("DISPLAY", ":97", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    frontend::Frontend view;
+    std::string error;
+    EXPECT_FALSE(view.Open({.mode = frontend::FrontendMode::Window}, error));
+    EXPECT_NE(error.find("the display :97 (DISPLAY) cannot be reached"), std::string::npos) << error;
+    ClientOptions o;
+    o.frames = 1;
+    EXPECT_EQ(RunClient(o), kNoWindowExitCode);
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

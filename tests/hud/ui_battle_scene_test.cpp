@@ -164,7 +164,7 @@ TEST_F(UIBattleSceneTest, ReliveButtonSendsTheReviveRequest) {
     EXPECT_TRUE(hud->mBullet->GetGameObject().ActiveSelf());
 }
 
-TEST_F(UIBattleSceneTest, ResultButtonsLeadBackToLoginAndFeedbackDoesNothingYet) {
+TEST_F(UIBattleSceneTest, ResultButtonsOpenTheFeedbackFormAndLeadBackToLogin) {
     Ref<UIBattle> hud = LoadBattle();
     ASSERT_TRUE(hud);
     auto result = std::make_shared<battle::RankItem>();
@@ -176,6 +176,11 @@ TEST_F(UIBattleSceneTest, ResultButtonsLeadBackToLoginAndFeedbackDoesNothingYet)
     ASSERT_TRUE(engine::UIAutomation::Click(UIBattle::kResultFeedbackButton, &error)) << error;
     Step(2);
     EXPECT_TRUE(hud->mResult->IsShown());
+    EXPECT_EQ(hud::TraceFeedback(), (nlohmann::ordered_json{{"open", true}, {"filled", 0}, {"ok", false}}));
+    // The form lies over the panel and takes its clicks until it closes.
+    ASSERT_TRUE(engine::UIAutomation::Click("EvaluateCancel", &error)) << error;
+    Step(2);
+    EXPECT_FALSE(hud::TraceFeedback()["open"].get<bool>());
 
     ASSERT_TRUE(engine::UIAutomation::Click(UIBattle::kResultOkButton, &error)) << error;
     Step(3);

@@ -137,21 +137,20 @@ protected:
     // Starts a headless client called `name` (its files are name.*: the
     // script name.txt, the trace name.jsonl, the log name.log, the settings
     // name.settings.json) for `seconds` of engine time at 50 frames a second.
-    // `server` replaces the --server option when given (e.g. --router HOST:PORT,
-    // or --server ws://... with --ca-file FILE): any options, put first.
+    // `server` replaces the --server option when given (e.g. --router HOST:PORT);
+    // `extraArgs` come after the common options.
     void StartClient(const std::string& name, int port, double seconds, const std::string& script, int traceEvery,
-                     std::vector<std::string> server = {}) {
+                     std::vector<std::string> server = {}, const std::vector<std::string>& extraArgs = {}) {
         std::ofstream(Path(name + ".txt")) << script;
         auto c = std::make_unique<Client>();
         c->name = name;
         if (server.empty()) server = {"--server", "127.0.0.1:" + std::to_string(port)};
-        std::vector<std::string> args{TB_CLIENT_EXE, "--headless"};
-        args.insert(args.end(), server.begin(), server.end());
-        args.insert(args.end(),
-                    {"--settings", Path(name + ".settings.json"), "--fixed-dt", std::to_string(kDt), "--seconds",
-                     std::to_string(seconds), "--script", Path(name + ".txt"), "--trace", Path(name + ".jsonl"),
-                     "--trace-every", std::to_string(traceEvery), "--log-file", Path(name + ".log"), "--log-level",
-                     "debug"});
+        std::vector<std::string> args{TB_CLIENT_EXE, "--headless", server.at(0), server.at(1),
+                                      "--settings", Path(name + ".settings.json"), "--fixed-dt", std::to_string(kDt),
+                                      "--seconds", std::to_string(seconds), "--script", Path(name + ".txt"),
+                                      "--trace", Path(name + ".jsonl"), "--trace-every", std::to_string(traceEvery),
+                                      "--log-file", Path(name + ".log"), "--log-level", "debug"};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         ASSERT_TRUE(c->process.Start(args, Path(name + ".out")));
         mClients.push_back(std::move(c));
     }

@@ -76,7 +76,7 @@ TEST_F(WebSocketE2E, AWholeMatchOverWssWithTheCaFileAndARefusalWithout) {
     const int wss = ServerWebSocketPort("wss");
     ASSERT_GT(wss, 0) << ServerLog();
     const std::string url = fmt::format("wss://localhost:{}/game", wss);
-    StartClient("trusting", 0, kRun, kJoin, 5, {"--server", url, "--ca-file", Path("cert.pem")});
+    StartClient("trusting", 0, kRun, kJoin, 5, {"--server", url}, {"--ca-file", Path("cert.pem")});
     StartClient("stranger", 0, 3.0, kJoin, 5, {"--server", url});
     WaitClients(std::chrono::milliseconds(static_cast<int>(kRun * 1000)) + 30s);
     StopServer();

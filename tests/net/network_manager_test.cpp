@@ -96,12 +96,15 @@ TEST_F(Transport, ConnectByNameAndAddressList) {
 
 TEST_F(Transport, RefusedConnectReportsFailure) {
     Log::Capture cap;
-    NetworkManager::Connect("127.0.0.1", nettest::RefusingPort());
+    const int port = nettest::RefusingPort();
+    NetworkManager::Connect("127.0.0.1", port);
     ASSERT_TRUE(Pump([&] { return failed.load() == 1; }));
     EXPECT_EQ(NetworkManager::State(), net::enSocketState_Error);
     EXPECT_FALSE(NetworkManager::HasSocket());
     EXPECT_EQ(connected.load(), 0);
+    // The line names the address, so a wrong --server shows at once.
     EXPECT_TRUE(cap.Contains("Connect fail|"));
+    EXPECT_TRUE(cap.Contains("(127.0.0.1:" + std::to_string(port) + ")"));
 }
 
 TEST_F(Transport, NameThatDoesNotResolveStartsNothing) {
