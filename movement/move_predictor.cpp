@@ -79,7 +79,9 @@ void MovePredictor::LocalStep(float dt, IMoveBody& body) {
     resultPos->set_z(at.z);
     mMoves.PushWaiting(record);
 
-    GSProto::CSMessage msg;
+    // Cleared, not rebuilt: its sub-records keep their memory.
+    GSProto::CSMessage& msg = mSendMsg;
+    msg.Clear();
     msg.set_icmd(GSProto::CMD_MOVE);
     *msg.mutable_move()->add_szmovelist() = save;
     body.SendMove(msg);

@@ -86,6 +86,8 @@ private:
     float mTimeStamp = 0.0f;
     ServerMovePtr mServerMove;
     unsigned mReported = 0;
+    // The outgoing move, reused so a frame's move costs no allocation.
+    GSProto::CSMessage mSendMsg;
 };
 
 }  // namespace movement

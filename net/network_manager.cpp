@@ -1,6 +1,7 @@
 #include "net/network_manager.h"
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/bind_allocator.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -93,14 +94,15 @@ struct State {
     std::atomic<bool> sending{false};
 
     CircleQueue sendQueue{NetworkManager::kQueueSize};
+    // Receives go straight into its free room (two buffers where the room
+    // wraps) and the main thread hands out runs of its storage: no copy
+    // on the way in or out.
     CircleQueue receiveQueue{NetworkManager::kQueueSize};
-    std::unique_ptr<uint8_t[]> commonTmpData{new uint8_t[NetworkManager::kChunkSize]};
-    std::unique_ptr<uint8_t[]> rcvCacheData{new uint8_t[NetworkManager::kChunkSize]};
 
-    // A received chunk that did not fit the receive queue waits in
-    // rcvCacheData (io thread, under the mutex) until the main thread has
-    // made room; no receive is in flight meanwhile.
-    int heldBytes = 0;
+    // With less room than one chunk in the receive queue no receive is
+    // started (io thread, under the mutex) until the main thread has
+    // drained it; receiveStalled asks the main thread to say when.
+    bool receivePaused = false;
     std::atomic<bool> receiveStalled{false};
 
     // Connect may run on the completion thread while the main thread reads
@@ -238,34 +240,42 @@ void RecvCallBack(const ConnectionPtr& conn, const boost::system::error_code& ec
     if (ec == asio::error::eof || (!ec && n == 0))
         return OnConnectionLost(conn, "Receive", "connection closed by peer", engine::LogLevel::Info);
     if (ec) return OnConnectionLost(conn, "Receive", ec.message());
-    const int size = static_cast<int>(n);
-    if (s.receiveQueue.GetFreeSize() <= size) {
-        s.heldBytes = size;
-        s.receiveStalled.store(true, std::memory_order_release);
-        engine::Log::Debug(kTag, "receive queue full, holding {} bytes", size);
-        return;
-    }
-    s.receiveQueue.PushData(s.rcvCacheData.get(), 0, size);
+    // The bytes are in the queue's storage already: publish them.
+    s.receiveQueue.Commit(static_cast<int>(n));
     StartReceive(conn);
 }
 
+// Io thread, under the mutex. NOTE: the buffers are the receive queue's
+// free room, shared by every socket in turn. A replaced socket's read can
+// no longer write there once its close has run, and its close is always
+// queued before the next socket's connect starts (one io thread, handlers
+// in order), so a new socket's bytes are never overwritten by an old one's.
 void StartReceive(const ConnectionPtr& conn) {
+    auto& s = S();
+    const auto room = s.receiveQueue.GetFreeSpans();
+    if (room.Size() < NetworkManager::kChunkSize) {
+        s.receivePaused = true;
+        s.receiveStalled.store(true, std::memory_order_release);
+        engine::Log::Debug(kTag, "receive queue full, waiting for room");
+        return;
+    }
+    // At most what one frame pump hands on: a bigger read only writes
+    // further into memory that has left the cache by the time it is read.
+    constexpr size_t kMaxRead = NetworkManager::kMaxPumpBytes;
+    const size_t first = std::min(room.first.size(), kMaxRead);
+    const size_t second = std::min(room.second.size(), kMaxRead - first);
+    const std::array<asio::mutable_buffer, 2> buffers{asio::buffer(room.first.data(), first),
+                                                      asio::buffer(room.second.data(), second)};
     conn->socket.async_read_some(
-        asio::buffer(S().rcvCacheData.get(), NetworkManager::kChunkSize),
-        [conn](const boost::system::error_code& ec, size_t n) { RecvCallBack(conn, ec, n); });
+        buffers, [conn](const boost::system::error_code& ec, size_t n) { RecvCallBack(conn, ec, n); });
 }
 
-// Io thread: pushes the held chunk once there is room, then receives again.
+// Io thread: receives again once the main thread has made room.
 void ResumeReceive(const ConnectionPtr& conn) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
-    if (!IsCurrent(conn) || s.heldBytes == 0) return;
-    if (s.receiveQueue.GetFreeSize() <= s.heldBytes) {
-        s.receiveStalled.store(true, std::memory_order_release);
-        return;
-    }
-    s.receiveQueue.PushData(s.rcvCacheData.get(), 0, s.heldBytes);
-    s.heldBytes = 0;
+    if (!IsCurrent(conn) || !s.receivePaused) return;
+    s.receivePaused = false;
     StartReceive(conn);
 }
 
@@ -335,7 +345,7 @@ ConnectionPtr BeginConnect() {
         s.sendQueue.PopData(nullptr, 0, queued);
         s.resetMark.store(s.receiveQueue.GetWritePos(), std::memory_order_relaxed);
         s.resetEpoch.fetch_add(1, std::memory_order_release);
-        s.heldBytes = 0;
+        s.receivePaused = false;
         s.receiveStalled.store(false);
         s.socket = conn;
         s.hasSocket.store(true);
@@ -416,7 +426,9 @@ void NetworkManager::RunNetwork() {
 void NetworkManager::ProcessRcv() {
     auto& s = S();
     ApplyStreamReset();
-    const auto start = std::chrono::steady_clock::now();
+    // Read from the clock only once there is something to deliver: most
+    // pumps find nothing.
+    std::chrono::steady_clock::time_point start{};
     int delivered = 0;
     for (;;) {
         if (!s.hasSocket.load() || s.state.load() != enSocketState_Connected) break;
@@ -429,17 +441,32 @@ void NetworkManager::ProcessRcv() {
             ApplyStreamReset();
             continue;
         }
-        int n = std::min(kChunkSize, kMaxPumpBytes - delivered);
-        s.receiveQueue.PeekData(s.commonTmpData.get(), 0, n);
+        // Handed out where they lie: a run of the storage, up to its end.
+        CircleQueue& q = s.receiveQueue;
+        const int r = q.GetReadPos();
+        const int n = static_cast<int>(q.PeekSpans(std::min(kChunkSize, kMaxPumpBytes - delivered)).first.size());
         if (n == 0) break;
         // Bytes of a connection made after the peek began would show a new
         // epoch here; only bytes of the stream already applied are delivered.
         if (s.resetEpoch.load(std::memory_order_acquire) != epoch) continue;
-        s.receiveQueue.PopData(nullptr, 0, n);
+        if (delivered == 0) start = std::chrono::steady_clock::now();
         delivered += n;
-        mReceiveEvent.Raise(s.commonTmpData.get(), 0, n);
+        // Consumed once the receivers are done with them (the io thread may
+        // write into consumed room at once), unless a reset applied
+        // meanwhile (a Connect made by a receiver) has dropped them already.
+        auto consume = [&] {
+            if (s.appliedEpoch == epoch) q.Consume(n);
+        };
+        try {
+            mReceiveEvent.Raise(q.GetBuffer(), r, n);
+        } catch (...) {
+            consume();
+            throw;
+        }
+        consume();
     }
-    if (s.receiveStalled.exchange(false, std::memory_order_acq_rel)) {
+    if (s.receiveStalled.load(std::memory_order_relaxed) &&
+        s.receiveStalled.exchange(false, std::memory_order_acq_rel)) {
         std::unique_lock lock(s.mutex, std::defer_lock);
         if (!LockForPump(lock)) {
             s.receiveStalled.store(true, std::memory_order_release);  // next frame
@@ -456,6 +483,11 @@ void NetworkManager::ProcessSend() {
     // connect and closed events, and a subscriber that reconnects to a host
     // name resolves it there, which may take seconds. The frame loop does
     // not wait for that: the bytes go with a later frame.
+    // Most frames have nothing to send: that needs no lock to see.
+    if (!s.hasSocket.load() || s.state.load() != enSocketState_Connected || s.sending.load() ||
+        s.sendQueue.GetDataSize() == 0) {
+        return;
+    }
     std::unique_lock lock(s.mutex, std::defer_lock);
     if (!LockForPump(lock)) return;
     if (!s.socket || s.state.load() != enSocketState_Connected || s.sendQueue.GetDataSize() == 0 ||
@@ -514,7 +546,7 @@ void NetworkManager::Reset() {
     std::lock_guard lock(s.mutex);
     s.sendQueue.Clear();
     s.receiveQueue.Clear();
-    s.heldBytes = 0;
+    s.receivePaused = false;
     s.receiveStalled.store(false);
     s.resetEpoch.store(0);
     s.resetMark.store(0);

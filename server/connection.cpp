@@ -52,6 +52,7 @@ void Connection::Read() {
             self->mPartialSince = Clock::time_point::max();
             self->mHost.OnFrame(*self, payload, received);
         }
+        self->mHost.OnReadBatchEnd();
         if (self->mReader.Buffered() == 0) {
             self->mPartialSince = Clock::time_point::max();
         } else if (self->mPartialSince == Clock::time_point::max()) {
@@ -76,18 +77,14 @@ void Connection::Send(const Frame& frame, FrameKind kind, Clock::time_point rece
     } else {
         Enqueue(std::move(out));
     }
-    ScheduleFlush();
+    if (mFlushRequested) return;
+    mFlushRequested = true;
+    mHost.RequestFlush(shared_from_this());
 }
 
-// What the current handler (a read batch, a tick) sends goes out in one
-// write once it is done, instead of one write per frame.
-void Connection::ScheduleFlush() {
-    if (mFlushPosted) return;
-    mFlushPosted = true;
-    asio::post(mSocket.get_executor(), [self = shared_from_this()] {
-        self->mFlushPosted = false;
-        self->Pump();
-    });
+void Connection::Flush() {
+    mFlushRequested = false;
+    Pump();
 }
 
 void Connection::Enqueue(Outgoing out) {

@@ -44,6 +44,11 @@ public:
         virtual void OnAckWritten(Clock::duration elapsed) = 0;
         // One write was handed to the socket.
         virtual void OnSocketWrite() {}
+        // The connection has frames to write: the host calls its Flush once
+        // the handler that sent them is done (by default at once).
+        virtual void RequestFlush(const std::shared_ptr<Connection>& connection) { connection->Flush(); }
+        // A read handler has handed over every frame of what it read.
+        virtual void OnReadBatchEnd() {}
     };
 
     Connection(boost::asio::ip::tcp::socket socket, SessionId id, Host& host, const NetConditions& conditions,
@@ -51,7 +56,10 @@ public:
 
     void Start();
     // `received`: when the frame that caused this one arrived (for acks).
+    // Queued; written with whatever else was sent before the next Flush.
     void Send(const Frame& frame, FrameKind kind, Clock::time_point received);
+    // Writes what is queued and due (one write), unless a write is in flight.
+    void Flush();
     // Idempotent. An empty reason is an ordinary close.
     void Close(std::string_view reason);
     SessionId Id() const { return mId; }
@@ -74,7 +82,6 @@ private:
 
     void Read();
     void Enqueue(Outgoing out);
-    void ScheduleFlush();
     void Pump();
     void Write(Clock::time_point now);
     void ArmTimer(Clock::time_point at);
@@ -98,7 +105,7 @@ private:
     Clock::time_point mLastDue{};
     Clock::time_point mTimerAt = Clock::time_point::max();
     bool mWriting = false;
-    bool mFlushPosted = false;
+    bool mFlushRequested = false;
     bool mClosed = false;
     Clock::time_point mOpenedAt = Clock::now();
     Clock::time_point mPartialSince = Clock::time_point::max();

@@ -207,6 +207,7 @@ void GameServer::ScheduleTick() {
         const double dt = std::min(0.25, std::chrono::duration<double>(now - mLastTick).count());
         mLastTick = now;
         mLobby.Tick(dt);
+        FlushAll();
         mNextTick += kTick;
         if (mNextTick < now) mNextTick = now + kTick;
         ScheduleTick();
@@ -253,6 +254,24 @@ void GameServer::Send(SessionId session, const Frame& frame, FrameKind kind) {
         return;
     }
     it->second->Send(frame, kind, mCurrentReceived);
+}
+
+void GameServer::RequestFlush(const std::shared_ptr<Connection>& connection) {
+    mToFlush.push_back(connection);
+    // Sends made outside a read batch or a tick are flushed by this.
+    if (mFlushPosted) return;
+    mFlushPosted = true;
+    asio::post(mIo, [this] {
+        mFlushPosted = false;
+        FlushAll();
+    });
+}
+
+void GameServer::FlushAll() {
+    // Flushing may close a connection, which may send: take the list first.
+    mFlushing.swap(mToFlush);
+    for (const auto& connection : mFlushing) connection->Flush();
+    mFlushing.clear();
 }
 
 void GameServer::Drop(SessionId session, std::string_view reason) {

@@ -69,6 +69,11 @@ private:
     void OnWsFrame(SessionId session, std::span<const uint8_t> payload, Clock::time_point received) override;
     void OnWsClosed(SessionId session) override;
     void OnSocketWrite() override { ++mWrites; }
+    void RequestFlush(const std::shared_ptr<Connection>& connection) override;
+    void OnReadBatchEnd() override { FlushAll(); }
+    // What a read batch or a tick sent goes out once it is done: one write
+    // per connection instead of one per frame.
+    void FlushAll();
     void Accept();
     void OnAcceptFailed(const boost::system::error_code& ec);
     void ScheduleTick();
@@ -100,6 +105,8 @@ private:
     Clock::time_point mLastTick{};
     Clock::time_point mCurrentReceived{};
     bool mStopping = false;
+    std::vector<std::shared_ptr<Connection>> mToFlush, mFlushing;
+    bool mFlushPosted = false;
 
     // Acknowledgement latency in 1-microsecond buckets up to 50 ms.
     static constexpr size_t kBuckets = 50000;

@@ -1,8 +1,9 @@
 // The client's battle frame cost: T tanks and B bullets in flight with the
 // server's message stream at 60 frames per second. Every frame brings one
 // replicated-move message for the remote tanks and bullet-move messages for
-// every live bullet; every sixth frame one bullet hits and one appears, so
-// B stay in flight and every move names a live bullet. The frames go
+// every live bullet; bullets hit and appear at the rate that keeps B in
+// flight for 4 seconds each (the client ends a bullet by itself once it has
+// flown across the arena), so every move names a live bullet. The frames go
 // through the client's own receive path (PBNetworkWrapper::OnNetworkRcv),
 // encoded before the timed loop; the arena, the real battle HUD and all
 // game code of the frame run, nothing is drawn.
@@ -62,6 +63,7 @@ namespace {
 constexpr int kFrames = 3600;  // one minute of play
 constexpr int kTanksPerMessage = 50;
 constexpr int kBulletsPerMessage = 200;
+constexpr int kBulletLifeFrames = 240;
 
 void V(GSProto::PBVector3* v, float x, float z) {
     v->set_x(x);
@@ -113,6 +115,7 @@ Stream MakeStream(int tanks, int bullets) {
     std::deque<int> live;
     for (int b = 0; b < bullets; ++b) live.push_back(1000 + b);
     int next = 1000 + bullets;
+    double turnover = 0.0;
     for (int f = 0; f < kFrames; ++f) {
         auto& out = s.frames[static_cast<size_t>(f)];
         for (int first = 2; first <= tanks; first += kTanksPerMessage) {
@@ -140,7 +143,8 @@ Stream MakeStream(int tanks, int bullets) {
             out.emplace_back();
             AppendFrame(moves, out.back());
         }
-        if (f % 6 == 0) {
+        turnover += static_cast<double>(bullets) / kBulletLifeFrames;
+        for (; turnover >= 1.0; turnover -= 1.0) {
             GSProto::SCMessage hit;
             hit.set_icmd(GSProto::CMD_BULLET_DISAPPEAR);
             auto* h = hit.mutable_scbulletdisappear()->add_szhitlist();
@@ -256,8 +260,10 @@ void BM_BattleFrame(benchmark::State& state) {
     net::PBNetworkWrapper::Reset();
 }
 
-// One minute of play per run; {tanks, bullets}.
+// One minute of play per run; {tanks, bullets}. 10 tanks with 20 bullets
+// in flight (5 shots a second) is a 10-tank match; the others load it.
 BENCHMARK(BM_BattleFrame)
+    ->Args({10, 20})
     ->Args({10, 100})
     ->Args({50, 100})
     ->Args({100, 100})

@@ -21,6 +21,9 @@ Ref<GameObject> GameObject::Create(std::string name, const Ref<Transform>& paren
     auto transform = std::make_unique<Transform>();
     go->mTransform = transform.get();
     Access::OwnerOf(*transform) = go;
+    // Most objects get a few components: one allocation for them, not one
+    // per growth of the list.
+    go->mComponents.reserve(4);
     go->mComponents.push_back(std::move(transform));
     if (st.buildDepth > 0) {
         go->mBuilding = true;
