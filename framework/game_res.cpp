@@ -9,13 +9,18 @@ namespace {
 constexpr std::string_view kTag = "GameRes";
 }
 
-void GameRes::Init() { GetInstance()->Initlize(); }
+void GameRes::Init() {
+    GetInstance()->Initlize();
+}
 
-void GameRes::Initlize() { LocManager::GetInstance()->Initlize(); }
+void GameRes::Initlize() {
+    LocManager::GetInstance()->Initlize();
+}
 
 std::optional<engine::ResourceBytes> GameRes::ReadTable(std::string_view strTableName) {
     std::optional<engine::ResourceBytes> bytes = engine::Resources::LoadBytes(strTableName);
-    if (!bytes) engine::Log::Warning(kTag, "LoadData {} Error !!!  Please Check FileName!!!", strTableName);
+    if (!bytes)
+        engine::Log::Warning(kTag, "LoadData {} Error !!!  Please Check FileName!!!", strTableName);
     return bytes;
 }
 

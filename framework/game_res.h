@@ -59,7 +59,8 @@ bool GameRes::LoadData(std::string_view strTableName, bool mergeSameKey) {
         ReportDecodeFailure(strTableName);
         return false;
     }
-    auto rows = std::make_shared<std::vector<U>>(table.mszdatalist().begin(), table.mszdatalist().end());
+    auto rows =
+        std::make_shared<std::vector<U>>(table.mszdatalist().begin(), table.mszdatalist().end());
     auto& slot = mGameResDataBase[std::type_index(typeid(U))];
     if (slot && mergeSameKey) {
         auto& stored = *std::static_pointer_cast<std::vector<U>>(slot);

@@ -9,7 +9,8 @@ void LocManager::Initlize() {
     mInitialised = true;
     GameRes& res = *GameRes::GetInstance();
     res.LoadData<VkGame::Localization, VkGame::LocalizationItem>(mPath + "Localization", false);
-    std::shared_ptr<std::vector<VkGame::LocalizationItem>> index = res.GetData<VkGame::LocalizationItem>();
+    std::shared_ptr<std::vector<VkGame::LocalizationItem>> index =
+        res.GetData<VkGame::LocalizationItem>();
     if (!index) return;
     for (const VkGame::LocalizationItem& row : *index) {
         const auto key = static_cast<VkGame::enLocalization>(row.mid());
@@ -28,7 +29,8 @@ std::optional<std::string> LocManager::GetText(VkGame::enLanguage type) const {
     return GetText(type, GetLanguageAB(engine::Device::Language()));
 }
 
-std::optional<std::string> LocManager::GetText(VkGame::enLanguage type, VkGame::enLocalization language) const {
+std::optional<std::string> LocManager::GetText(VkGame::enLanguage type,
+                                               VkGame::enLocalization language) const {
     auto it = mLanguageDic.find(language);
     if (it == mLanguageDic.end() || !it->second) return std::nullopt;
     for (const VkGame::LanguageItem& row : *it->second) {
@@ -40,19 +42,30 @@ std::optional<std::string> LocManager::GetText(VkGame::enLanguage type, VkGame::
 VkGame::enLocalization LocManager::GetLanguageAB(engine::DeviceLanguage language) {
     using engine::DeviceLanguage;
     switch (language) {
-        case DeviceLanguage::Chinese: return VkGame::KEY_CN;
-        case DeviceLanguage::Japanese: return VkGame::KEY_JP;
-        case DeviceLanguage::French: return VkGame::KEY_FR;
-        case DeviceLanguage::German: return VkGame::KEY_GE;
-        case DeviceLanguage::Italian: return VkGame::KEY_IT;
-        case DeviceLanguage::Korean: return VkGame::KEY_KR;
-        case DeviceLanguage::Russian: return VkGame::KEY_RU;
-        case DeviceLanguage::Spanish: return VkGame::KEY_SP;
-        default: return VkGame::KEY_EN;
+        case DeviceLanguage::Chinese:
+            return VkGame::KEY_CN;
+        case DeviceLanguage::Japanese:
+            return VkGame::KEY_JP;
+        case DeviceLanguage::French:
+            return VkGame::KEY_FR;
+        case DeviceLanguage::German:
+            return VkGame::KEY_GE;
+        case DeviceLanguage::Italian:
+            return VkGame::KEY_IT;
+        case DeviceLanguage::Korean:
+            return VkGame::KEY_KR;
+        case DeviceLanguage::Russian:
+            return VkGame::KEY_RU;
+        case DeviceLanguage::Spanish:
+            return VkGame::KEY_SP;
+        default:
+            return VkGame::KEY_EN;
     }
 }
 
-std::string LocManager::GetCurLangStr() { return LanguageName(engine::Device::Language()); }
+std::string LocManager::GetCurLangStr() {
+    return LanguageName(engine::Device::Language());
+}
 
 std::string LocManager::LanguageName(engine::DeviceLanguage language) {
     const int code = static_cast<int>(language);

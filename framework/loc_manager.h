@@ -28,7 +28,8 @@ public:
 
     std::string mPath = "Export/";
     std::map<VkGame::enLocalization, std::string> mLocDic;
-    std::map<VkGame::enLocalization, std::shared_ptr<std::vector<VkGame::LanguageItem>>> mLanguageDic;
+    std::map<VkGame::enLocalization, std::shared_ptr<std::vector<VkGame::LanguageItem>>>
+        mLanguageDic;
 
     // Loads the index and every language table it names. A language whose
     // table is missing or corrupt gets no entry.
@@ -38,7 +39,8 @@ public:
     // The text of `type` in the device language, read afresh each call.
     std::optional<std::string> GetText(VkGame::enLanguage type) const;
     // The text of `type` in `language`.
-    std::optional<std::string> GetText(VkGame::enLanguage type, VkGame::enLocalization language) const;
+    std::optional<std::string> GetText(VkGame::enLanguage type,
+                                       VkGame::enLocalization language) const;
 
     static VkGame::enLocalization GetLanguageAB(engine::DeviceLanguage language);
     // The device language's English name, "Unknown" where it has none.

@@ -11,9 +11,12 @@ namespace {
 constexpr const char* kTag = "frontend";
 }
 
-TextCache::~TextCache() { Close(); }
+TextCache::~TextCache() {
+    Close();
+}
 
-void TextCache::Open(SDL_Renderer* renderer, std::string fontPath, std::vector<std::string> fallbackFontPaths) {
+void TextCache::Open(SDL_Renderer* renderer, std::string fontPath,
+                     std::vector<std::string> fallbackFontPaths) {
     Close();
     mRenderer = renderer;
     mFontPaths.clear();
@@ -39,8 +42,9 @@ TTF_Font* TextCache::Font(std::size_t index, int pixelSize) {
     if (!font) {
         // Once: without the main font the UI still draws, only without text;
         // without a fallback its characters are left to the main font.
-        engine::Log::Error(kTag, "cannot open the font {}: {}; {}", mFontPaths[index], TTF_GetError(),
-                           index == 0 ? "labels are not drawn" : "its characters fall back to the main font");
+        engine::Log::Error(
+            kTag, "cannot open the font {}: {}; {}", mFontPaths[index], TTF_GetError(),
+            index == 0 ? "labels are not drawn" : "its characters fall back to the main font");
         mFontFailed[index] = true;
         return nullptr;
     }
@@ -55,7 +59,11 @@ namespace {
 std::pair<Uint32, std::size_t> NextCodePoint(const std::string& text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
-    std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    std::size_t length = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x6  ? 2
+                         : (lead >> 4) == 0xE  ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
     if (length == 0 || at + length > text.size()) return {0xFFFD, 1};
     Uint32 cp = length == 1 ? lead : lead & (0x7F >> length);
     for (std::size_t i = 1; i < length; ++i) {
@@ -93,7 +101,8 @@ SDL_Surface* TextCache::Render(const std::string& text, int pixelSize) {
         at += length;
     }
     const SDL_Color white{255, 255, 255, 255};
-    if (runs.size() == 1 && runs[0].font == 0) return TTF_RenderUTF8_Blended(main, text.c_str(), white);
+    if (runs.size() == 1 && runs[0].font == 0)
+        return TTF_RenderUTF8_Blended(main, text.c_str(), white);
 
     std::vector<SDL_Surface*> pieces;
     std::vector<int> ascents;
@@ -110,9 +119,10 @@ SDL_Surface* TextCache::Render(const std::string& text, int pixelSize) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (pieces[i]) height = std::max(height, ascent - ascents[i] + pieces[i]->h);
     }
-    SDL_Surface* line = width > 0 && height > 0
-                            ? SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)
-                            : nullptr;
+    SDL_Surface* line =
+        width > 0 && height > 0
+            ? SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)
+            : nullptr;
     int x = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         if (!pieces[i]) continue;
@@ -161,7 +171,8 @@ void TextCache::EndFrame() {
     if (mLines.size() - stale.size() > kMaxEntries) {
         std::vector<decltype(mLines)::iterator> all;
         for (auto it = mLines.begin(); it != mLines.end(); ++it) all.push_back(it);
-        std::sort(all.begin(), all.end(), [](auto a, auto b) { return a->second.lastUsed < b->second.lastUsed; });
+        std::sort(all.begin(), all.end(),
+                  [](auto a, auto b) { return a->second.lastUsed < b->second.lastUsed; });
         all.resize(mLines.size() - kMaxEntries);
         stale = std::move(all);
     }

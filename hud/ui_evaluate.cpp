@@ -45,7 +45,8 @@ void UIEvaluate::HandleClickEvent(engine::Ref<engine::GameObject> obj) {
     }
     mStarCnt = index;
     for (size_t i = 0; i < mEvaluateItemArray.size(); ++i) {
-        if (mEvaluateItemArray[i]) mEvaluateItemArray[i]->SetDisplay(static_cast<int>(i) <= mStarCnt);
+        if (mEvaluateItemArray[i])
+            mEvaluateItemArray[i]->SetDisplay(static_cast<int>(i) <= mStarCnt);
     }
     Show(mComment, true);
     Show(mOK, true);
@@ -60,7 +61,9 @@ void UIEvaluate::OnSumbitEvent() {
     StartCoroutine(PostSend(mPostUrl, std::move(form)));
 }
 
-void UIEvaluate::OnCancel() { GetGameObject().SetActive(false); }
+void UIEvaluate::OnCancel() {
+    GetGameObject().SetActive(false);
+}
 
 int UIEvaluate::FilledStars() const {
     int filled = 0;

@@ -10,7 +10,9 @@ void UIEvaluateItem::SetDisplay(bool showOrHidden) {
     if (mValue) mValue->GetGameObject().SetActive(showOrHidden);
 }
 
-bool UIEvaluateItem::IsFilled() const { return mValue && mValue->GetGameObject().ActiveSelf(); }
+bool UIEvaluateItem::IsFilled() const {
+    return mValue && mValue->GetGameObject().ActiveSelf();
+}
 
 void UIEvaluateItem::OnDestroy() {
     onClickStarEvent.Clear();

@@ -106,10 +106,14 @@ void BuildLogin() {
                               [raw] { raw->OnJoinGameClick(); }),
                     engine::KeyCode::Return);
     ui::AddLabel(Child(root, "Controls", {0, -170, 0}), framework::Caption(VkGame::KEY_LOGIN_CONTROLS), 5, 1000, 18);
-    AddButton(root, "FeedbackButton", {480, -270, 0}, 140, 60, framework::Caption(VkGame::KEY_LOGIN_FEEDBACK), 5, [raw] { raw->OnFeedback(); });
-    AddButton(root, "SettingsButton", {-480, -270, 0}, 140, 60, framework::Caption(VkGame::KEY_LOGIN_SETTINGS), 5, [raw] { raw->OnSettings(); });
-    AddButton(root, "ShopButton", {-320, -270, 0}, 140, 60, framework::Caption(VkGame::KEY_LOGIN_SHOP), 5, [raw] { raw->OnShop(); });
-    AddButton(root, "RankingButton", {-160, -270, 0}, 140, 60, framework::Caption(VkGame::KEY_LOGIN_RANKING), 5, [raw] { raw->OnRanking(); });
+    AddButton(root, "FeedbackButton", {480, -270, 0}, 140, 60,
+              framework::Caption(VkGame::KEY_LOGIN_FEEDBACK), 5, [raw] { raw->OnFeedback(); });
+    AddButton(root, "SettingsButton", {-480, -270, 0}, 140, 60,
+              framework::Caption(VkGame::KEY_LOGIN_SETTINGS), 5, [raw] { raw->OnSettings(); });
+    AddButton(root, "ShopButton", {-320, -270, 0}, 140, 60,
+              framework::Caption(VkGame::KEY_LOGIN_SHOP), 5, [raw] { raw->OnShop(); });
+    AddButton(root, "RankingButton", {-160, -270, 0}, 140, 60,
+              framework::Caption(VkGame::KEY_LOGIN_RANKING), 5, [raw] { raw->OnRanking(); });
 
     screen->mTips = AddTips(root);
     screen->mFeedback = AddEvaluateForm(root);

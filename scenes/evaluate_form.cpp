@@ -36,10 +36,13 @@ Ref<hud::UIEvaluateItem> AddStar(const Ref<GameObject>& parent, int index) {
 
 }  // namespace
 
-void SetFeedbackPostUrl(std::string url) { PostUrlOverride() = std::move(url); }
+void SetFeedbackPostUrl(std::string url) {
+    PostUrlOverride() = std::move(url);
+}
 
 std::string FeedbackPostUrl() {
-    return PostUrlOverride().empty() ? std::string(login::BuildSystemConfig::FEEDBACK_POST_URL) : PostUrlOverride();
+    return PostUrlOverride().empty() ? std::string(login::BuildSystemConfig::FEEDBACK_POST_URL)
+                                     : PostUrlOverride();
 }
 
 Ref<hud::UIEvaluate> AddEvaluateForm(const Ref<GameObject>& parent) {
@@ -50,13 +53,13 @@ Ref<hud::UIEvaluate> AddEvaluateForm(const Ref<GameObject>& parent) {
     Ref<hud::UIEvaluate> form = go->AddComponent<hud::UIEvaluate>();
     hud::UIEvaluate* raw = form.Get();
     form->mPostUrl = FeedbackPostUrl();
-    ui::AddLabel(ui::Child(go, "Title", {0, 170, 0}), framework::Caption(VkGame::KEY_EVALUATE_TITLE), kDepth + 1, 400,
-                 32);
+    ui::AddLabel(ui::Child(go, "Title", {0, 170, 0}),
+                 framework::Caption(VkGame::KEY_EVALUATE_TITLE), kDepth + 1, 400, 32);
     for (int i = 0; i < kStars; ++i) form->mEvaluateItemArray.push_back(AddStar(go, i));
 
     Ref<GameObject> comment = ui::Child(go, "EvaluateComment", {0, -20, 0});
-    ui::AddLabel(ui::Child(comment, "Caption", {0, 50, 0}), framework::Caption(VkGame::KEY_EVALUATE_COMMENT),
-                 kDepth + 1, 400, 20);
+    ui::AddLabel(ui::Child(comment, "Caption", {0, 50, 0}),
+                 framework::Caption(VkGame::KEY_EVALUATE_COMMENT), kDepth + 1, 400, 20);
     Ref<GameObject> input = ui::Child(comment, "EvaluateInput");
     ui::AddSprite(input, "input", 520, 60, kDepth + 1);
     input->AddComponent<engine::UIBoxCollider>();
@@ -66,10 +69,12 @@ Ref<hud::UIEvaluate> AddEvaluateForm(const Ref<GameObject>& parent) {
     form->mInput = field;
     form->mComment = comment;
 
-    form->mOK = ui::AddButton(go, "EvaluateOK", {-120, -150, 0}, 200, 70, framework::Caption(VkGame::KEY_EVALUATE_OK),
-                              kDepth + 1, [raw] { raw->OnSumbitEvent(); });
-    ui::AddButton(go, "EvaluateCancel", {120, -150, 0}, 200, 70, framework::Caption(VkGame::KEY_EVALUATE_CANCEL),
-                  kDepth + 1, [raw] { raw->OnCancel(); });
+    form->mOK = ui::AddButton(go, "EvaluateOK", {-120, -150, 0}, 200, 70,
+                              framework::Caption(VkGame::KEY_EVALUATE_OK), kDepth + 1,
+                              [raw] { raw->OnSumbitEvent(); });
+    ui::AddButton(go, "EvaluateCancel", {120, -150, 0}, 200, 70,
+                  framework::Caption(VkGame::KEY_EVALUATE_CANCEL), kDepth + 1,
+                  [raw] { raw->OnCancel(); });
     // As opening leaves it: no star, no comment, no submit.
     comment->SetActive(false);
     form->mOK->SetActive(false);

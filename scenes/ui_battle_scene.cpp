@@ -147,7 +147,8 @@ Ref<hud::UIResult> AddResult(const Ref<GameObject>& parent) {
                                       &result->mRankLabel};
     for (int i = 0; i < 4; ++i) {
         const float y = 100.0f - 50.0f * i;
-        AddLabel(Child(go, std::string(names[i]) + "Caption", {-100, y, 0}), framework::Caption(captions[i]), 81, 200);
+        AddLabel(Child(go, std::string(names[i]) + "Caption", {-100, y, 0}),
+                 framework::Caption(captions[i]), 81, 200);
         *fields[i] = AddLabel(Child(go, std::string(names[i]) + "Value", {120, y, 0}), "", 81, 120);
     }
     ui::AddShortcut(AddButton(go, hud::UIBattle::kResultOkButton, {-120, -150, 0}, 200, 70,
@@ -192,8 +193,9 @@ Ref<GameObject> AddReLogin(const Ref<GameObject>& parent) {
     Ref<login::UIReLogin> reLogin = panel->AddComponent<login::UIReLogin>();
     AddLabel(Child(panel, "Content", {0, 40, 0}), framework::Caption(VkGame::KEY_RELOGIN_CONTENT), 101, 400);
     login::UIReLogin* raw = reLogin.Get();
-    ui::AddShortcut(AddButton(panel, "ReLoginButton", {0, -90, 0}, 240, 70, framework::Caption(VkGame::KEY_RELOGIN_BUTTON),
-                              102, [raw] { raw->OnReLoginEvent(); }),
+    ui::AddShortcut(AddButton(panel, "ReLoginButton", {0, -90, 0}, 240, 70,
+                              framework::Caption(VkGame::KEY_RELOGIN_BUTTON), 102,
+                              [raw] { raw->OnReLoginEvent(); }),
                     engine::KeyCode::Return);
     panel->SetActive(false);
     return panel;

@@ -1,7 +1,10 @@
 // Posts over https against a server with a certificate made for the test:
 // the certificate must be trusted and must name the host.
 
-#include "engine/platform/http_form_post.h"
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -12,15 +15,12 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
-#include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509v3.h>
-
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "engine/platform/http_form_post.h"
 
 using namespace engine;
 namespace asio = boost::asio;
@@ -53,18 +53,23 @@ KeyAndCertificate MakeSelfSigned() {
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600);
     X509_set_pubkey(cert.get(), key.get());
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("test"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("test"), -1, -1, 0);
     X509_set_issuer_name(cert.get(), name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
-    for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"}, {NID_basic_constraints, "critical,CA:TRUE"}}) {
+    for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+                              {NID_basic_constraints, "critical,CA:TRUE"}}) {
         X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
         X509_add_ext(cert.get(), ext, -1);
         X509_EXTENSION_free(ext);
     }
     X509_sign(cert.get(), key.get(), EVP_sha256());
-    return {Pem([&](BIO* b) { return PEM_write_bio_PrivateKey(b, key.get(), nullptr, nullptr, 0, nullptr, nullptr); }),
+    return {Pem([&](BIO* b) {
+                return PEM_write_bio_PrivateKey(b, key.get(), nullptr, nullptr, 0, nullptr,
+                                                nullptr);
+            }),
             Pem([&](BIO* b) { return PEM_write_bio_X509(b, cert.get()); })};
 }
 
@@ -72,7 +77,8 @@ KeyAndCertificate MakeSelfSigned() {
 class TestHttpsServer {
 public:
     explicit TestHttpsServer(const KeyAndCertificate& identity)
-        : mTls(asio::ssl::context::tls_server), mAcceptor(mIo, tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
+        : mTls(asio::ssl::context::tls_server),
+          mAcceptor(mIo, tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
         mTls.use_certificate_chain(asio::buffer(identity.certificatePem));
         mTls.use_private_key(asio::buffer(identity.keyPem), asio::ssl::context::pem);
         asio::co_spawn(mIo, Accept(), asio::detached);
@@ -83,7 +89,8 @@ public:
         mThread.join();
     }
     std::string Url(const std::string& host) const {
-        return "https://" + host + ":" + std::to_string(mAcceptor.local_endpoint().port()) + "/feedback/feedback.php";
+        return "https://" + host + ":" + std::to_string(mAcceptor.local_endpoint().port()) +
+               "/feedback/feedback.php";
     }
     std::vector<std::string> Bodies() const {
         std::lock_guard lock(mMutex);
@@ -148,12 +155,14 @@ TEST_F(HttpsFormPostTest, PostsOnlyToACertificateThatIsTrustedAndNamesTheHost) {
 
     HttpFormPost untrusted(server.Url("127.0.0.1"), form);
     ASSERT_TRUE(WaitDone(untrusted));
-    EXPECT_NE(untrusted.Error().find("TLS handshake failed"), std::string::npos) << untrusted.Error();
+    EXPECT_NE(untrusted.Error().find("TLS handshake failed"), std::string::npos)
+        << untrusted.Error();
 
     const HttpFormPostOptions trusting{.extraCaCertificatesPem = identity.certificatePem};
     HttpFormPost otherName(server.Url("localhost"), form, trusting);
     ASSERT_TRUE(WaitDone(otherName));
-    EXPECT_NE(otherName.Error().find("TLS handshake failed"), std::string::npos) << otherName.Error();
+    EXPECT_NE(otherName.Error().find("TLS handshake failed"), std::string::npos)
+        << otherName.Error();
 
     HttpFormPost trusted(server.Url("127.0.0.1"), form, trusting);
     ASSERT_TRUE(WaitDone(trusted));

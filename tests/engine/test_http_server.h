@@ -11,7 +11,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
-
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -30,7 +29,9 @@ public:
     enum class Mode { Reply, Silent };
 
     explicit TestHttpServer(Mode mode, int status = 200, std::string body = "ok")
-        : mMode(mode), mStatus(status), mBody(std::move(body)),
+        : mMode(mode),
+          mStatus(status),
+          mBody(std::move(body)),
           mAcceptor(mIo, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0)) {
         asio::co_spawn(mIo, Accept(), asio::detached);
         mThread = std::thread([this] { mIo.run(); });
@@ -68,7 +69,8 @@ private:
         boost::beast::flat_buffer buffer;
         http::request<http::string_body> request;
         boost::system::error_code ec;
-        co_await http::async_read(socket, buffer, request, asio::redirect_error(asio::use_awaitable, ec));
+        co_await http::async_read(socket, buffer, request,
+                                  asio::redirect_error(asio::use_awaitable, ec));
         if (ec) co_return;
         {
             std::lock_guard lock(mMutex);

@@ -1,3 +1,5 @@
+#include "framework/loc_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +11,6 @@
 #include "engine/platform/resources.h"
 #include "framework/caption.h"
 #include "framework/game_res.h"
-#include "framework/loc_manager.h"
 #include "tests/framework/framework_fixture.h"
 
 namespace {
@@ -68,18 +69,22 @@ TEST_F(LocTest, ASecondTableOfTheSameRowsIsAppendedWhenMergingAndReplacesOtherwi
     ASSERT_TRUE((res.LoadData<VkGame::Language, VkGame::LanguageItem>("Export/A", false)));
     auto first = res.GetData<VkGame::LanguageItem>();
     ASSERT_TRUE((res.LoadData<VkGame::Language, VkGame::LanguageItem>("Export/B", true)));
-    EXPECT_EQ(Values(*res.GetData<VkGame::LanguageItem>()), (std::vector<std::string>{"a1", "a2", "b1"}));
-    EXPECT_EQ(res.GetData<VkGame::LanguageItem>(), first) << "a merge grows the stored list in place";
+    EXPECT_EQ(Values(*res.GetData<VkGame::LanguageItem>()),
+              (std::vector<std::string>{"a1", "a2", "b1"}));
+    EXPECT_EQ(res.GetData<VkGame::LanguageItem>(), first)
+        << "a merge grows the stored list in place";
 
     ASSERT_TRUE((res.LoadData<VkGame::Language, VkGame::LanguageItem>("Export/B", false)));
     EXPECT_EQ(Values(*res.GetData<VkGame::LanguageItem>()), (std::vector<std::string>{"b1"}));
-    EXPECT_EQ(Values(*first), (std::vector<std::string>{"a1", "a2", "b1"})) << "a holder keeps the replaced list";
+    EXPECT_EQ(Values(*first), (std::vector<std::string>{"a1", "a2", "b1"}))
+        << "a holder keeps the replaced list";
 }
 
 TEST_F(LocTest, MissingAndCorruptTablesAreLoggedAndLeaveTheDatabaseAsItWas) {
     engine::Log::Capture log;
     GameRes& res = *GameRes::GetInstance();
-    EXPECT_EQ(res.GetData<VkGame::LanguageItem>(), nullptr) << "never loaded is nothing, not an empty list";
+    EXPECT_EQ(res.GetData<VkGame::LanguageItem>(), nullptr)
+        << "never loaded is nothing, not an empty list";
 
     engine::Resources::Register("Export/Good", LanguageTable({{1, "kept"}}));
     engine::Resources::Register("Export/Corrupt", std::string("\x0a\xff\xff\xff", 4));
@@ -95,19 +100,22 @@ TEST_F(LocTest, MissingAndCorruptTablesAreLoggedAndLeaveTheDatabaseAsItWas) {
 TEST_F(LocTest, EachLanguageGetsItsOwnRowsAndOneWithoutATableGetsNone) {
     engine::Log::Capture log;
     engine::Resources::Register("Export/Localization", IndexTable({{VkGame::KEY_EN, "English"},
-                                                                    {VkGame::KEY_FR, "French"},
-                                                                    {VkGame::KEY_JP, "Japanese"},
-                                                                    {VkGame::KEY_GE, "German"}}));
-    engine::Resources::Register("Export/English", LanguageTable({{VkGame::KEY_YES, "Yes"}, {VkGame::KEY_NO, "No"}}));
+                                                                   {VkGame::KEY_FR, "French"},
+                                                                   {VkGame::KEY_JP, "Japanese"},
+                                                                   {VkGame::KEY_GE, "German"}}));
+    engine::Resources::Register("Export/English",
+                                LanguageTable({{VkGame::KEY_YES, "Yes"}, {VkGame::KEY_NO, "No"}}));
     // French is missing, Japanese does not decode.
     engine::Resources::Register("Export/Japanese", std::string("\x12\x05", 2));
-    engine::Resources::Register("Export/German", LanguageTable({{VkGame::KEY_YES, "Ja"}, {VkGame::KEY_YES, "Jawohl"}}));
+    engine::Resources::Register(
+        "Export/German", LanguageTable({{VkGame::KEY_YES, "Ja"}, {VkGame::KEY_YES, "Jawohl"}}));
     GameRes::Init();
     LocManager& loc = *LocManager::GetInstance();
 
     EXPECT_EQ(loc.mLocDic.size(), 4u);
     EXPECT_EQ(loc.mLocDic[VkGame::KEY_FR], "French");
-    EXPECT_FALSE(loc.mLanguageDic.contains(VkGame::KEY_FR)) << "not the English rows loaded before it";
+    EXPECT_FALSE(loc.mLanguageDic.contains(VkGame::KEY_FR))
+        << "not the English rows loaded before it";
     EXPECT_FALSE(loc.mLanguageDic.contains(VkGame::KEY_JP));
     EXPECT_TRUE(log.Contains("Deserialize fail---Export/Japanese"));
 
@@ -144,13 +152,16 @@ TEST(LocLanguage, DeviceLanguagesMapToKeysAndNames) {
         const char* name;
     };
     const Case cases[] = {
-        {0, VkGame::KEY_EN, "Afrikaans"},   {6, VkGame::KEY_CN, "Chinese"},   {10, VkGame::KEY_EN, "English"},
-        {14, VkGame::KEY_FR, "French"},     {15, VkGame::KEY_GE, "German"},   {17, VkGame::KEY_EN, "Hebrew"},
-        {18, VkGame::KEY_EN, "Unknown"},    {19, VkGame::KEY_EN, "Icelandic"}, {21, VkGame::KEY_IT, "Italian"},
-        {22, VkGame::KEY_JP, "Japanese"},   {23, VkGame::KEY_KR, "Korean"},   {30, VkGame::KEY_RU, "Russian"},
-        {34, VkGame::KEY_SP, "Spanish"},    {39, VkGame::KEY_EN, "Vietnamese"},
-        {40, VkGame::KEY_EN, "Unknown"},    {41, VkGame::KEY_EN, "Unknown"},  {42, VkGame::KEY_EN, "Unknown"},
-        {43, VkGame::KEY_EN, "Unknown"},    {-1, VkGame::KEY_EN, "Unknown"},
+        {0, VkGame::KEY_EN, "Afrikaans"}, {6, VkGame::KEY_CN, "Chinese"},
+        {10, VkGame::KEY_EN, "English"},  {14, VkGame::KEY_FR, "French"},
+        {15, VkGame::KEY_GE, "German"},   {17, VkGame::KEY_EN, "Hebrew"},
+        {18, VkGame::KEY_EN, "Unknown"},  {19, VkGame::KEY_EN, "Icelandic"},
+        {21, VkGame::KEY_IT, "Italian"},  {22, VkGame::KEY_JP, "Japanese"},
+        {23, VkGame::KEY_KR, "Korean"},   {30, VkGame::KEY_RU, "Russian"},
+        {34, VkGame::KEY_SP, "Spanish"},  {39, VkGame::KEY_EN, "Vietnamese"},
+        {40, VkGame::KEY_EN, "Unknown"},  {41, VkGame::KEY_EN, "Unknown"},
+        {42, VkGame::KEY_EN, "Unknown"},  {43, VkGame::KEY_EN, "Unknown"},
+        {-1, VkGame::KEY_EN, "Unknown"},
     };
     for (const Case& c : cases) {
         const auto language = static_cast<DeviceLanguage>(c.code);
@@ -164,17 +175,20 @@ TEST(LocLanguage, DeviceLanguagesMapToKeysAndNames) {
 
 TEST_F(LocTest, CaptionsFallBackToEnglishThenToTheKeyName) {
     engine::Log::Capture log;
-    engine::Resources::Register("Export/Localization",
-                                IndexTable({{VkGame::KEY_EN, "English"}, {VkGame::KEY_FR, "French"}}));
-    engine::Resources::Register("Export/English", LanguageTable({{VkGame::KEY_RELIVE_COUNTDOWN, "Relive ({})"},
-                                                                 {VkGame::KEY_RESULT_TITLE, "Result"}}));
-    engine::Resources::Register("Export/French", LanguageTable({{VkGame::KEY_RELIVE_COUNTDOWN, "Retour ({)"}}));
+    engine::Resources::Register("Export/Localization", IndexTable({{VkGame::KEY_EN, "English"},
+                                                                   {VkGame::KEY_FR, "French"}}));
+    engine::Resources::Register("Export/English",
+                                LanguageTable({{VkGame::KEY_RELIVE_COUNTDOWN, "Relive ({})"},
+                                               {VkGame::KEY_RESULT_TITLE, "Result"}}));
+    engine::Resources::Register("Export/French",
+                                LanguageTable({{VkGame::KEY_RELIVE_COUNTDOWN, "Retour ({)"}}));
     engine::Device::SetLanguageOverride(DeviceLanguage::French);
 
     // The first caption loads the tables itself.
     EXPECT_EQ(framework::Caption(VkGame::KEY_RESULT_TITLE), "Result");
     EXPECT_EQ(framework::Caption(VkGame::KEY_RESULT_RANK), "KEY_RESULT_RANK");
-    EXPECT_EQ(framework::Caption(VkGame::KEY_RELIVE_COUNTDOWN, 3), "Retour ({)") << "a bad translation shows as written";
+    EXPECT_EQ(framework::Caption(VkGame::KEY_RELIVE_COUNTDOWN, 3), "Retour ({)")
+        << "a bad translation shows as written";
     EXPECT_TRUE(log.Contains("KEY_RELIVE_COUNTDOWN"));
     engine::Device::SetLanguageOverride(DeviceLanguage::English);
     EXPECT_EQ(framework::Caption(VkGame::KEY_RELIVE_COUNTDOWN, 3), "Relive (3)");
@@ -186,7 +200,8 @@ TEST_F(LocTest, TheShippedTablesHoldEveryKeyInEveryLanguage) {
     engine::Log::Capture log;
     GameRes::Init();
     LocManager& loc = *LocManager::GetInstance();
-    const VkGame::enLocalization shipped[] = {VkGame::KEY_EN, VkGame::KEY_FR, VkGame::KEY_GE, VkGame::KEY_JP};
+    const VkGame::enLocalization shipped[] = {VkGame::KEY_EN, VkGame::KEY_FR, VkGame::KEY_GE,
+                                              VkGame::KEY_JP};
     for (VkGame::enLocalization language : shipped) {
         ASSERT_TRUE(loc.mLanguageDic.contains(language)) << VkGame::enLocalization_Name(language);
         const auto* keys = VkGame::enLanguage_descriptor();

@@ -13,8 +13,8 @@
 
 namespace {
 
-using enginetest::TestHttpServer;
 using engine::Ref;
+using enginetest::TestHttpServer;
 using hud::UIEvaluate;
 using hud::UIEvaluateItem;
 
@@ -84,7 +84,8 @@ TEST_F(EvaluateTest, StarsFillUpToTheClickedOneAndTheFormPostsItsFieldsInOrder) 
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].target, "/feedback/feedback.php");
     EXPECT_EQ(seen[0].contentType, "application/x-www-form-urlencoded");
-    EXPECT_EQ(seen[0].body, "rate=2&lang=French&comment=nice+%26+fast%2C+tr%C3%A8s+bien+%F0%9F%9A%80");
+    EXPECT_EQ(seen[0].body,
+              "rate=2&lang=French&comment=nice+%26+fast%2C+tr%C3%A8s+bien+%F0%9F%9A%80");
     EXPECT_EQ(log.Count("thanks"), 1u) << "the answer is logged";
 }
 
@@ -111,7 +112,8 @@ TEST_F(EvaluateTest, ReopeningStartsAfreshAndTakesEachClickOnce) {
     EXPECT_EQ(mForm->mInput->Value(), "");
     EXPECT_FALSE(mForm->IsSubmitShown());
     EXPECT_EQ(mForm->mStarCnt, 3) << "kept, but hidden until a star is chosen again";
-    for (const auto& star : mForm->mEvaluateItemArray) EXPECT_EQ(star->onClickStarEvent.Count(), 1u);
+    for (const auto& star : mForm->mEvaluateItemArray)
+        EXPECT_EQ(star->onClickStarEvent.Count(), 1u);
 }
 
 TEST_F(EvaluateTest, AStarNamedWithoutANumberIsLoggedAndChangesNothing) {

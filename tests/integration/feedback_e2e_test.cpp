@@ -37,7 +37,8 @@ TEST_F(FeedbackE2E, TheLoginScreensFormPostsTheThreeFieldsAndADownEndpointCloses
         "at 0.7 type EvaluateInput Tanks & more: très bien, 素晴らしい 🎉\n"
         "at 0.9 click EvaluateOK\n";
     // No game server: the login screen needs none.
-    StartClient("posts", 1, 2.5, script, 5, {}, {"--feedback-url", endpoint.Url("/feedback/feedback.php"), "--language", "German"});
+    StartClient("posts", 1, 2.5, script, 5, {},
+                {"--feedback-url", endpoint.Url("/feedback/feedback.php"), "--language", "German"});
     StartClient("down", 1, 2.5, script, 5, {}, {"--feedback-url", downUrl});
     WaitClients(std::chrono::seconds(60));
 
@@ -55,7 +56,8 @@ TEST_F(FeedbackE2E, TheLoginScreensFormPostsTheThreeFieldsAndADownEndpointCloses
         const std::vector<Json> states = FeedbackStates(name);
         ASSERT_FALSE(states.empty());
         // Null in the boot scene's frame, then the login screen's form, hidden.
-        const auto first = std::find_if(states.begin(), states.end(), [](const Json& s) { return !s.is_null(); });
+        const auto first =
+            std::find_if(states.begin(), states.end(), [](const Json& s) { return !s.is_null(); });
         ASSERT_NE(first, states.end());
         EXPECT_EQ(*first, (Json{{"open", false}, {"filled", 0}, {"ok", false}}));
         EXPECT_TRUE(Seen(states, Json{{"open", true}, {"filled", 0}, {"ok", false}}));
@@ -74,7 +76,8 @@ TEST_F(FeedbackE2E, TheResultPanelsFormPostsAfterTheMatch) {
                                "at 5.0 click ResultFeedbackButton\n"
                                "at 5.3 click 0\n"
                                "at 5.5 click EvaluateOK\n";
-    StartClient("result", port, 7.0, script, 5, {}, {"--feedback-url", endpoint.Url("/feedback/feedback.php")});
+    StartClient("result", port, 7.0, script, 5, {},
+                {"--feedback-url", endpoint.Url("/feedback/feedback.php")});
     WaitClients(std::chrono::seconds(60));
     StopServer();
 
