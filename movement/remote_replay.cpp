@@ -28,6 +28,9 @@ float RemoteReplay::CatchUpRate(float queuedSeconds) {
     if (queuedSeconds > 1.0f) return 4.0f;
     if (queuedSeconds > 0.5f) return 3.0f;
     if (queuedSeconds > 0.1f) return 2.0f;
+    // A little faster while more than a server tick waits, or the lag a
+    // stall left behind would never drain while moves keep coming.
+    if (queuedSeconds > kServerTickSeconds) return kDrainRate;
     return 1.0f;
 }
 

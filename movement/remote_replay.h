@@ -4,9 +4,9 @@
 //
 // Each move runs over its own duration, from wherever the tank stood when it
 // began to the move's end position. The replay clock runs at 1x while less
-// than 0.1 s of moves wait behind the current one, and at 2x, 3x or 4x when
-// more than 0.1, 0.5 or 1.0 s wait; several short moves can finish in one
-// frame.
+// than one server tick of moves waits behind the current one, at 1.1x up to
+// 0.1 s, and at 2x, 3x or 4x when more than 0.1, 0.5 or 1.0 s wait; several
+// short moves can finish in one frame.
 //
 // Moves come from the server and are checked on the way in: one without an
 // end position, or with a NaN or infinite value, is refused; a negative
@@ -34,6 +34,9 @@ public:
     static constexpr std::size_t kMaxBacklogMoves = 512;
     static constexpr float kKeepSeconds = 0.5f;
     static constexpr std::size_t kKeepMoves = 32;
+    // The server replicates once a tick; more than that queued is lag.
+    static constexpr float kServerTickSeconds = static_cast<float>(GSProto::LOGIC_FRAMETIME) / 1000.0f;
+    static constexpr float kDrainRate = 1.1f;
 
     struct Move {
         engine::Vector3 pos{0.0f};

@@ -39,9 +39,13 @@ inline constexpr double kSpawnProtectionSeconds = 4.0;
 inline constexpr float kPositionTolerance = 0.05f;  // largest accepted |resultPos - server result|
 inline constexpr float kSpeedTolerance = 0.001f;
 inline constexpr double kMaxMoveSeconds = 0.5;      // a longer move is impossible
-// A client may not claim more move time than has passed; this much may be
-// banked for bursts (network jitter bunches moves together).
-inline constexpr double kMoveTimeBank = 1.0;
+// A client may not claim more move time than its connection has been up,
+// give or take this much (network jitter bunches moves together).
+inline constexpr double kMoveTimeTolerance = 1.0;
+// Time a client has not claimed (standing still, or moves held up by a
+// stalled uplink) counts for this long, so a stall of a few seconds costs
+// nothing and a client cannot save up time for a burst of speed.
+inline constexpr double kMaxMoveTimeCredit = 6.0;
 // Flood control: moves per second a client may send, and the burst allowed.
 inline constexpr double kMoveRateLimit = 120.0;
 inline constexpr double kMoveBurst = 240.0;

@@ -30,6 +30,14 @@ int WholeSeconds(double seconds) { return std::max(0, static_cast<int>(std::ceil
 
 bool Near(float value, float target) { return std::abs(value - target) <= kSpeedTolerance; }
 
+// How far a move may land from the server's result through the rounding of
+// its time stamp alone (a float sum of frame times), with room for the
+// rounding of the position itself.
+float ClockSlack(float timeStamp, float speed) {
+    const float ulp = std::nextafter(timeStamp, std::numeric_limits<float>::infinity()) - timeStamp;
+    return speed * ulp + 1e-4f;
+}
+
 }  // namespace
 
 Player::Player() = default;
@@ -158,6 +166,7 @@ Player& Match::AddHuman(SessionId session, const std::string& uuid, const std::s
     player->mColorID = FreeColor();
     SpawnAt(*player, OtherTanks(*player));
     player->mProtectedUntil = mNow + mConfig.mSpawnProtectionSeconds;
+    player->mMoveClockStart = mNow;
     for (const auto& p : mPlayers) {
         if (!p->mAlive) player->mUnknownTanks.insert(p->mHandle);
     }
@@ -175,7 +184,8 @@ void Match::Attach(Player& player, SessionId session) {
     player.mSession = session;
     // A new client starts its move clock again.
     player.mLastTimeStamp = 0.0f;
-    player.mMoveTimeBank = kMoveTimeBank;
+    player.mMoveClockStart = mNow;
+    player.mClaimedMoveTime = 0.0;
     player.mMoveTokens = kMoveBurst;
     player.mFloodedMoves = 0;
     player.mUnknownTanks.clear();
@@ -317,11 +327,18 @@ void Match::OnMove(Player& player, const GSProto::MoveSave& move) {
         return;
     }
 
+    // Unclaimed time counts only so far back.
+    const double elapsed = mNow - player.mMoveClockStart;
+    if (elapsed - player.mClaimedMoveTime > kMaxMoveTimeCredit) {
+        player.mMoveClockStart = mNow - player.mClaimedMoveTime - kMaxMoveTimeCredit;
+    }
+    const double claimed = player.mClaimedMoveTime + duration;
+
     const float speed = move.speed();
     const char* impossible = nullptr;
     if (!std::isfinite(ts) || !(duration > 0.0f)) impossible = "time stamp not after the previous move";
     else if (duration > kMaxMoveSeconds) impossible = "move too long";
-    else if (duration > player.mMoveTimeBank + 1e-4) impossible = "moves faster than real time";
+    else if (claimed > mNow - player.mMoveClockStart + kMoveTimeTolerance + 1e-4) impossible = "moves faster than real time";
     else if (!Near(speed, 0.0f) && !Near(speed, kMoveSpeed)) impossible = "impossible speed";
     else if (!std::isfinite(move.rotation()) || !std::isfinite(move.shootrotation())) impossible = "bad angle";
     if (impossible) {
@@ -330,17 +347,24 @@ void Match::OnMove(Player& player, const GSProto::MoveSave& move) {
         return;
     }
 
-    player.mMoveTimeBank -= duration;
-    ApplyStep(player, Near(speed, 0.0f) ? 0.0f : kMoveSpeed, move.rotation(), move.shootrotation(), duration);
+    player.mClaimedMoveTime = claimed;
+    const float appliedSpeed = Near(speed, 0.0f) ? 0.0f : kMoveSpeed;
+    ApplyStep(player, appliedSpeed, move.rotation(), move.shootrotation(), duration);
     bool good = false;
     if (move.has_resultpos()) {
-        const glm::vec3 claimed{move.resultpos().x(), move.resultpos().y(), move.resultpos().z()};
+        const glm::vec3 result{move.resultpos().x(), move.resultpos().y(), move.resultpos().z()};
+        const float off = glm::length(result - player.mPos);
         // Written so that a NaN anywhere fails the check.
-        good = glm::length(claimed - player.mPos) <= kPositionTolerance;
-        if (!good) {
-            Log::Debug(kTag, "match {}: move {} of tank {} corrected, {} off", mId, ts, player.mHandle,
-                       glm::length(claimed - player.mPos));
+        good = off <= kPositionTolerance;
+        // The duration is a difference of float time stamps, so it is the
+        // client's frame time only to within the stamps' precision, which
+        // coarsens as the move clock grows. A result that far off is the
+        // client's own: take it, or the rounding adds up over a long game.
+        if (off <= ClockSlack(ts, appliedSpeed)) {
+            player.mPos = result;
+            player.mPendingSteps.back().mPos = result;
         }
+        if (!good) Log::Debug(kTag, "match {}: move {} of tank {} corrected, {} off", mId, ts, player.mHandle, off);
     }
     SendAck(player, ts, good);
     if (move.bfire()) TryFire(player);
@@ -445,7 +469,6 @@ void Match::Tick(double dt) {
     mNow += dt;
     mTimeLeft -= dt;
     for (auto& p : mPlayers) {
-        p->mMoveTimeBank = std::min(kMoveTimeBank, p->mMoveTimeBank + dt);
         p->mMoveTokens = std::min(kMoveBurst, p->mMoveTokens + dt * kMoveRateLimit);
         if (p->mAlive) {
             p->mShells = std::min<double>(kMaxShells, p->mShells + dt / kShellRefillSeconds);

@@ -59,7 +59,10 @@ struct Player {
 
     // Move checks of the connected client.
     float mLastTimeStamp = 0.0f;
-    double mMoveTimeBank = kMoveTimeBank;
+    // Move time claimed against match time elapsed: the clock starts when
+    // the client joins or takes its tank back (see OnMove).
+    double mMoveClockStart = 0.0;
+    double mClaimedMoveTime = 0.0;
     double mMoveTokens = kMoveBurst;
     int mFloodedMoves = 0;
     bool mReportedDeadMove = false;

@@ -174,12 +174,13 @@ battletest::MessagePtr Replicate(int handle, std::initializer_list<std::tuple<fl
 TEST_F(RemoteTankTest, ARemoteTankFollowsTheReplicatedMovesSmoothly) {
     StartMatch({{7, "bot"}});
     Ref<battle::TankActor> bot = Tank(7);  // at (10, 0, 0)
+    // Two ticks' moves at once: a tick of lag, replayed at 1.1x until it is gone.
     Send(Replicate(7, {{10.4f, 0.0f, 0.04f}, {10.8f, 0.0f, 0.04f}}));
     Frames(1);
-    EXPECT_NEAR(Pos(bot).x, 10.2f, 1e-5f);
+    EXPECT_NEAR(Pos(bot).x, 10.22f, 1e-5f);
     EXPECT_EQ(bot->mAngle, 0.25f);
     Frames(1);
-    EXPECT_NEAR(Pos(bot).x, 10.4f, 1e-5f);
+    EXPECT_NEAR(Pos(bot).x, 10.42f, 1e-5f);
     Frames(2);
     EXPECT_NEAR(Pos(bot).x, 10.8f, 1e-5f);
     Frames(1);

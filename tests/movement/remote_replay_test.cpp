@@ -21,7 +21,7 @@ TEST(RemoteReplayTest, CatchUpRatesFollowTheQueuedSeconds) {
         float queued;
         float rate;
     };
-    for (const Case& c : {Case{0.0f, 1}, Case{0.1f, 1}, Case{0.11f, 2}, Case{0.5f, 2}, Case{0.6f, 3}, Case{1.0f, 3},
+    for (const Case& c : {Case{0.0f, 1}, Case{0.04f, 1}, Case{0.041f, 1.1f}, Case{0.1f, 1.1f}, Case{0.11f, 2}, Case{0.5f, 2}, Case{0.6f, 3}, Case{1.0f, 3},
                           Case{1.01f, 4}, Case{50.0f, 4}}) {
         EXPECT_EQ(RemoteReplay::CatchUpRate(c.queued), c.rate) << c.queued;
     }
@@ -38,17 +38,31 @@ TEST(RemoteReplayTest, CatchUpRatesFollowTheQueuedSeconds) {
     EXPECT_NEAR(replay.PassTime(), 0.08f, 1e-6f);
 }
 
+TEST(RemoteReplayTest, ABacklogUnderATenthDrainsWhileMovesKeepComing) {
+    // A stall left 0.08 s behind the current move; the server goes on sending
+    // a tick's move every tick. The lag must not stay for good.
+    RemoteReplay replay;
+    Vector3 pos{0.0f};
+    for (int i = 0; i < 3; ++i) replay.Add(To({static_cast<float>(i), 0, 0}, 0.04f));
+    int x = 3;
+    for (int frame = 0; frame < 100; ++frame) {  // 2 s of 20 ms frames
+        if (frame % 2 == 0) replay.Add(To({static_cast<float>(x++), 0, 0}, 0.04f));
+        if (auto pose = replay.Step(0.02f, pos)) pos = pose->position;
+    }
+    EXPECT_LE(replay.QueuedSeconds(), 0.04f + 1e-4f);
+}
+
 TEST(RemoteReplayTest, EachMoveRunsFromWhereTheTankStoodToItsEndPosition) {
     RemoteReplay replay;
     EXPECT_FALSE(replay.Step(0.02f, Vector3{0.0f}));  // idle
 
-    replay.Add(To({1, 0, 0}, 0.1f, 0.5f));
-    auto pose = replay.Step(0.05f, Vector3{0.0f});
+    replay.Add(To({1, 0, 0}, 0.04f, 0.5f));
+    auto pose = replay.Step(0.02f, Vector3{0.0f});
     ASSERT_TRUE(pose);
     EXPECT_NEAR(pose->position.x, 0.5f, 1e-6f);
     EXPECT_EQ(pose->rotation, 0.5f);
     EXPECT_EQ(pose->shootRotation, 1.0f);
-    pose = replay.Step(0.05f, pose->position);
+    pose = replay.Step(0.02f, pose->position);
     ASSERT_TRUE(pose);
     EXPECT_NEAR(pose->position.x, 1.0f, 1e-6f);
     EXPECT_FALSE(replay.HasCurrent());
@@ -59,9 +73,9 @@ TEST(RemoteReplayTest, EachMoveRunsFromWhereTheTankStoodToItsEndPosition) {
     replay.Add(To({1, 0, 1}, 0.01f));
     replay.Add(To({1, 0, 2}, 0.01f));
     replay.Add(To({1, 0, 3}, 0.04f));
-    pose = replay.Step(0.04f, pose->position);  // 0.05 s queued behind: 1x
+    pose = replay.Step(0.04f, pose->position);  // 0.06 s queued: 1.1x
     ASSERT_TRUE(pose);
-    EXPECT_NEAR(pose->position.z, 2.5f, 1e-5f);
+    EXPECT_NEAR(pose->position.z, 2.6f, 1e-5f);
     EXPECT_TRUE(replay.HasCurrent());
 }
 

@@ -125,26 +125,69 @@ TEST(Match, PushOutAgainstTheArenaMatchesTheClient) {
     EXPECT_NEAR(a.mPos.z, 9.0f - kTankRadius, 1e-5);
 }
 
-TEST(Match, ClaimingMoreTimeThanPassesIsRefused) {
+TEST(Match, MoveTimeIsCheckedAgainstTheTimeTheConnectionHasBeenUp) {
     World w;
     w.JoinAs(kA, "alice");
     Player& a = *w.lobby.PlayerOf(kA);
+    Match& match = *w.lobby.MatchOf(kA);
     w.out.Clear();
     float ts = 0.0f;
-    int good = 0;
-    for (int i = 0; i < 30; ++i) {  // 1.5 s of moves at once, no time passing
-        ts += 0.05f;
-        const glm::vec3 expected = w.lobby.MatchOf(kA)->Simulate(a, kMoveSpeed, 0.0f, 0.05f);
-        GSProto::CSMessage m = test::Move(ts, expected, kMoveSpeed, 0.0f);
-        w.Send(kA, m);
-        good += w.Last(kA, GSProto::CMD_MOVE).scmove().backgood();
-    }
-    EXPECT_EQ(good, 20);  // the one second that may be banked
+    // `count` moves of 0.05 s arrive at once; how many are taken.
+    auto burst = [&](int count) {
+        int good = 0;
+        for (int i = 0; i < count; ++i) {
+            ts += 0.05f;
+            GSProto::CSMessage m = test::Move(ts, match.Simulate(a, kMoveSpeed, 0.0f, 0.05f), kMoveSpeed, 0.0f);
+            w.Send(kA, m);
+            good += w.Last(kA, GSProto::CMD_MOVE).scmove().backgood();
+        }
+        return good;
+    };
+    EXPECT_EQ(burst(30), 20);  // 1.5 s claimed at once: one second of leeway
     w.Tick(0.2);
-    ts += 0.05f;
-    GSProto::CSMessage m = test::Move(ts, w.lobby.MatchOf(kA)->Simulate(a, kMoveSpeed, 0.0f, 0.05f), kMoveSpeed, 0.0f);
-    w.Send(kA, m);
+    EXPECT_EQ(burst(1), 1);
+
+    // An uplink stall: 2 s pass, then the 2 s of moves made meanwhile arrive together.
+    w.Tick(2.0);
+    EXPECT_EQ(burst(40), 40);
+    w.Tick(5.0);
+    EXPECT_EQ(burst(100), 100);
+
+    // Time left unclaimed counts only so far back: no saving up for a sprint.
+    w.Tick(60.0);
+    EXPECT_EQ(burst(200), static_cast<int>((kMaxMoveTimeCredit + kMoveTimeTolerance) / 0.05));
+}
+
+TEST(Match, AnHourOfMoveClockDoesNotDriftFromTheClient) {
+    // The client's time stamp is a float sum of its frame times; far into a
+    // game its rounding makes the server's durations differ from the frame
+    // times a little on every move.
+    World w;
+    Player& a = w.JoinAs(kA, "alice");
+    a.mPos = {-15.0f, 0.0f, 0.0f};
+    float ts = 3500.0f;
+    a.mLastTimeStamp = ts;
+    w.Tick(kMoveTimeTolerance);
+    w.out.Clear();
+    const float dt = 1.0f / 60.0f;
+    glm::vec3 client = a.mPos;
+    int corrected = 0;
+    for (int i = 0; i < 420; ++i) {  // 7 s straight along +x
+        ts += dt;
+        client += MoveDirection(0.0f) * (kMoveSpeed * dt);
+        w.Send(kA, test::Move(ts, client, kMoveSpeed, 0.0f));
+        corrected += !w.Last(kA, GSProto::CMD_MOVE).scmove().backgood();
+        if (i % 2 == 1) w.lobby.Tick(2 * dt);
+    }
+    EXPECT_EQ(corrected, 0);
+    EXPECT_NEAR(glm::length(a.mPos - client), 0.0f, 1e-3f);
+
+    // Still, a result further off than the clock can explain is not taken.
+    ts += dt;
+    const glm::vec3 claimed = client + glm::vec3{0.04f, 0, 0};
+    w.Send(kA, test::Move(ts, claimed, kMoveSpeed, 0.0f));
     EXPECT_TRUE(w.Last(kA, GSProto::CMD_MOVE).scmove().backgood());
+    EXPECT_GT(glm::length(a.mPos - claimed), 0.02f);
 }
 
 TEST(Match, MovesAreReplicatedEveryTickWithTheirDurations) {
