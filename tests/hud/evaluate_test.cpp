@@ -128,12 +128,8 @@ TEST_F(EvaluateTest, AStarNamedWithoutANumberIsLoggedAndChangesNothing) {
 }
 
 TEST_F(EvaluateTest, AnEndpointThatIsDownIsLoggedAndClosesTheForm) {
-    std::string url;
-    {
-        TestHttpServer gone(TestHttpServer::Mode::Reply);
-        url = gone.Url("/feedback/feedback.php");
-    }
-    mForm->mPostUrl = url;
+    const enginetest::RefusingEndpoint down;
+    mForm->mPostUrl = down.Url("/feedback/feedback.php");
     engine::Log::Capture log;
     mForm->OpenEvaluate();
     Click(0);
