@@ -15,10 +15,12 @@ inline constexpr float kTankRadius = 0.75f;       // world units, horizontal cir
 inline constexpr float kMoveSpeed = 4.0f;         // world units per second
 inline constexpr int kMaxHP = 100;
 inline constexpr int kMaxShells = 8;
-inline constexpr double kShellRefillSeconds = 1.0;  // one shell per second
-// A shot is honoured once this much of a shell has refilled: arrival times
-// jitter, so the server's clock may run a little behind the client's.
-inline constexpr double kShellSlack = 0.25;
+// One whole shell every second, on a timer that starts when the tank's
+// client joins, as the client's own ammunition timer does; the server's runs
+// this much ahead, so a shell the client shows is always there when its
+// shot arrives.
+inline constexpr double kShellRefillSeconds = 1.0;
+inline constexpr double kShellTimerLead = 0.040;
 
 // Bullets.
 inline constexpr float kBulletSpeed = 15.0f;      // world units per second
