@@ -38,6 +38,12 @@ public:
     virtual engine::Ref<engine::GameObject> CreateHeadName(const glm::vec3& pos, const std::string& name) = 0;
     // The camera that draws the UI; empty when there is none.
     virtual engine::Ref<engine::Camera> GetOverlayCamera() = 0;
+    // A tank was destroyed, by `killer` (empty when it destroyed itself or
+    // the killer is not known), for the kill feed. A HUD without one ignores it.
+    virtual void AddKillFeed(const std::string& killer, const std::string& victim) {
+        (void)killer;
+        (void)victim;
+    }
 };
 
 // Where the current HUD is registered.

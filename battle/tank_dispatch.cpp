@@ -281,17 +281,22 @@ void TankActor::OnDeath(const GSProto::SCMessage& msg) {
     const GSProto::CMD_DEATH_SC& death = msg.scdeath();
     engine::Ref<TankActor> victim = TankActorManager::GetPlayer(death.entityhandle());
     if (!victim) return;
+    const std::string victimName = victim->NickName();
     victim->Death(NonNegative(death.irelivetime()), death.entityhandle());
     victim = TankActorManager::GetPlayer(death.entityhandle());
     if (victim) {
         victim->SetDeathCount(1);
         victim->SetRank();
     }
-    if (death.killerhandle() == death.entityhandle()) return;
-    if (engine::Ref<TankActor> killer = TankActorManager::GetPlayer(death.killerhandle())) {
-        killer->SetKillCount(1);
-        killer->SetRank();
+    std::string killerName;
+    if (death.killerhandle() != death.entityhandle()) {
+        if (engine::Ref<TankActor> killer = TankActorManager::GetPlayer(death.killerhandle())) {
+            killer->SetKillCount(1);
+            killer->SetRank();
+            killerName = killer->NickName();
+        }
     }
+    if (IBattleHud* hud = BattleHud::Current()) hud->AddKillFeed(killerName, victimName);
 }
 
 void TankActor::OnRelive(const MessagePtr& msg) {

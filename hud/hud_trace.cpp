@@ -67,6 +67,7 @@ std::string ColorName(const engine::Color& c) {
     if (c == engine::Color::Yellow()) return "yellow";
     if (c == engine::Color::Red()) return "red";
     if (c == engine::Color::White()) return "white";
+    if (c == engine::Color::Grey()) return "grey";
     auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
     return fmt::format("#{:02x}{:02x}{:02x}{:02x}", byte(c.r), byte(c.g), byte(c.b), byte(c.a));
 }
@@ -120,6 +121,7 @@ Json TraceHud() {
 
     engine::Ref<UIRadar> radar = engine::Object::FindObjectOfType<UIRadar>();
     out["radar"] = radar ? Radar(*radar) : Json();
+    out["kill_feed"] = hud->mKillFeed ? Json(hud->mKillFeed->Shown()) : Json::array();
     return out;
 }
 

@@ -61,6 +61,7 @@ void UIBattle::OnDestroy() {
     mLeftJoystick.Reset();
     mRightJoystick.Reset();
     mPingText.Reset();
+    mKillFeed.Reset();
 }
 
 std::vector<battle::RankItemPtr> UIBattle::SortedRankItems() const {
@@ -132,6 +133,10 @@ engine::Ref<engine::GameObject> UIBattle::CreateHeadName(const glm::vec3& pos, c
 }
 
 engine::Ref<engine::Camera> UIBattle::GetOverlayCamera() { return mOverlayCamera; }
+
+void UIBattle::AddKillFeed(const std::string& killer, const std::string& victim) {
+    if (mKillFeed) mKillFeed->AddKill(killer, victim);
+}
 
 void UIBattle::OpenReLogin() {
     if (mResult && mResult->IsShown()) return;

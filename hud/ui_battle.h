@@ -28,6 +28,7 @@
 #include "engine/core/ref.h"
 #include "engine/render/camera.h"
 #include "hud/ui_bullet.h"
+#include "hud/ui_kill_feed.h"
 #include "hud/ui_rank.h"
 #include "hud/ui_re_live.h"
 #include "hud/ui_result.h"
@@ -60,6 +61,7 @@ public:
     engine::Ref<engine::Component> mLeftJoystick;
     engine::Ref<engine::Component> mRightJoystick;
     engine::Ref<UIWifi> mPingText;  // optional
+    engine::Ref<UIKillFeed> mKillFeed;  // optional
 
     // The local tank's movement controller, found lazily and kept.
     engine::Ref<movement::CustomCharacterController> mCustomCharacterController;
@@ -80,6 +82,7 @@ public:
     void SetBulletCount(int iCurBullet, int iMaxBullet) override;
     engine::Ref<engine::GameObject> CreateHeadName(const glm::vec3& pos, const std::string& name) override;
     engine::Ref<engine::Camera> GetOverlayCamera() override;
+    void AddKillFeed(const std::string& killer, const std::string& victim) override;
 
     // From the login controller's heartbeat: two ticks without an answer.
     // Does nothing while the result panel is shown.

@@ -1,6 +1,7 @@
 #include "hud/ui_wifi.h"
 
 #include "engine/platform/device.h"
+#include "net/network_manager.h"
 
 namespace hud {
 
@@ -22,7 +23,32 @@ void UIWifi::SetPing(int iPing) {
     mPingText->SetText(std::to_string(iPing) + "ms");
 }
 
+void UIWifi::SetDown() {
+    mDown = true;
+    if (mPingText) {
+        mPingText->SetColor(engine::Color::Grey());
+        mPingText->SetText("--");
+    }
+    if (!mNetStatus) return;
+    switch (engine::Device::Reachability()) {
+    case engine::NetworkReachability::NotReachable: mNetStatus->SetSpriteName("wifi_0"); break;
+    case engine::NetworkReachability::ReachableViaCarrierDataNetwork: mNetStatus->SetSpriteName("4g_1"); break;
+    case engine::NetworkReachability::ReachableViaLocalAreaNetwork: mNetStatus->SetSpriteName("wifi_1"); break;
+    }
+}
+
+void UILinkWatch::Update() {
+    if (!mWifi) return;
+    const bool up = net::NetworkManager::HasSocket() && net::NetworkManager::State() == net::enSocketState_Connected;
+    if (up) {
+        mSeenUp = true;
+    } else if (mSeenUp && !mWifi->IsDown()) {
+        mWifi->SetDown();
+    }
+}
+
 void UIWifi::SetDisplay(int iDelay) {
+    mDown = false;
     SetPing(iDelay);
     if (!mNetStatus) return;
     switch (engine::Device::Reachability()) {

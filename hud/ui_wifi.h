@@ -29,8 +29,31 @@ public:
     // Green up to 80 ms, yellow up to 150 ms, red above.
     static engine::Color PingColor(int iPing);
 
+    // The link is down: a grey "--" and the lowest level, until the next
+    // SetDisplay (an answered ping) shows a delay again.
+    void SetDown();
+    bool IsDown() const { return mDown; }
+
 protected:
     void OnDestroy() override;
+
+private:
+    bool mDown = false;
+};
+
+// Watches the transport each frame and shows the network indicator as down
+// from the frame a connection it saw up is lost. The label keeps the last
+// delay otherwise, which would look like a live link.
+class UILinkWatch : public engine::Behaviour {
+public:
+    engine::Ref<UIWifi> mWifi;
+
+protected:
+    void Update() override;
+    void OnDestroy() override { mWifi.Reset(); }
+
+private:
+    bool mSeenUp = false;
 };
 
 }  // namespace hud

@@ -258,7 +258,7 @@ bool PBNetworkWrapper::ProcessParsePkg() {
         return true;
     }
     try {
-        if (!mRecvEvent.Empty()) mRecvEvent.Raise(msg);
+        mRecvEvent.Raise(msg);  // one look at the subscriber list, not two
     } catch (const std::exception& e) {
         engine::Log::Error(kTag, "Deserialize fail---{}", e.what());
     } catch (...) {

@@ -173,9 +173,22 @@ Ref<hud::UIBullet> AddBullet(const Ref<GameObject>& parent) {
     return bullet;
 }
 
+Ref<hud::UIKillFeed> AddKillFeed(const Ref<GameObject>& parent) {
+    Ref<GameObject> go = Child(parent, "KillFeed", {0, 230, 0});
+    Ref<hud::UIKillFeed> feed = go->AddComponent<hud::UIKillFeed>();
+    for (std::size_t i = 0; i < hud::UIKillFeed::kLines; ++i) {
+        Ref<engine::UILabel> line =
+            AddLabel(Child(go, "KillFeedLine" + std::to_string(i), {0, -26.0f * static_cast<float>(i), 0}), "", 5, 420, 20);
+        line->GetGameObject().SetActive(false);
+        feed->mLines.push_back(line);
+    }
+    return feed;
+}
+
 Ref<hud::UIWifi> AddWifi(const Ref<GameObject>& parent) {
     Ref<GameObject> go = Child(parent, "Wifi", {470, 290, 0});
     Ref<hud::UIWifi> wifi = go->AddComponent<hud::UIWifi>();
+    go->AddComponent<hud::UILinkWatch>()->mWifi = wifi;
     wifi->mNetStatus = AddSprite(Child(go, "NetStatus", {-50, 0, 0}), "wifi_0", 32, 32, 5);
     wifi->mPingText = AddLabel(Child(go, "PingText", {20, 0, 0}), "", 5, 90, 20);
     return wifi;
@@ -185,6 +198,8 @@ void AddFpsCounter(const Ref<GameObject>& parent) {
     Ref<GameObject> go = Child(parent, "FPSCounter", {470, 260, 0});
     AddLabel(go, "", 5, 90, 20);
     go->AddComponent<hud::UIFPSCounter>();
+    // Says what the two numbers are: frames and physics steps per second.
+    AddLabel(Child(go, "FPSCaption", {-55, 0, 0}), framework::Caption(VkGame::KEY_FPS_CAPTION), 5, 50, 20);
 }
 
 Ref<GameObject> AddReLogin(const Ref<GameObject>& parent) {
@@ -227,6 +242,7 @@ void BuildUIBattleScene() {
     hud->mTime = AddTime(root);
     hud->mBullet = AddBullet(root);
     hud->mPingText = AddWifi(root);
+    hud->mKillFeed = AddKillFeed(root);
     AddFpsCounter(root);
     // Under the status indicators; one slot for each other tank of a full
     // match of ten.

@@ -61,7 +61,7 @@ void BM_RingBuffer(benchmark::State& state) {
         std::memcpy(dst.data(), store.data() + at, static_cast<size_t>(first));
         std::memcpy(dst.data() + first, store.data(), static_cast<size_t>(kChunk - first));
     };
-    double spanNs = 0, memcpyNs = 0, ringNs = 0, twoNs = 0;
+    double spanNs = 0, memcpyNs = 0, ringNs = 0, twoNs = 0, intoNs = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int i = 0; i < kBatch; ++i) {
@@ -94,6 +94,14 @@ void BM_RingBuffer(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
         const auto t4 = Clock::now();
+        // The span path's one copy by hand: into the storage, nothing out.
+        for (int i = 0; i < kBatch; ++i) {
+            copyIn(hand);
+            hand = (hand + kChunk) % kSize;
+            benchmark::ClobberMemory();
+        }
+        const auto t5 = Clock::now();
+        intoNs += Seconds(t5 - t4) * 1e9;
         spanNs += Seconds(t1 - t0) * 1e9;
         memcpyNs += Seconds(t2 - t1) * 1e9;
         ringNs += Seconds(t3 - t2) * 1e9;
@@ -104,6 +112,9 @@ void BM_RingBuffer(benchmark::State& state) {
     state.counters["memcpy_ns"] = memcpyNs / n;
     state.counters["push_pop_ns"] = ringNs / n;
     state.counters["two_copies_ns"] = twoNs / n;
+    // What the span path cannot go below: its copy lands in storage larger
+    // than the cache, the reference's between two cached arrays.
+    state.counters["copy_into_storage_ns"] = intoNs / n;
     state.counters["ring_over_memcpy"] = memcpyNs / spanNs;
     state.counters["ring_over_two_copies"] = twoNs / ringNs;
 }

@@ -17,6 +17,7 @@ struct Color {
     static constexpr Color Red() { return {1.0f, 0.0f, 0.0f, 1.0f}; }
     static constexpr Color Green() { return {0.0f, 1.0f, 0.0f, 1.0f}; }
     static constexpr Color Yellow() { return {1.0f, 1.0f, 0.0f, 1.0f}; }
+    static constexpr Color Grey() { return {0.6f, 0.6f, 0.6f, 1.0f}; }
     static constexpr Color Clear() { return {0.0f, 0.0f, 0.0f, 0.0f}; }
 };
 

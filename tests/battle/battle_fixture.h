@@ -80,6 +80,10 @@ public:
         return tag;
     }
     Ref<engine::Camera> GetOverlayCamera() override { return mOverlay; }
+    std::vector<std::pair<std::string, std::string>> mKills;  // killer, victim
+    void AddKillFeed(const std::string& killer, const std::string& victim) override {
+        mKills.emplace_back(killer, victim);
+    }
 
     size_t Count(const std::string& call) const {
         return static_cast<size_t>(std::count(mCalls.begin(), mCalls.end(), call));

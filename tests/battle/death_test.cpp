@@ -54,6 +54,30 @@ TEST_F(DeathTest, LocalDeathSwitchesToTheDeathCameraAndOpensTheCountdownASecondL
     EXPECT_EQ(mHud->mRePlay, 5);
 }
 
+// While the local tank is dead its own camera is inactive and the death
+// camera draws: the tags must sit where that camera shows their tanks, not
+// where the dead tank's camera would.
+TEST_F(DeathTest, WhileDeadTagsArePlacedThroughTheCameraThatDraws) {
+    auto local = StartMatch({{7, "bot"}});
+    mDeathCam->GetTransform().SetLocalPosition({0, 25, -12});
+    mDeathCam->GetTransform().SetLocalRotation(engine::QuatFromEuler(62.0f, 0.0f, 0.0f));
+    Send(DeathMsg(kLocal, 7, 5));
+    auto tag = Tank(7)->mHeadName;
+    ASSERT_TRUE(tag);
+    for (const glm::vec3 at : {glm::vec3(4, 0, 6), glm::vec3(-7, 0, 12)}) {
+        Tank(7)->GetTransform().SetPosition(at);
+        Frames(1);
+        ASSERT_TRUE(tag->ActiveSelf());
+        const glm::vec3 want = mDeathCam->WorldToScreenPoint(at);
+        const glm::vec3 got = mHud->mOverlay->WorldToScreenPoint(tag->GetTransform().Position());
+        EXPECT_NEAR(got.x, want.x, 2.0f) << at.x;
+        EXPECT_NEAR(got.y, want.y, 2.0f) << at.x;
+    }
+    EXPECT_EQ(battle::BattleViewCamera(), mDeathCam);
+    Send(ReliveMsg(kLocal, 0, 0));
+    EXPECT_EQ(battle::BattleViewCamera(), local->mCamera);
+}
+
 TEST_F(DeathTest, ReviveWithinTheSecondStillOpensTheCountdownAfterwards) {
     auto local = StartMatch();
     Send(DeathMsg(kLocal, 7, 5));

@@ -42,6 +42,12 @@ TEST_F(BattleTest, DeathCountsGoToVictimAndKiller) {
 
     Send(DeathMsg(999, 7));  // unregistered victim: no counts at all
     EXPECT_EQ(Tank(7)->KillCount(), 0);
+
+    // The kill feed hears of each death of a known tank, by name; no killer
+    // for a tank that destroyed itself or one killed by a stranger.
+    Send(DeathMsg(7, 12345));
+    using Kill = std::pair<std::string, std::string>;
+    EXPECT_EQ(mHud->mKills, (std::vector<Kill>{{"b", "a"}, {"", "b"}, {"", "a"}}));
 }
 
 TEST_F(BattleTest, CountsFromTheServerStopAtTheLargestInt) {

@@ -354,7 +354,7 @@ TEST_F(BattleHudTest, TraceShowsWhatTheScreenShows) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : t.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"clock", "relive", "result", "relogin", "ammo_row", "rank_rows",
-                                              "self_row", "ping", "fps", "radar"}));
+                                              "self_row", "ping", "fps", "radar", "kill_feed"}));
     EXPECT_TRUE(t["radar"].is_null());  // this screen has none
     EXPECT_EQ(t["clock"], "1:14");
     EXPECT_TRUE(t["relive"].is_null());

@@ -7,6 +7,7 @@
 #include "engine/core/time.h"
 #include "engine/platform/device.h"
 #include "hud/ui_fps_counter.h"
+#include "hud/ui_kill_feed.h"
 #include "hud/ui_wifi.h"
 #include "hud_fixture.h"
 
@@ -130,6 +131,48 @@ TEST_F(StatusTest, WithoutPingLabelOnlyTheSpriteChanges) {
     Ref<hud::UIWifi> wifi = Wifi(false);
     wifi->SetDisplay(200);
     EXPECT_EQ(wifi->mNetStatus->SpriteName(), "wifi_1");
+}
+
+TEST_F(StatusTest, LinkDownShowsAGreyDashAndTheLowestLevelUntilTheNextEcho) {
+    Ref<hud::UIWifi> wifi = Wifi();
+    for (const auto& [reach, sprite] : {std::pair{NetworkReachability::ReachableViaLocalAreaNetwork, "wifi_1"},
+                                        std::pair{NetworkReachability::ReachableViaCarrierDataNetwork, "4g_1"},
+                                        std::pair{NetworkReachability::NotReachable, "wifi_0"}}) {
+        engine::Device::SetReachabilityOverride(reach);
+        wifi->SetDisplay(27);
+        ASSERT_FALSE(wifi->IsDown());
+        wifi->SetDown();
+        EXPECT_TRUE(wifi->IsDown());
+        EXPECT_EQ(wifi->mPingText->Text(), "--");
+        EXPECT_EQ(wifi->mPingText->GetColor(), Color::Grey());
+        EXPECT_EQ(wifi->mNetStatus->SpriteName(), sprite);
+    }
+    wifi->SetDisplay(42);
+    EXPECT_FALSE(wifi->IsDown());
+    EXPECT_EQ(wifi->mPingText->Text(), "42ms");
+}
+
+// Newest on top, three at most, each shown 4 s and faded out over the next.
+TEST_F(StatusTest, KillFeedKeepsTheLastThreeAndFadesThem) {
+    Ref<hud::UIKillFeed> feed = Obj("KillFeed")->AddComponent<hud::UIKillFeed>();
+    for (int i = 0; i < 3; ++i) feed->mLines.push_back(Label("Line" + std::to_string(i)));
+    Frames(1);
+    EXPECT_TRUE(feed->Shown().empty());
+    feed->AddKill("Bot 1", "Ace");
+    feed->AddKill("", "Bot 3");
+    Frames(32);  // half a second
+    feed->AddKill("Bot 2", "Bot 1");
+    feed->AddKill("Ace", "Bot 2");
+    EXPECT_EQ(feed->Shown(), (std::vector<std::string>{"Ace destroyed Bot 2", "Bot 2 destroyed Bot 1",
+                                                      "Bot 3 was destroyed"}));
+    Frames(64 * 4);  // 4.5 s after the oldest shown: fading
+    ASSERT_EQ(feed->Shown().size(), 3u);
+    EXPECT_NEAR(feed->mLines[2]->Alpha(), 0.5f, 0.05f);
+    EXPECT_FLOAT_EQ(feed->mLines[0]->Alpha(), 1.0f);
+    Frames(48);  // gone after 5 s; the newer two still show
+    EXPECT_EQ(feed->Shown(), (std::vector<std::string>{"Ace destroyed Bot 2", "Bot 2 destroyed Bot 1"}));
+    Frames(32);
+    EXPECT_TRUE(feed->Shown().empty());
 }
 
 }  // namespace

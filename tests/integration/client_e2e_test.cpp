@@ -197,6 +197,50 @@ TEST_F(ClientE2E, StoppedServerCountsMissedTicks) {
     EXPECT_EQ(Count(log, "no heartbeat echo"), 2u);
 }
 
+// From the frame the transport reports the connection lost, the ping label
+// says the link is down (a grey "--") rather than keep its last delay.
+TEST_F(ClientE2E, KilledServerShowsTheLinkDown) {
+    const int port = StartServer(mServer, 0, "server.out");
+    ASSERT_GT(port, 0);
+    WriteScript(kJoinScript);
+    StartClient(port, 7.0);
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& l : Trace()) {
+            if (l.is_object() && l["hud"].is_object() && l["hud"]["ping"].is_object()) return true;
+        }
+        return false;
+    }, 20s));
+    mServer.Kill();
+    WaitClient();
+
+    bool sawDelay = false, sawDown = false;
+    int downLines = 0;
+    for (const auto& l : Trace()) {
+        if (!l.is_object() || !l["hud"].is_object() || !l["hud"]["ping"].is_object()) continue;
+        const auto& ping = l["hud"]["ping"];
+        if (l["connected"] == true) {
+            // Until the loss: a delay in milliseconds.
+            if (!sawDown) {
+                EXPECT_NE(ping["text"], "--") << l.dump();
+                sawDelay = true;
+            }
+            continue;
+        }
+        // The loss may land between the frame's update and its trace line:
+        // the first line after it may still show the delay.
+        if (!sawDown) {
+            sawDown = true;
+            continue;
+        }
+        ++downLines;
+        EXPECT_EQ(ping["text"], "--") << l.dump();
+        EXPECT_EQ(ping["color"], "grey") << l.dump();
+    }
+    EXPECT_GT(downLines, 5);
+    EXPECT_TRUE(sawDelay);
+    EXPECT_TRUE(sawDown);
+}
+
 int FreePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};

@@ -372,6 +372,37 @@ TEST_F(LoginManagerTest, ReconnectResetsTheOutstandingPingAndRejoinsOnlyInAMatch
     EXPECT_EQ(Manager()->LoginState(), enLoginState_Game);
 }
 
+// The server may bring every tank back right after the result (an older
+// server did): the result panel still stands alone on the screen.
+TEST_F(LoginManagerTest, RevivesAfterTheResultKeepTheResultPanelAlone) {
+    JoinBattle();
+    engine::Ref<hud::UIBattle> hud = hud::UIBattle::GetInstanceWithoutCreate();
+    ASSERT_TRUE(hud && hud->mBullet && hud->mResult);
+    auto death = std::make_shared<GSProto::SCMessage>();
+    death->set_icmd(GSProto::CMD_DEATH);
+    death->mutable_scdeath()->set_entityhandle(7);
+    death->mutable_scdeath()->set_killerhandle(7);
+    death->mutable_scdeath()->set_irelivetime(5);
+    net::PBNetworkWrapper::mRecvEvent.Raise(death);
+    StepSeconds(1.5);
+    ASSERT_TRUE(hud->mReLive->IsShown());
+
+    auto finish = std::make_shared<GSProto::SCMessage>();
+    finish->set_icmd(GSProto::CMD_GAME_FINISH);
+    finish->mutable_scgameresult()->mutable_result()->set_irank(1);
+    net::PBNetworkWrapper::mRecvEvent.Raise(finish);
+    auto relive = std::make_shared<GSProto::SCMessage>();
+    relive->set_icmd(GSProto::CMD_RELIVE);
+    *relive->mutable_screlive()->mutable_playerinfo() = JoinReply(0)->scfastjoingame().playerinfo();
+    net::PBNetworkWrapper::mRecvEvent.Raise(relive);
+    Step(3);
+    EXPECT_TRUE(hud->mResult->IsShown());
+    EXPECT_FALSE(hud->mBullet->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(hud->mReLive->IsShown());
+    EXPECT_FALSE(hud->mRank->GetGameObject().ActiveSelf());
+    EXPECT_FALSE(hud->mTime->GetGameObject().ActiveSelf());
+}
+
 class RouterTest : public LoginFixture {
 protected:
     // A router with no address, so no connect starts by itself.

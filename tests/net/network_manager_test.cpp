@@ -426,3 +426,28 @@ TEST_F(Transport, ResetWhileAHandlerAsksForTheContext) {
 }
 
 }  // namespace
+
+// Receives land straight in the receive queue's free room. A connection
+// replaced in the middle of a flood must leave nothing of its stream in the
+// new one: after the reset only the new peer's bytes arrive, in order.
+TEST_F(Transport, ReplacedFloodingConnectionLeavesTheNewStreamWhole) {
+    NetworkManager::mStreamResetEvent.Add(this, [this] { received.clear(); });
+    LoopbackServer oldServer, newServer;
+    Peer flooder = ConnectTo(oldServer);
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        const std::vector<uint8_t> block(16384, 0xAA);
+        while (!stop && flooder.Send(block)) {
+        }
+    });
+    ASSERT_TRUE(Pump([&] { return received.size() > 200000; }));
+
+    std::vector<uint8_t> pattern(300000);
+    for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i % 251);
+    Peer fresh = ConnectTo(newServer);
+    stop = true;
+    EXPECT_TRUE(fresh.Send(pattern));
+    ASSERT_TRUE(Pump([&] { return received.size() >= pattern.size(); }));
+    EXPECT_TRUE(received == pattern);
+    flood.join();
+}

@@ -23,10 +23,14 @@ public:
         if (!mServer.Start(error)) throw std::runtime_error(error);
         mThread = std::thread([this] { mServer.Run(); });
     }
-    ~RunningServer() {
+    ~RunningServer() { Stop(); }
+    void Stop() {
+        if (!mThread.joinable()) return;
         mServer.Stop();
         mThread.join();
     }
+    // After Stop.
+    ServerStats Stats() const { return mServer.Stats(); }
     uint16_t Port() const { return mServer.Port(); }
 
 private:
@@ -302,6 +306,29 @@ TEST(Network, AQueueOfTinyFramesCountsWhatItCosts) {
     for (int i = 0; i < 20 && open; ++i) open = deaf.SendRaw(burst);
     EXPECT_TRUE(deaf.WaitClosed(5s));
     EXPECT_TRUE(capture.Contains("send queue overflow"));
+}
+
+}  // namespace
+}  // namespace server
+
+namespace server {
+namespace {
+
+// The replies to frames that arrive together leave together: one write for
+// the batch, not one per reply.
+TEST(Network, RepliesToOneReadBatchGoOutInOneWrite) {
+    engine::Log::Capture quiet(engine::LogLevel::Warning);
+    RunningServer server({.mBots = 0}, test::SmallArena());
+    TestClient client(server.Port());
+    GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
+    const Frame frame = EncodeClientFrame(ping);
+    std::string batch;
+    for (int i = 0; i < 8; ++i) batch.append(frame->begin(), frame->end());
+    ASSERT_TRUE(client.SendRaw(batch));
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(client.WaitForCmd(GSProto::CMD_PING, 3s)) << i;
+    server.Stop();
+    // One send of a few dozen bytes over loopback is read at once.
+    EXPECT_EQ(server.Stats().mWrites, 1u);
 }
 
 }  // namespace
