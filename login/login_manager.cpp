@@ -286,7 +286,7 @@ void LoginManager::OnJoinTimeout() {
     engine::Log::Warning(kTag, "no join reply in {} s; giving up", kJoinTimeoutSeconds);
     // The server took the connection and never answered: a later join must
     // not find it.
-    net::NetworkManager::Close();
+    net::PBNetworkWrapper::Close();
     if (engine::Ref<UILogin> screen = UILogin::GetInstanceWithoutCreate()) {
         screen->OpenTips(framework::Caption(VkGame::KEY_TIPS_NETWORK));
     }
@@ -363,7 +363,7 @@ void LoginManager::Update() {
         default:
             break;
     }
-    net::NetworkManager::RunNetwork();
+    net::PBNetworkWrapper::RunNetwork();
 }
 
 engine::PrefabPtr LoginManager::GetTank(int iColorID) const {
@@ -415,7 +415,7 @@ void LoginManager::OnDestroy() {
     }
     mLoginSetting.Reset();
     mTankActorPrefab.clear();
-    net::NetworkManager::Close();
+    net::PBNetworkWrapper::Close();
 }
 
 double LoginManager::SteadyNow() {

@@ -14,6 +14,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/camera.h"
@@ -292,6 +293,33 @@ TEST_F(FrontendDrawTest, TextLinesAreCachedAcrossFramesAndDroppedWhenUnused) {
     EXPECT_EQ(mFrontend.CachedTextLines(), 2u);
     for (std::int64_t i = 0; i <= TextCache::kKeepFrames; ++i) mFrontend.Render();
     EXPECT_EQ(mFrontend.CachedTextLines(), 1u);
+}
+
+TEST_F(FrontendDrawTest, CharactersTheMainFontLacksAreDrawnWithTheFallback) {
+    if (!std::filesystem::exists(kJapaneseFontPath)) GTEST_SKIP() << kJapaneseFontPath << " is not installed";
+    const auto drawWith = [this](std::vector<std::string> fallbacks) {
+        mFrontend.Close();
+        engine::Engine::Reset();
+        std::string error;
+        EXPECT_TRUE(mFrontend.Open({.mode = FrontendMode::Offscreen,
+                                    .width = kW,
+                                    .height = kH,
+                                    .fallbackFontPaths = std::move(fallbacks)},
+                                   error))
+            << error;
+        Ref<GameObject> root = UiRoot();
+        Ref<engine::UILabel> label = UiChild(root, "Label", {0, 0})->AddComponent<engine::UILabel>();
+        label->SetText("OK 参加");
+        return Draw();
+    };
+    const std::vector<std::uint8_t> withFallback = drawWith({kJapaneseFontPath});
+    const std::vector<std::uint8_t> mainOnly = drawWith({});
+    EXPECT_NE(withFallback, mainOnly) << "the kanji come from the fallback, not as the main font's boxes";
+
+    engine::Log::Capture log;
+    const std::vector<std::uint8_t> missingFallback = drawWith({"/nonexistent/font.ttf"});
+    EXPECT_EQ(missingFallback, mainOnly) << "a missing fallback leaves the main font's drawing";
+    EXPECT_EQ(log.Count("cannot open the font /nonexistent/font.ttf"), 1u);
 }
 
 TEST_F(FrontendDrawTest, StickSpritesAreRound) {
