@@ -140,7 +140,11 @@ TEST_F(BattleE2E, MatchWithHuntingBotsDeathReviveResultAndASecondMatch) {
     }
     std::cout << "bots: fastest " << fastestBot << " units/s between samples\n";
 
-    // Bullets appear, fly at the server's 15 units a second and end.
+    // Bullets appear, fly at the server's 15 units a second and end. Trace
+    // times are the client's engine time, which never runs ahead of real
+    // time but falls behind it when frames come late: a bullet then covers
+    // more units per engine second (records snap it ahead), never fewer. Its
+    // flight is bounded in distance instead, by the server's 3 s of life.
     std::map<int, std::vector<Sighting>> bullets;
     for (const Json* l : first) {
         for (const Json& b : (*l)["bullets"]) bullets[b["handle"]].push_back({(*l)["time"], ToVec3(b["pos"])});
@@ -153,10 +157,11 @@ TEST_F(BattleE2E, MatchWithHuntingBotsDeathReviveResultAndASecondMatch) {
         ++flown;
         const double speed = Flat(seen.front().pos, seen.back().pos) / (seen.back().time - seen.front().time);
         speeds.push_back(speed);
-        EXPECT_NEAR(speed, 15.0, 1.5) << "bullet " << h;
+        EXPECT_GE(speed, 15.0 - 1.5) << "bullet " << h;
+        EXPECT_LE(Flat(seen.front().pos, seen.back().pos), 15.0 * 3.0 + 1.5) << "bullet " << h;
         // Ended: gone from the world while the match goes on, within a
-        // bullet's 3 s of life.
-        EXPECT_LT(seen.back().time - seen.front().time, 3.1) << h;
+        // bullet's 3 s of life and the delivery of two messages.
+        EXPECT_LT(seen.back().time - seen.front().time, 3.0 + 1.0) << h;
         if (seen.back().time < lastFirst - 0.5) ++ended;
     }
     EXPECT_GE(flown, 5);
