@@ -1,6 +1,7 @@
 #include "app/client_options.h"
 
 #include <CLI/CLI.hpp>
+#include <boost/url/parse.hpp>
 
 #include <charconv>
 #include <cmath>
@@ -23,7 +24,38 @@ bool ParseInt(std::string_view text, int64_t& out) {
 
 }  // namespace
 
+namespace {
+
+bool ParseWebSocketUrl(const std::string& text, ServerAddress& out, std::string& error) {
+    auto url = boost::urls::parse_uri(text);
+    if (!url) {
+        error = "not a valid URL: '" + text + "'";
+        return false;
+    }
+    const bool tls = url->scheme() == "wss";
+    if (!tls && url->scheme() != "ws") {
+        error = "Unsupported protocol: " + std::string(url->scheme()) + " (ws:// or wss:// only) in '" + text + "'";
+        return false;
+    }
+    if (url->host_address().empty()) {
+        error = "the host is empty in '" + text + "'";
+        return false;
+    }
+    int64_t port = tls ? 443 : 80;
+    if (url->has_port() && (!ParseInt(url->port(), port) || port < 1 || port > 65535)) {
+        error = "the port must be a number from 1 to 65535 in '" + text + "'";
+        return false;
+    }
+    out.host = url->host_address();
+    out.port = static_cast<int>(port);
+    out.webSocketUrl = text;
+    return true;
+}
+
+}  // namespace
+
 bool ParseServerAddress(const std::string& text, ServerAddress& out, std::string& error) {
+    if (text.find("://") != std::string::npos) return ParseWebSocketUrl(text, out, error);
     const size_t colon = text.rfind(':');
     if (colon == std::string::npos) {
         error = "expected HOST:PORT, got '" + text + "'";
@@ -67,7 +99,11 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
     double fixedDt = 0, seconds = 0;
     int64_t frames = 0;
 
-    auto* serverOpt = cli.add_option("--server", server, "game server HOST:PORT, overriding the compiled-in choice");
+    auto* serverOpt = cli.add_option("--server", server,
+                                     "game server HOST:PORT over TCP, or ws://HOST:PORT/PATH or wss://... over "
+                                     "WebSocket, overriding the compiled-in choice");
+    cli.add_option("--ca-file", out.caFile, "PEM file of CA certificates wss:// trusts besides the system's")
+        ->check(CLI::ExistingFile);
     cli.add_option("--router", router,
                    "router HOST:PORT, asked for the game servers; the first that answers is joined, on that port")
         ->excludes(serverOpt);

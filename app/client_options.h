@@ -17,6 +17,9 @@ enum class ReachabilityOverride { None, Carrier, Lan };
 struct ServerAddress {
     std::string host;
     int port = 0;
+    // Set for a ws:// or wss:// address: the frames then travel over
+    // WebSocket to it (host and port are its own, for the log).
+    std::string webSocketUrl;
 };
 
 struct ClientOptions {
@@ -48,10 +51,13 @@ struct ClientOptions {
     std::string language;  // empty: the device's
     std::string feedbackUrl;  // empty: the build's FEEDBACK_POST_URL
     std::optional<ReachabilityOverride> reachability;
+    // CA certificates (PEM) that wss:// trusts besides the system's.
+    std::string caFile;
 };
 
-// Parses "HOST:PORT" (a bracketed IPv6 host is accepted). Returns false,
-// with the reason in `error`, on anything else.
+// Parses "HOST:PORT" (a bracketed IPv6 host is accepted), or a
+// ws://HOST[:PORT][/PATH] or wss://... URL. Returns false, with the reason in
+// `error`, on anything else.
 bool ParseServerAddress(const std::string& text, ServerAddress& out, std::string& error);
 // Parses "WxH" with both sides positive.
 bool ParseScreenSize(const std::string& text, int& width, int& height, std::string& error);

@@ -30,6 +30,8 @@
 #include "movement/movement_trace.h"
 #include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
+#include "net/websocket_client.h"
+#include "net/websocket_manager.h"
 #include "scenes/client_scenes.h"
 #include "scenes/evaluate_form.h"
 #include "scenes/tank_templates.h"
@@ -166,6 +168,9 @@ TraceSample SampleClient(double lastPingMs, bool hasPing) {
     }
     s.scenes = engine::SceneManager::LoadedSceneNames();
     s.connected = net::NetworkManager::HasSocket() && net::NetworkManager::State() == net::enSocketState_Connected;
+    if (const std::shared_ptr<net::WebSocket>& ws = net::WebSocketManager::mWebSocket) {
+        s.connected = ws->IsConnected() && !net::IsWebSocketError(ws->error());
+    }
     if (hasPing) s.pingMs = lastPingMs;
     for (const engine::Ref<login::UITips>& tips : engine::Object::FindObjectsOfType<login::UITips>()) {
         if (tips->IsShown()) {
@@ -239,6 +244,16 @@ int RunClient(const ClientOptions& options) {
     }
     if (options.reachability) engine::Device::SetReachabilityOverride(ToEngine(*options.reachability));
 
+    if (options.server && !options.server->webSocketUrl.empty() &&
+        !net::PBNetworkWrapper::UseWebSocket(options.server->webSocketUrl, error)) {
+        engine::Log::Error(kTag, "--server: {}", error);
+        return 2;
+    }
+    if (!options.caFile.empty() && !net::WebSocketClient::SetCaFile(options.caFile, error)) {
+        engine::Log::Error(kTag, "--ca-file: {}", error);
+        return 2;
+    }
+
     scenes::BootSceneConfig boot;
     if (options.server) boot.server = login::ServerChoice{.host = options.server->host, .port = options.server->port};
     if (options.router) {
@@ -287,6 +302,7 @@ int RunClient(const ClientOptions& options) {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
     // The completion thread goes first: it may still call into the objects.
+    net::WebSocketManager::Reset();
     net::NetworkManager::Reset();
     net::PBNetworkWrapper::Reset();
     engine::Engine::Reset();

@@ -44,6 +44,9 @@ public:
         (void)killer;
         (void)victim;
     }
+    // Whether the match this HUD shows is over (its result is open). Login
+    // asks it to tell a lost match from a lost link.
+    virtual bool MatchOver() const { return false; }
 };
 
 // Where the current HUD is registered.

@@ -23,6 +23,7 @@
 #include "engine/fx/audio_clip.h"
 #include "engine/render/camera.h"
 #include "gsproto.pb.h"
+#include "rules/game_rules.h"
 
 namespace battle {
 
@@ -59,8 +60,8 @@ public:
     PlayerBasePtr mLocalPlayerBase;
     PlayerAppearPtr mOtherPlayer;
     engine::Ref<engine::Transform> mCacheTransform;
-    int mMaxBulletCount = 8;
-    int mCurBulletCount = 8;
+    int mMaxBulletCount = rules::kMaxShells;
+    int mCurBulletCount = rules::kMaxShells;
     engine::Ref<engine::GameObject> mHeadName;
     float mHFieldOfView = 0.0f;
     float mVFieldOfView = 0.0f;

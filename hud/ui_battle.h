@@ -83,6 +83,7 @@ public:
     engine::Ref<engine::GameObject> CreateHeadName(const glm::vec3& pos, const std::string& name) override;
     engine::Ref<engine::Camera> GetOverlayCamera() override;
     void AddKillFeed(const std::string& killer, const std::string& victim) override;
+    bool MatchOver() const override { return mGameOver; }
 
     // From the login controller's heartbeat: two ticks without an answer.
     // Does nothing while the result panel is shown.

@@ -1,5 +1,6 @@
 #include "hud/ui_evaluate.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "engine/core/log.h"
@@ -78,7 +79,10 @@ engine::Routine UIEvaluate::PostSend(std::string url, engine::HttpForm form) {
     if (!error.empty()) {
         engine::Log::Error(kTag, "{}", error);
     } else {
-        engine::Log::Info(kTag, "{}", post.ResponseText());
+        // The answer is the peer's text: kept to one log line.
+        std::string answer = post.ResponseText();
+        std::replace_if(answer.begin(), answer.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        engine::Log::Info(kTag, "{}", answer);
     }
     GetGameObject().SetActive(false);
 }

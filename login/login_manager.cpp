@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "battle/i_battle_hud.h"
 #include "battle/player_creation.h"
 #include "battle/tank_actor.h"
 #include "battle/tank_actor_manager.h"
@@ -16,7 +17,6 @@
 #include "engine/platform/settings.h"
 #include "framework/caption.h"
 #include "framework/game_res.h"
-#include "hud/ui_battle.h"
 #include "login/build_system_config.h"
 #include "login/ui_login.h"
 #include "net/network_manager.h"
@@ -108,8 +108,8 @@ bool LoginManager::MaySend(int iCmd) const {
 }
 
 bool LoginManager::InMatch() {
-    engine::Ref<hud::UIBattle> hud = hud::UIBattle::GetInstanceWithoutCreate();
-    return hud && !hud->mGameOver;
+    const battle::IBattleHud* hud = battle::BattleHud::Current();
+    return hud && !hud->MatchOver();
 }
 
 void LoginManager::ConnectCurrent() {
@@ -296,7 +296,7 @@ void LoginManager::OnJoinTimeout() {
     engine::Log::Warning(kTag, "no join reply in {} s; giving up", kJoinTimeoutSeconds);
     // The server took the connection and never answered: a later join must
     // not find it.
-    net::NetworkManager::Close();
+    net::PBNetworkWrapper::Close();
     if (engine::Ref<UILogin> screen = UILogin::GetInstanceWithoutCreate()) {
         screen->OpenTips(framework::Caption(VkGame::KEY_TIPS_NETWORK));
     }
@@ -373,7 +373,7 @@ void LoginManager::Update() {
         default:
             break;
     }
-    net::NetworkManager::RunNetwork();
+    net::PBNetworkWrapper::RunNetwork();
 }
 
 engine::PrefabPtr LoginManager::GetTank(int iColorID) const {
@@ -425,7 +425,7 @@ void LoginManager::OnDestroy() {
     }
     mLoginSetting.Reset();
     mTankActorPrefab.clear();
-    net::NetworkManager::Close();
+    net::PBNetworkWrapper::Close();
 }
 
 double LoginManager::SteadyNow() {

@@ -21,6 +21,7 @@
 #include "engine/math/vector.h"
 #include "gsproto.pb.h"
 #include "movement/local_move_queue.h"
+#include "rules/game_rules.h"
 
 namespace movement {
 
@@ -42,7 +43,7 @@ class MovePredictor {
 public:
     using ServerMovePtr = std::shared_ptr<GSProto::CMD_MOVE_SC>;
 
-    static constexpr float kMoveSpeed = 4.0f;
+    static constexpr float kMoveSpeed = rules::kMoveSpeed;
 
     // Input, set between frames.
     engine::Vector2 mMovementForward{0.0f, 0.0f};

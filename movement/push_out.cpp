@@ -7,16 +7,9 @@
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/sphere_collider.h"
+#include "rules/push_out_rule.h"
 
 namespace movement {
-
-engine::Vector3 PushAwayFrom(engine::Vector3 p, engine::Vector3 c, float radius) {
-    engine::Vector3 v = engine::Horizontal(p - c);
-    const float m = engine::Magnitude(v);
-    const float limit = engine::Clamp(radius - m, 0.0f, radius);
-    if (m > limit) v *= limit / m;
-    return p + v;
-}
 
 engine::Vector3 BoxReferencePoint(const engine::Pose& node, engine::Vector3 center, engine::Vector3 size,
                                   engine::Vector3 to) {
@@ -27,7 +20,7 @@ engine::Vector3 BoxReferencePoint(const engine::Pose& node, engine::Vector3 cent
 }
 
 engine::Vector3 RoundReferencePoint(engine::Vector3 nodePosition, float radius, float scaleX, engine::Vector3 to) {
-    return engine::PointOnSphereToward(nodePosition, radius * scaleX, to);
+    return rules::PointOnSphereToward(nodePosition, radius * scaleX, to);
 }
 
 namespace {
@@ -57,7 +50,7 @@ engine::Vector3 ApplyPushOut(const engine::GameObject& self, engine::Vector3 pos
     engine::Physics::OverlapSphereNonAlloc(position, radius, scratch);
     for (const engine::Ref<engine::Collider>& collider : scratch) {
         if (!collider || !IsObstacle(self, collider->GetGameObject())) continue;
-        position = PushAwayFrom(position, ReferencePoint(*collider, position), radius);
+        position = rules::PushAwayFrom(position, ReferencePoint(*collider, position), radius);
     }
     return position;
 }

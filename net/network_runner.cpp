@@ -1,12 +1,12 @@
 #include "net/network_runner.h"
 
 #include "engine/core/object.h"
-#include "net/network_manager.h"
+#include "net/pb_network_wrapper.h"
 
 namespace net {
 
 void NetworkRunner::Awake() { engine::Object::DontDestroyOnLoad(&GetGameObject()); }
 
-void NetworkRunner::Update() { NetworkManager::RunNetwork(); }
+void NetworkRunner::Update() { PBNetworkWrapper::RunNetwork(); }
 
 }  // namespace net

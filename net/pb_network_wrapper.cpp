@@ -8,7 +8,10 @@
 #include <optional>
 #include <utility>
 
+#include <boost/url/parse.hpp>
+
 #include "engine/core/log.h"
+#include "net/websocket_manager.h"
 
 namespace net {
 
@@ -89,6 +92,8 @@ struct State {
     MessagePool pool;
     std::unique_ptr<uint8_t[]> cacheBytes{new uint8_t[PBNetworkWrapper::kCacheBytesSize]};
     bool subscribed = false;
+    // Set while the frames travel over WebSocket.
+    std::string webSocketUri;
     PBNetworkWrapper::SendGate sendGate;
 };
 
@@ -173,12 +178,75 @@ void PBNetworkWrapper::Init() {
     NetworkManager::mStreamResetEvent.Add(&kSubscriber, [] { ClearCache(); });
 }
 
+namespace {
+
+void DetachWebSocket() {
+    WebSocketManager::mConnectEvent.Remove(&kSubscriber);
+    WebSocketManager::mRecvEvent.Remove(&kSubscriber);
+    WebSocketManager::mErrorEvent.Remove(&kSubscriber);
+}
+
+void ConnectWebSocket() {
+    try {
+        WebSocketManager::Connect(S().webSocketUri);
+    } catch (const std::exception& e) {
+        engine::Log::Error(kTag, "WebSocket connect fail|{}", e.what());
+        PBNetworkWrapper::OnWebSocketConnectResult(e.what());
+    }
+}
+
+}  // namespace
+
 void PBNetworkWrapper::Connect(const std::string& strIP, int iPort) {
+    if (UsesWebSocket()) return ConnectWebSocket();
     NetworkManager::Connect(strIP, iPort);
 }
 
 void PBNetworkWrapper::Connect(const std::vector<IPAddress>& address, int iPort) {
+    if (UsesWebSocket()) return ConnectWebSocket();
     NetworkManager::Connect(address, iPort);
+}
+
+bool PBNetworkWrapper::UseWebSocket(const std::string& strUri, std::string& error) {
+    auto& s = S();
+    if (strUri.empty()) {
+        if (!s.webSocketUri.empty()) WebSocketManager::Close();
+        s.webSocketUri.clear();
+        DetachWebSocket();
+        return true;
+    }
+    auto parsed = boost::urls::parse_uri(strUri);
+    if (!parsed) {
+        error = "not a URI: '" + strUri + "'";
+        return false;
+    }
+    if (parsed->scheme() != "ws" && parsed->scheme() != "wss") {
+        error = "Unsupported protocol: " + std::string(parsed->scheme());
+        return false;
+    }
+    if (parsed->host_address().empty()) {
+        error = "no host in '" + strUri + "'";
+        return false;
+    }
+    if (s.webSocketUri.empty()) {
+        WebSocketManager::mConnectEvent.Add(&kSubscriber, [](const std::string& r) { OnWebSocketConnectResult(r); });
+        WebSocketManager::mRecvEvent.Add(&kSubscriber, [](const std::vector<uint8_t>& b) { OnWebSocketRcvMsg(b); });
+        WebSocketManager::mErrorEvent.Add(&kSubscriber, [](const std::string& e) { OnWebSocketError(e); });
+    }
+    s.webSocketUri = strUri;
+    return true;
+}
+
+bool PBNetworkWrapper::UsesWebSocket() { return !S().webSocketUri.empty(); }
+
+void PBNetworkWrapper::RunNetwork() {
+    if (UsesWebSocket()) WebSocketManager::RunWebSocket();
+    else NetworkManager::RunNetwork();
+}
+
+void PBNetworkWrapper::Close() {
+    if (UsesWebSocket()) WebSocketManager::Close();
+    else NetworkManager::Close();
 }
 
 void PBNetworkWrapper::SetSendGate(SendGate gate) { S().sendGate = std::move(gate); }
@@ -204,6 +272,10 @@ bool PBNetworkWrapper::SendData(GSProto::CSMessage& msg) {
         s.cacheBytes[0] = static_cast<uint8_t>(frame >> 8);
         s.cacheBytes[1] = static_cast<uint8_t>(frame & 0xFF);
         msg.SerializeWithCachedSizesToArray(s.cacheBytes.get() + 2);
+        if (UsesWebSocket()) {
+            WebSocketManager::SendData(std::vector<uint8_t>(s.cacheBytes.get(), s.cacheBytes.get() + frame));
+            return true;
+        }
         return NetworkManager::SendData(s.cacheBytes.get(), 0, frame);
     } catch (const std::exception& e) {
         engine::Log::Error(kTag, "Send Fail|{}", e.what());
@@ -302,6 +374,10 @@ void PBNetworkWrapper::Reset() {
         NetworkManager::mReceiveEvent.Remove(&kSubscriber);
         NetworkManager::mStreamResetEvent.Remove(&kSubscriber);
         s.subscribed = false;
+    }
+    if (!s.webSocketUri.empty()) {
+        DetachWebSocket();
+        s.webSocketUri.clear();
     }
     mRecvEvent.Clear();
     mConnectEvent.Clear();

@@ -46,8 +46,25 @@ public:
     // does not subscribe twice) and routes protobuf's log output to ours.
     static void Init();
 
+    // Over TCP, forwarded to NetworkManager. Over WebSocket (UseWebSocket),
+    // both connect to the WebSocket address instead: host, port and
+    // addresses are not used.
     static void Connect(const std::string& strIP, int iPort);
     static void Connect(const std::vector<IPAddress>& address, int iPort);
+
+    // From now on the frames travel over the WebSocket transport to strUri
+    // (ws:// or wss://) instead of TCP: the codec's WebSocket entry points
+    // are attached to WebSocketManager's events, and Connect, SendData,
+    // RunNetwork and Close go there. An empty text goes back to TCP. False,
+    // with the reason, when strUri is no ws:// or wss:// URI. Main thread,
+    // before connecting.
+    static bool UseWebSocket(const std::string& strUri, std::string& error);
+    static bool UsesWebSocket();
+    // The per-frame pump of the transport in use (main thread):
+    // NetworkManager::RunNetwork or WebSocketManager::RunWebSocket.
+    static void RunNetwork();
+    // Closes the connection of the transport in use.
+    static void Close();
 
     // Encodes, frames and queues one message (main thread). Logs
     // "Send Fail|" and queues nothing when it cannot be encoded or its
@@ -80,9 +97,9 @@ public:
 
     static CircleQueue& CacheQueue();
 
-    // Unsubscribes from NetworkManager, drops every subscriber and the send
-    // gate, empties the reassembly queue and forgets when protobuf last
-    // complained. For test fixtures.
+    // Unsubscribes from NetworkManager and WebSocketManager, goes back to
+    // TCP, drops every subscriber and the send gate, empties the reassembly
+    // queue and forgets when protobuf last complained. For test fixtures.
     static void Reset();
 };
 

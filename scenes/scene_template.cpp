@@ -22,6 +22,7 @@
 #include "engine/physics/sphere_collider.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
+#include "rules/arena_rules.h"
 
 namespace scenes {
 
@@ -70,7 +71,7 @@ void AddShape(const Ref<GameObject>& go, const GSProto::SceneItem& item, engine:
             colour = kPillarColour;
             break;
         }
-        default: break;  // refused by CheckArenaItem
+        default: break;  // refused by rules::CheckArenaItem
     }
     Ref<engine::Renderer> renderer = go->AddComponent<engine::Renderer>();
     renderer->SetLocalBox({}, size);
@@ -94,7 +95,7 @@ Ref<GameObject> BuildArena(const GSProto::GameScene& scene) {
     for (int i = 0; i < scene.szsceneitemlist_size(); ++i) {
         const GSProto::SceneItem& item = scene.szsceneitemlist(i);
         std::string error;
-        if (!CheckArenaItem(item, error)) {
+        if (!rules::CheckArenaItem(item, error)) {
             engine::Log::Warning(kTag, "Arena Item Skipped|{}: {}", i + 1, error);
             continue;
         }

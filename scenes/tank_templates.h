@@ -13,15 +13,16 @@
 
 #include "engine/core/prefab.h"
 #include "engine/render/color.h"
+#include "rules/game_rules.h"
 
 namespace scenes {
 
 // Colour ids 1..kTankColourCount; template i serves colour id i + 1.
 inline constexpr int kTankColourCount = 10;
 
-// NOTE: the development server collides tanks as circles of this radius
-// about their positions; a different capsule makes it correct every move.
-inline constexpr float kTankRadius = 0.75f;
+// The server collides tanks as circles of this radius about their positions;
+// a different capsule makes it correct every move.
+inline constexpr float kTankRadius = rules::kTankRadius;
 inline constexpr float kTankCapsuleHeight = 1.5f;
 
 // The template's camera: vertical field of view for a landscape screen

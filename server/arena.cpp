@@ -1,7 +1,6 @@
 #include "server/arena.h"
 
-#include <google/protobuf/io/tokenizer.h>
-#include <google/protobuf/text_format.h>
+#include "rules/arena_rules.h"
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
@@ -15,66 +14,36 @@ namespace server {
 
 namespace {
 
-bool Finite(const GSProto::PBVector3& v) {
-    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
-}
-
 glm::vec3 ToVec(const GSProto::PBVector3& v) { return {v.x(), v.y(), v.z()}; }
 
-// Reads the shape of an item; false with the reason when it is incomplete.
-bool ReadShape(const GSProto::SceneItem& item, Shape& out, std::string& error) {
+// The collision shape of an item that passed rules::CheckShape.
+Shape ReadShape(const GSProto::SceneItem& item) {
+    Shape out;
     out.mCenter = ToVec(item.pos());
     out.mHeading = item.rotation();
     switch (item.ishapetype()) {
         case GSProto::enShape_Box:
-            if (!item.has_boxshape()) { error = "box without boxShape"; return false; }
             out.mKind = Shape::Kind::Box;
             out.mHalfExtents = glm::vec3{item.boxshape().x(), item.boxshape().y(), item.boxshape().z()} * 0.5f;
-            if (!(out.mHalfExtents.x > 0 && out.mHalfExtents.y > 0 && out.mHalfExtents.z > 0) ||
-                !std::isfinite(out.mHalfExtents.x + out.mHalfExtents.y + out.mHalfExtents.z)) {
-                error = "box size must be positive";
-                return false;
-            }
-            return true;
+            break;
         case GSProto::enShape_Sphere:
-            if (!item.has_sphereshape()) { error = "sphere without sphereShape"; return false; }
             out.mKind = Shape::Kind::Sphere;
             out.mRadius = item.sphereshape().radius();
-            if (!(out.mRadius > 0) || !std::isfinite(out.mRadius)) { error = "sphere radius must be positive"; return false; }
-            return true;
-        case GSProto::enShape_Capsule:
-            if (!item.has_capsuleshape()) { error = "capsule without capsuleShape"; return false; }
+            break;
+        default:
             out.mKind = Shape::Kind::Capsule;
             out.mRadius = item.capsuleshape().radius();
             out.mHeight = item.capsuleshape().height();
-            if (!(out.mRadius > 0) || !std::isfinite(out.mRadius) || !std::isfinite(out.mHeight)) {
-                error = "capsule radius must be positive";
-                return false;
-            }
-            return true;
-        default:
-            error = "unknown shape type " + std::to_string(item.ishapetype());
-            return false;
+            break;
     }
+    return out;
 }
 
 }  // namespace
 
 std::optional<Arena> Arena::FromText(const std::string& text, std::string& error) {
     GSProto::GameScene scene;
-    google::protobuf::TextFormat::Parser parser;
-    // Parse errors would go to protobuf's own log; collect them instead.
-    struct Collector : google::protobuf::io::ErrorCollector {
-        std::string mText;
-        void AddError(int line, int column, const std::string& message) override {
-            if (mText.empty()) mText = "line " + std::to_string(line + 1) + ":" + std::to_string(column + 1) + ": " + message;
-        }
-    } collector;
-    parser.RecordErrorsTo(&collector);
-    if (!parser.ParseFromString(text, &scene)) {
-        error = collector.mText.empty() ? "not a GameScene in text format" : collector.mText;
-        return std::nullopt;
-    }
+    if (!rules::ParseArenaText(text, scene, error)) return std::nullopt;
     return FromScene(scene, error);
 }
 
@@ -99,14 +68,14 @@ std::optional<Arena> Arena::FromScene(const GSProto::GameScene& scene, std::stri
     for (int i = 0; i < scene.szsceneitemlist_size(); ++i) {
         const auto& item = scene.szsceneitemlist(i);
         const std::string where = "item " + std::to_string(i + 1) + ": ";
-        if (!Finite(item.pos()) || !std::isfinite(item.rotation())) {
-            error = where + "position and rotation must be finite";
+        if (!rules::CheckPlacement(item, error)) {
+            error = where + error;
             return std::nullopt;
         }
         switch (item.isceneitemtype()) {
             case GSProto::enSceneItem_Ground: {
-                Shape ground;
-                if (!ReadShape(item, ground, error)) { error = where + error; return std::nullopt; }
+                if (!rules::CheckShape(item, error)) { error = where + error; return std::nullopt; }
+                const Shape ground = ReadShape(item);
                 // The ground's horizontal extent bounds the play area; rotated
                 // ground pieces count by their bounding circle.
                 glm::vec2 half{ground.mHalfExtents.x, ground.mHalfExtents.z};
@@ -119,9 +88,8 @@ std::optional<Arena> Arena::FromScene(const GSProto::GameScene& scene, std::stri
                 break;
             }
             case GSProto::enSceneItem_Brick: {
-                Shape shape;
-                if (!ReadShape(item, shape, error)) { error = where + error; return std::nullopt; }
-                arena.mObstacles.push_back(shape);
+                if (!rules::CheckShape(item, error)) { error = where + error; return std::nullopt; }
+                arena.mObstacles.push_back(ReadShape(item));
                 break;
             }
             case GSProto::enSceneItem_PlayerStart:

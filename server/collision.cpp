@@ -1,5 +1,7 @@
 #include "server/collision.h"
 
+#include "rules/push_out_rule.h"
+
 #include <glm/geometric.hpp>
 
 #include <algorithm>
@@ -22,22 +24,6 @@ glm::vec3 ToWorld(const Shape& box, const glm::vec3& l) {
     return box.mCenter + glm::vec3{l.x * c + l.z * s, l.y, -l.x * s + l.z * c};
 }
 
-glm::vec3 SurfacePointToward(const glm::vec3& centre, float radius, const glm::vec3& to) {
-    glm::vec3 u = to - centre;
-    const float len = glm::length(u);
-    u = len < 0.00001f ? glm::vec3{0.0f} : u / len;
-    return centre + u * radius;
-}
-
-void PushFrom(glm::vec3& pos, const glm::vec3& reference, float radius) {
-    glm::vec3 v = pos - reference;
-    v.y = 0.0f;
-    const float m = glm::length(v);
-    const float limit = std::clamp(radius - m, 0.0f, radius);
-    if (m > limit) v *= limit / m;
-    pos += v;
-}
-
 }  // namespace
 
 glm::vec3 MoveDirection(float theta) { return {std::cos(theta), 0.0f, std::sin(theta)}; }
@@ -54,7 +40,7 @@ glm::vec3 ReferencePoint(const Shape& shape, const glm::vec3& to) {
     switch (shape.mKind) {
         case Shape::Kind::Box: return ClosestPointOnBox(shape, to);
         case Shape::Kind::Sphere:
-        case Shape::Kind::Capsule: return SurfacePointToward(shape.mCenter, shape.mRadius, to);
+        case Shape::Kind::Capsule: return rules::PointOnSphereToward(shape.mCenter, shape.mRadius, to);
     }
     return glm::vec3{0.0f};
 }
@@ -98,8 +84,8 @@ glm::vec3 PushOut(glm::vec3 pos, float radius, std::span<const Shape> shapes, st
         const glm::vec3 d = start - t;
         if (glm::dot(d, d) <= reach * reach) touchingTanks.push_back(t);
     }
-    for (const Shape* s : touching) PushFrom(pos, ReferencePoint(*s, pos), radius);
-    for (const glm::vec3& t : touchingTanks) PushFrom(pos, SurfacePointToward(t, radius, pos), radius);
+    for (const Shape* s : touching) pos = rules::PushAwayFrom(pos, ReferencePoint(*s, pos), radius);
+    for (const glm::vec3& t : touchingTanks) pos = rules::PushAwayFrom(pos, rules::PointOnSphereToward(t, radius, pos), radius);
     return pos;
 }
 

@@ -1,14 +1,8 @@
 #pragma once
 
-// Collision maths of the server: the tank push-out that the client runs after
-// every predicted move, and the overlap tests bullets use.
-//
-// The push-out must match the client's: the tank is a circle of radius r in
-// the horizontal plane; every shape whose volume meets the sphere (P, r) is
-// reduced to its reference point C (closest point of a box; the surface point
-// of a sphere toward P; a capsule counts as a sphere of its radius), and the
-// tank moves horizontally away from C by at most r - |P - C| and by at most
-// |P - C|. One pass, in shape order; the overlap set is taken before any push.
+// Collision maths of the server: the arena's shapes, the tank push-out that
+// the client runs after every predicted move (the rule itself is in
+// rules/push_out_rule.h), and the overlap tests bullets use.
 
 #include <glm/vec3.hpp>
 

@@ -50,6 +50,16 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, ServerOpt
     app.add_option("--server-list", options.mServerList,
                    "game servers named in answer to a server-list request, ADDR,... (default: --host)")
         ->delimiter(',');
+    uint16_t wsPort = 0;
+    auto* wsPortOpt = app.add_option("--ws-port", wsPort, "also serve WebSocket (ws://) on this port; 0 picks a free one");
+    auto* certOpt = app.add_option("--tls-cert", options.mTlsCert, "PEM certificate chain: the --ws-port serves wss://")
+                        ->check(CLI::ExistingFile)
+                        ->needs(wsPortOpt);
+    auto* keyOpt = app.add_option("--tls-key", options.mTlsKey, "PEM private key of --tls-cert")
+                       ->check(CLI::ExistingFile)
+                       ->needs(wsPortOpt);
+    certOpt->needs(keyOpt);
+    keyOpt->needs(certOpt);
     app.add_option("--log-level", logLevel, "trace, debug, info, warning, error or off")->capture_default_str();
     app.set_version_flag("--version", std::string(TB_VERSION), "print the version and exit");
     // A later value wins, so wrappers can put defaults first (scripts/play).
@@ -101,6 +111,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, ServerOpt
         return usage(fmt::format("--idle-timeout: must be from 0.01 to 86400, got {}", options.mJoinTimeoutSeconds));
     }
     options.mFrameTimeoutSeconds = options.mJoinTimeoutSeconds;
+    if (wsPortOpt->count() > 0) options.mWsPort = wsPort;
     return std::nullopt;
 }
 

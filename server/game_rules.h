@@ -1,35 +1,37 @@
 #pragma once
 
-// Gameplay constants of the development server. The client predicts its own
-// tank with some of them, so they are values a peer relies on:
-// NOTE: kTankRadius must equal the radius of the capsule collider on the
-// client's tank templates, and kMoveSpeed and kMaxShells the client's own
-// move speed and ammunition capacity; otherwise every move is corrected.
+// Gameplay constants of the development server. Those the client relies on
+// too live in rules/game_rules.h and are brought in here; the rest are the
+// server's own judgement of what a client may do.
 
 #include <cstddef>
 
+#include "rules/game_rules.h"
+
 namespace server {
 
-// Tanks.
-inline constexpr float kTankRadius = 0.75f;       // world units, horizontal circle
-inline constexpr float kMoveSpeed = 4.0f;         // world units per second
-inline constexpr int kMaxHP = 100;
-inline constexpr int kMaxShells = 8;
-inline constexpr double kShellRefillSeconds = 1.0;  // one shell per second
+using rules::kBulletDamage;
+using rules::kBulletHeight;
+using rules::kBulletLifetime;
+using rules::kBulletRadius;
+using rules::kBulletSpeed;
+using rules::kMaxHP;
+using rules::kMaxNickNameBytes;
+using rules::kMaxPayloadBytes;
+using rules::kMaxPlayersPerMatch;
+using rules::kMaxShells;
+using rules::kMoveSpeed;
+using rules::kReliveDelaySeconds;
+using rules::kShellRefillSeconds;
+using rules::kTankRadius;
+using rules::kTickSeconds;
+
 // A shot is honoured once this much of a shell has refilled: arrival times
 // jitter, so the server's clock may run a little behind the client's.
 inline constexpr double kShellSlack = 0.25;
 
-// Bullets.
-inline constexpr float kBulletSpeed = 15.0f;      // world units per second
-inline constexpr float kBulletRadius = 0.2f;      // for hits on tanks and obstacles
-inline constexpr float kBulletHeight = 0.5f;      // above the tank's position
-inline constexpr int kBulletDamage = 34;          // three hits destroy a tank
-inline constexpr double kBulletLifetime = 3.0;    // seconds; ends without a target after that
-
-// Death and revive.
-inline constexpr int kReliveDelaySeconds = 5;     // iReliveTime; a revive request is honoured after it
-inline constexpr int kReliveGraceSeconds = 15;    // the server revives a dead tank by itself after it
+// The server revives a dead tank by itself this long after its death.
+inline constexpr int kReliveGraceSeconds = 15;
 
 // A tank that has just joined or come back: bullets pass through it and
 // bots leave it alone for this long, or until it fires.
@@ -53,10 +55,6 @@ inline constexpr double kMoveBurst = 240.0;
 inline constexpr int kMaxFloodedMoves = 480;
 
 // Protocol.
-inline constexpr double kTickSeconds = 0.040;       // LOGIC_FRAMETIME
-inline constexpr int kMaxPlayersPerMatch = 10;      // MAXPLAYER_PERGAME
-inline constexpr int kMaxPayloadBytes = 10240;
-inline constexpr int kMaxNickNameBytes = 32;
 // Bad frames (undecodable, unknown command, out of place) a client may send before it is dropped.
 inline constexpr int kMaxBadFrames = 32;
 // Memory a connection's send queue may hold (frames and their bookkeeping)

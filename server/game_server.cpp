@@ -74,6 +74,12 @@ bool GameServer::Start(std::string& error) {
         return false;
     }
     mPort = mAcceptor.local_endpoint().port();
+    if (mOptions.mWsPort) {
+        mWsListener = std::make_unique<WsListener>(mIo, *this);
+        if (!mWsListener->Start(mOptions.mHost, *mOptions.mWsPort, mOptions.mTlsCert, mOptions.mTlsKey, error)) {
+            return false;
+        }
+    }
     Accept();
     mLastTick = Clock::now();
     mNextTick = mLastTick + kTick;
@@ -98,6 +104,7 @@ void GameServer::Stop() {
         mAcceptTimer.cancel();
         mSweepTimer.cancel();
         if (mSignals) mSignals->cancel(ec);
+        if (mWsListener) mWsListener->Stop();
         for (auto& [id, connection] : mConnections) connection->Close("");
         // Let the closes post their notifications, then stop.
         asio::post(mIo, [this] { mIo.stop(); });
@@ -218,6 +225,20 @@ void GameServer::OnClosed(SessionId session) {
     if (mAcceptPaused) Accept();
 }
 
+SessionId GameServer::OnWsConnect() {
+    const SessionId id = mNextSession++;
+    ++mConnectionCount;
+    mLobby.OnConnect(id);
+    return id;
+}
+
+void GameServer::OnWsFrame(SessionId session, std::span<const uint8_t> payload, Clock::time_point received) {
+    mCurrentReceived = received;
+    mLobby.OnFrame(session, payload);
+}
+
+void GameServer::OnWsClosed(SessionId session) { mLobby.OnDisconnect(session); }
+
 void GameServer::OnAckWritten(Clock::duration elapsed) {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
     ++mAcks;
@@ -228,7 +249,10 @@ void GameServer::OnAckWritten(Clock::duration elapsed) {
 
 void GameServer::Send(SessionId session, const Frame& frame, FrameKind kind) {
     auto it = mConnections.find(session);
-    if (it == mConnections.end()) return;
+    if (it == mConnections.end()) {
+        if (mWsListener) mWsListener->Send(session, frame);
+        return;
+    }
     it->second->Send(frame, kind, mCurrentReceived);
 }
 
@@ -252,7 +276,10 @@ void GameServer::FlushAll() {
 
 void GameServer::Drop(SessionId session, std::string_view reason) {
     auto it = mConnections.find(session);
-    if (it == mConnections.end()) return;
+    if (it == mConnections.end()) {
+        if (mWsListener) mWsListener->Drop(session, reason);
+        return;
+    }
     std::string why(reason);
     asio::post(mIo, [connection = it->second, why] { connection->Close(why); });
 }

@@ -8,6 +8,7 @@
 #include "server/connection.h"
 #include "server/lobby.h"
 #include "server/server_options.h"
+#include "server/ws_listener.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -35,7 +36,7 @@ struct ServerStats {
     uint64_t mWrites = 0;
 };
 
-class GameServer final : public Outbox, public Connection::Host {
+class GameServer final : public Outbox, public Connection::Host, public WsListener::Host {
 public:
     GameServer(const ServerOptions& options, Arena arena);
     ~GameServer() override;
@@ -49,6 +50,9 @@ public:
     void StopOnSignals();
 
     uint16_t Port() const { return mPort; }
+    // The WebSocket listener's port, 0 without one; whether it speaks wss://.
+    uint16_t WsPort() const { return mWsListener ? mWsListener->Port() : 0; }
+    bool WsSecure() const { return mWsListener && mWsListener->Secure(); }
     const std::string& Host() const { return mOptions.mHost; }
     // Read after Run has returned.
     ServerStats Stats() const;
@@ -61,6 +65,9 @@ private:
     void OnFrame(Connection& connection, std::span<const uint8_t> payload, Clock::time_point received) override;
     void OnClosed(SessionId session) override;
     void OnAckWritten(Clock::duration elapsed) override;
+    SessionId OnWsConnect() override;
+    void OnWsFrame(SessionId session, std::span<const uint8_t> payload, Clock::time_point received) override;
+    void OnWsClosed(SessionId session) override;
     void OnSocketWrite() override { ++mWrites; }
     void RequestFlush(const std::shared_ptr<Connection>& connection) override;
     void OnReadBatchEnd() override { FlushAll(); }
@@ -110,6 +117,7 @@ private:
     double mAckMax = 0.0;
     double mCpuSeconds = 0.0;
     uint64_t mConnectionCount = 0;
+    std::unique_ptr<WsListener> mWsListener;
 };
 
 }  // namespace server

@@ -46,6 +46,10 @@ int main(int argc, char** argv) {
     }
     gameServer.StopOnSignals();
     std::printf("listening on %s:%u\n", gameServer.Host().c_str(), static_cast<unsigned>(gameServer.Port()));
+    if (options.mWsPort) {
+        std::printf("listening on %s://%s:%u\n", gameServer.WsSecure() ? "wss" : "ws", gameServer.Host().c_str(),
+                    static_cast<unsigned>(gameServer.WsPort()));
+    }
     std::fflush(stdout);
     gameServer.Run();
     engine::Log::Info("server", "stopped");

@@ -6,6 +6,7 @@
 #include "server/game_rules.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct ServerOptions {
     // is closed. A connection that joined once stays however long it idles.
     double mJoinTimeoutSeconds = 10.0;
     double mFrameTimeoutSeconds = 10.0;
+    std::optional<uint16_t> mWsPort{};  // WebSocket listener too; 0 picks a free port
+    std::string mTlsCert{};           // with mTlsKey: the WebSocket listener speaks wss://
+    std::string mTlsKey{};
 };
 
 }  // namespace server

@@ -104,7 +104,9 @@ void StartPending() {
 
 void RunDelayedDestroys() {
     auto& st = S();
-    std::vector<Ref<Object>> due;
+    // Kept for its capacity (only Step gets here, once a frame).
+    static std::vector<Ref<Object>> due;
+    due.clear();
     std::erase_if(st.delayedDestroys, [&](const detail::DelayedDestroy& d) {
         if (!d.object) return true;
         if (d.due > st.gameTime + detail::kTimeEpsilon) return false;
@@ -112,6 +114,7 @@ void RunDelayedDestroys() {
         return true;
     });
     for (const auto& r : due) Object::Destroy(r);
+    due.clear();
 }
 
 }  // namespace

@@ -92,6 +92,9 @@ struct State {
 
     int buildDepth = 0;
     std::vector<GameObject*> building;
+    // A list a finished build scope handed back, for the next one to fill:
+    // instantiating costs no allocation for it.
+    std::vector<GameObject*> spareBuilding;
 
     float deltaTime = 0.0f;
     float unscaledDeltaTime = 0.0f;

@@ -100,12 +100,17 @@ BuildScope::BuildScope() { ++S().buildDepth; }
 BuildScope::~BuildScope() {
     auto& st = S();
     if (--st.buildDepth > 0) return;
+    // Taken out, since the syncs below may build more (nested scopes then
+    // fill a list of their own).
     std::vector<GameObject*> built = std::move(st.building);
+    st.building = std::move(st.spareBuilding);
     st.building.clear();
     for (GameObject* go : built) Access::Building(*go) = false;
     for (GameObject* go : built) {
         if (!go->IsDestroyed()) detail::SyncObject(*go);
     }
+    built.clear();
+    if (st.spareBuilding.capacity() < built.capacity()) st.spareBuilding = std::move(built);
 }
 
 namespace detail {

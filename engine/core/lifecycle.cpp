@@ -67,10 +67,9 @@ std::vector<GameObject*> Subtree(GameObject& root) {
     for (size_t i = 0; i < out.size(); ++i) {
         // Preorder: insert each node's children right after it.
         const auto& children = out[i]->GetTransform().Children();
-        std::vector<GameObject*> kids;
-        kids.reserve(children.size());
-        for (Transform* c : children) kids.push_back(&c->GetGameObject());
-        out.insert(out.begin() + static_cast<std::ptrdiff_t>(i) + 1, kids.begin(), kids.end());
+        if (children.empty()) continue;
+        const auto at = out.insert(out.begin() + static_cast<std::ptrdiff_t>(i) + 1, children.size(), nullptr);
+        std::transform(children.begin(), children.end(), at, [](Transform* c) { return &c->GetGameObject(); });
     }
     return out;
 }

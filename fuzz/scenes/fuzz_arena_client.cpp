@@ -7,7 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "scenes/arena_file.h"
+#include "rules/arena_rules.h"
 #include "scenes/scene_template.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)quiet;
     GSProto::GameScene scene;
     std::string error;
-    if (!scenes::ParseArenaText(std::string(reinterpret_cast<const char*>(data), size), scene, error)) return 0;
+    if (!rules::ParseArenaText(std::string(reinterpret_cast<const char*>(data), size), scene, error)) return 0;
     if (scene.szsceneitemlist_size() > 2000) return 0;  // the file is the game's own; keep runs fast
     scenes::BuildArena(scene);
     engine::Engine::Step(0.02);

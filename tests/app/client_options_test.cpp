@@ -68,7 +68,7 @@ TEST(ClientOptions, HelpExitsZeroAndListsOptions) {
     Parsed p = Parse({"--help"});
     ASSERT_TRUE(p.outcome.exitCode);
     EXPECT_EQ(*p.outcome.exitCode, 0);
-    for (const char* opt : {"--server", "--router", "--settings", "--headless", "--fixed-dt", "--seconds", "--frames", "--script",
+    for (const char* opt : {"--server", "--router", "--ca-file", "--settings", "--headless", "--fixed-dt", "--seconds", "--frames", "--script",
                             "--trace", "--trace-every", "--log-file", "--log-level", "--screen", "--language",
                             "--reachability"}) {
         EXPECT_NE(p.out.find(opt), std::string::npos) << opt;
@@ -94,6 +94,10 @@ TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
         {{"--server", "h:0"}, "port"},
         {{"--server", "h:65536"}, "port"},
         {{"--server", "h:12x"}, "port"},
+        {{"--server", "ftp://h:21/x"}, "Unsupported protocol: ftp"},
+        {{"--server", "ws://:80/x"}, "host is empty"},
+        {{"--server", "wss://h:99999/"}, "port"},
+        {{"--ca-file", "/nonexistent/ca.pem"}, "ca-file"},
         {{"--router", "h"}, "HOST:PORT"},
         {{"--router", "h:1", "--server", "h:2"}, "excludes"},
         {{"--fixed-dt", "0"}, "fixed-dt"},
@@ -135,6 +139,28 @@ TEST(ClientOptions, ALaterValueWins) {
     ASSERT_FALSE(p.outcome.exitCode) << p.err;
     EXPECT_DOUBLE_EQ(*p.options.seconds, 7);
     EXPECT_EQ(p.options.server->host, "b");
+}
+
+TEST(ClientOptions, WebSocketAddressesKeepTheirUrlAndDefaultPort) {
+    struct Case {
+        std::string text;
+        std::string host;
+        int port;
+    };
+    for (const Case& c : std::vector<Case>{{"ws://127.0.0.1:8080/game", "127.0.0.1", 8080},
+                                           {"wss://play.example.test/ws?room=1", "play.example.test", 443},
+                                           {"ws://[::1]/", "::1", 80}}) {
+        ServerAddress a;
+        std::string error;
+        ASSERT_TRUE(ParseServerAddress(c.text, a, error)) << c.text << ": " << error;
+        EXPECT_EQ(a.host, c.host);
+        EXPECT_EQ(a.port, c.port);
+        EXPECT_EQ(a.webSocketUrl, c.text);
+    }
+    ServerAddress tcp;
+    std::string error;
+    ASSERT_TRUE(ParseServerAddress("h:1", tcp, error));
+    EXPECT_TRUE(tcp.webSocketUrl.empty());
 }
 
 TEST(ClientOptions, ServerAddressAcceptsBracketedIpv6) {

@@ -101,4 +101,21 @@ private:
     std::vector<Seen> mSeen;
 };
 
+// A URL on 127.0.0.1 where nothing listens: the port stays bound (so no
+// other test takes it) but accepts nothing, so connecting is refused.
+class RefusingEndpoint {
+public:
+    RefusingEndpoint() : mSocket(mIo) {
+        mSocket.open(asio::ip::tcp::v4());
+        mSocket.bind(asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(mSocket.local_endpoint().port()) + path;
+    }
+
+private:
+    asio::io_context mIo;
+    asio::ip::tcp::socket mSocket;
+};
+
 }  // namespace enginetest

@@ -63,7 +63,7 @@ protected:
 };
 
 TEST_F(EvaluateTest, StarsFillUpToTheClickedOneAndTheFormPostsItsFieldsInOrder) {
-    TestHttpServer server(TestHttpServer::Mode::Reply, 200, "thanks");
+    TestHttpServer server(TestHttpServer::Mode::Reply, 200, "thanks\nagain");
     mForm->mPostUrl = server.Url("/feedback/feedback.php");
     engine::Log::Capture log;
     engine::Device::SetLanguageOverride(engine::DeviceLanguage::French);
@@ -86,7 +86,7 @@ TEST_F(EvaluateTest, StarsFillUpToTheClickedOneAndTheFormPostsItsFieldsInOrder) 
     EXPECT_EQ(seen[0].contentType, "application/x-www-form-urlencoded");
     EXPECT_EQ(seen[0].body,
               "rate=2&lang=French&comment=nice+%26+fast%2C+tr%C3%A8s+bien+%F0%9F%9A%80");
-    EXPECT_EQ(log.Count("thanks"), 1u) << "the answer is logged";
+    EXPECT_EQ(log.Count("thanks again"), 1u) << "the answer is logged, on one line";
 }
 
 TEST_F(EvaluateTest, FirstStarAndNoCommentPostRateOneAndAnEmptyComment) {
@@ -128,12 +128,8 @@ TEST_F(EvaluateTest, AStarNamedWithoutANumberIsLoggedAndChangesNothing) {
 }
 
 TEST_F(EvaluateTest, AnEndpointThatIsDownIsLoggedAndClosesTheForm) {
-    std::string url;
-    {
-        TestHttpServer gone(TestHttpServer::Mode::Reply);
-        url = gone.Url("/feedback/feedback.php");
-    }
-    mForm->mPostUrl = url;
+    const enginetest::RefusingEndpoint down;
+    mForm->mPostUrl = down.Url("/feedback/feedback.php");
     engine::Log::Capture log;
     mForm->OpenEvaluate();
     Click(0);

@@ -155,6 +155,15 @@ protected:
         mClients.push_back(std::move(c));
     }
 
+    // The port of the server's "listening on ws://" (or wss://) line; 0 when
+    // there is none.
+    int ServerWebSocketPort(const std::string& scheme) const {
+        std::smatch m;
+        const std::string text = ReadFile(Path("server.out"));
+        if (!std::regex_search(text, m, std::regex("listening on " + scheme + "://127\\.0\\.0\\.1:([0-9]+)"))) return 0;
+        return std::stoi(m[1]);
+    }
+
     // Waits for every client to end by itself, with exit code 0.
     void WaitClients(std::chrono::milliseconds timeout) {
         const auto end = std::chrono::steady_clock::now() + timeout;

@@ -26,20 +26,17 @@ protected:
 
 TEST_F(FeedbackE2E, TheLoginScreensFormPostsTheThreeFieldsAndADownEndpointClosesItToo) {
     TestHttpServer endpoint(TestHttpServer::Mode::Reply, 200, "received");
-    std::string downUrl;
-    {
-        TestHttpServer gone(TestHttpServer::Mode::Reply);
-        downUrl = gone.Url("/feedback/feedback.php");
-    }
+    const enginetest::RefusingEndpoint down;
+    const std::string downUrl = down.Url("/feedback/feedback.php");
     const std::string script =
         "at 0.2 click FeedbackButton\n"
         "at 0.5 click 3\n"
         "at 0.7 type EvaluateInput Tanks & more: très bien, 素晴らしい 🎉\n"
         "at 0.9 click EvaluateOK\n";
     // No game server: the login screen needs none.
-    StartClient("posts", 1, 2.5, script, 5, {},
+    StartClient("posts", 1, 4.0, script, 5, {},
                 {"--feedback-url", endpoint.Url("/feedback/feedback.php"), "--language", "German"});
-    StartClient("down", 1, 2.5, script, 5, {}, {"--feedback-url", downUrl});
+    StartClient("down", 1, 4.0, script, 5, {}, {"--feedback-url", downUrl});
     WaitClients(std::chrono::seconds(60));
 
     const auto requests = endpoint.Requests();
@@ -76,7 +73,7 @@ TEST_F(FeedbackE2E, TheResultPanelsFormPostsAfterTheMatch) {
                                "at 5.0 click ResultFeedbackButton\n"
                                "at 5.3 click 0\n"
                                "at 5.5 click EvaluateOK\n";
-    StartClient("result", port, 7.0, script, 5, {},
+    StartClient("result", port, 9.0, script, 5, {},
                 {"--feedback-url", endpoint.Url("/feedback/feedback.php")});
     WaitClients(std::chrono::seconds(60));
     StopServer();

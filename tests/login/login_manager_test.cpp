@@ -8,6 +8,7 @@
 #include "login/build_system_config.h"
 #include "login/ui_tips.h"
 #include "engine/ui/ui_automation.h"
+#include "framework/loc_manager.h"
 #include "hud/ui_battle.h"
 #include "../net/loopback_server.h"
 #include "login_fixture.h"
@@ -43,6 +44,10 @@ TEST_F(LoginManagerTest, StartUpChoosesTheServerAndLoadsTheLoginScene) {
         EXPECT_EQ(engine::SceneManager::LoadedSceneNames(), std::vector<std::string>{"UILogin"});
         EXPECT_EQ(engine::Application::TargetFrameRate(), 60);
         EXPECT_EQ(Manager()->LoginState(), enLoginState_Begin);
+        // The shipped tables: English, French, German, Japanese.
+        engine::Ref<framework::LocManager> loc = framework::LocManager::GetInstanceWithoutCreate();
+        ASSERT_TRUE(loc);
+        EXPECT_EQ(loc->mLanguageDic.size(), 4u);
     }
 }
 

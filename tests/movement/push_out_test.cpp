@@ -1,5 +1,5 @@
-// The push-out rules: the distance table, the reference points of boxes
-// (axis-aligned and rotated), spheres and capsules.
+// The client's push-out: the reference points of boxes (axis-aligned and
+// rotated), spheres and capsules, and the push from them.
 
 #include <gtest/gtest.h>
 
@@ -9,30 +9,13 @@
 
 #include "engine/math/rotation.h"
 #include "movement/push_out.h"
+#include "rules/push_out_rule.h"
 
 namespace movement {
 namespace {
 
 using engine::Pose;
 using engine::Vector3;
-
-TEST(PushOutTest, ThePushFollowsTheDistanceToTheReferencePoint) {
-    // r = 1, reference point at the origin, the tank on +X at distance m.
-    struct Case {
-        float m;
-        float after;
-    };
-    for (const Case& c : {Case{1.5f, 1.5f}, Case{1.0f, 1.0f}, Case{0.7f, 1.0f}, Case{0.5f, 1.0f},
-                          Case{0.3f, 0.6f}, Case{0.0f, 0.0f}}) {
-        const Vector3 p = PushAwayFrom({c.m, 2.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 1.0f);
-        EXPECT_NEAR(p.x, c.after, 1e-6f) << c.m;
-        EXPECT_EQ(p.y, 2.0f);  // height never changes
-        EXPECT_EQ(p.z, 0.0f);
-    }
-    // Only the horizontal offset counts.
-    const Vector3 p = PushAwayFrom({0.0f, 5.0f, 0.6f}, {0.0f, 0.0f, 0.0f}, 1.0f);
-    EXPECT_NEAR(p.z, 1.0f, 1e-6f);
-}
 
 TEST(PushOutTest, ATankNearAnUnrotatedBoxFaceEndsTouchingOrTwiceAsFar) {
     // A 2 x 2 x 2 box at (5, 1, 0): its -X face is at x = 4.
@@ -41,12 +24,12 @@ TEST(PushOutTest, ATankNearAnUnrotatedBoxFaceEndsTouchingOrTwiceAsFar) {
         const Vector3 tank{4.0f - gap, 0.0f, 0.5f};
         const Vector3 c = BoxReferencePoint(node, {0, 0, 0}, {2, 2, 2}, tank);
         EXPECT_EQ(c, Vector3(4.0f, 0.0f, 0.5f));
-        EXPECT_NEAR(4.0f - PushAwayFrom(tank, c, 1.0f).x, after, 1e-6f);
+        EXPECT_NEAR(4.0f - rules::PushAwayFrom(tank, c, 1.0f).x, after, 1e-6f);
     }
     // Centre inside the box: the point is the centre itself, no push.
     const Vector3 inside{5.2f, 0.5f, 0.1f};
     EXPECT_EQ(BoxReferencePoint(node, {0, 0, 0}, {2, 2, 2}, inside), inside);
-    EXPECT_EQ(PushAwayFrom(inside, inside, 1.0f), inside);
+    EXPECT_EQ(rules::PushAwayFrom(inside, inside, 1.0f), inside);
     // The collider's centre offset and the node's scale count.
     const Pose scaled{.position = {5, 1, 0}, .scale = {2, 1, 1}};
     EXPECT_NEAR(BoxReferencePoint(scaled, {0.5f, 0, 0}, {2, 2, 2}, {0, 0, 0}).x, 4.0f, 1e-6f);
@@ -68,13 +51,13 @@ TEST(PushOutTest, SpheresAndCapsulesPushFromTheSurfacePointTowardTheTank) {
     // Centre on the sphere's centre: no direction, no push.
     const Vector3 centre{2, 0, 2};
     const Vector3 c0 = RoundReferencePoint(centre, 1.0f, 1.0f, centre);
-    EXPECT_EQ(PushAwayFrom(centre, c0, 1.0f), centre);
+    EXPECT_EQ(rules::PushAwayFrom(centre, c0, 1.0f), centre);
 
     // 0.5 inside a sphere of radius 2: pushed 0.5 further in.
     const Vector3 tank{3.5f, 0, 2};
     const Vector3 c = RoundReferencePoint(centre, 2.0f, 1.0f, tank);
     EXPECT_NEAR(c.x, 4.0f, 1e-6f);
-    EXPECT_NEAR(PushAwayFrom(tank, c, 1.0f).x, 3.0f, 1e-6f);
+    EXPECT_NEAR(rules::PushAwayFrom(tank, c, 1.0f).x, 3.0f, 1e-6f);
 
     // The radius is scaled by the node's scale x.
     EXPECT_NEAR(RoundReferencePoint(centre, 1.0f, 3.0f, {10, 0, 2}).x, 5.0f, 1e-6f);

@@ -1,6 +1,7 @@
 // The executable: its ready line, its command line and a clean stop on signals.
 
 #include "test_support.h"
+#include "tests/support/test_certificate.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,7 +113,25 @@ TEST(Process, ServesOnAFreePortAndStopsCleanlyOnSignals) {
     }
 }
 
+TEST(Process, PrintsTheWebSocketListenerOnALineOfItsOwn) {
+    ServerProcess server({"--port", "0", "--ws-port", "0", "--log-level", "warning"});
+    const std::string out = server.ReadUntil("ws://", 10s);
+    const std::string prefix = "\nlistening on ws://127.0.0.1:";
+    const size_t at = out.find(prefix);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_GT(std::stoi(out.substr(at + prefix.size())), 0);
+    EXPECT_NE(ListeningPort(out), 0);
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(10s), 0);
+}
+
 TEST(Process, CommandLineErrorsAndHelp) {
+    // A certificate with the key of another one.
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir());
+    const std::string cert = (dir / "tb-process-cert.pem").string();
+    const std::string otherKey = (dir / "tb-process-other-key.pem").string();
+    std::ofstream(cert) << testsupport::MakeSelfSignedCertificate("localhost", "DNS:localhost").certPem;
+    std::ofstream(otherKey) << testsupport::MakeSelfSignedCertificate("localhost", "DNS:localhost").keyPem;
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -126,6 +147,11 @@ TEST(Process, CommandLineErrorsAndHelp) {
         {{"--port", "0", "--arena", "/nonexistent.txt"}, 1, "bad arena"},
         {{"--port", "0", "--host", "not-an-address"}, 1, "not an IP address"},
         {{"--port", "0", "--log-level", "loud"}, 2, "unknown log level"},
+        {{"--help"}, 0, "--ws-port"},
+        {{"--port", "0", "--tls-cert", cert, "--tls-key", otherKey}, 2, "requires --ws-port"},
+        {{"--port", "0", "--ws-port", "0", "--tls-cert", cert}, 2, "requires --tls-key"},
+        {{"--port", "0", "--ws-port", "0", "--tls-cert", cert, "--tls-key", otherKey}, 1, "key values mismatch"},
+        {{"--port", "0", "--ws-port", "0", "--tls-cert", otherKey, "--tls-key", otherKey}, 1, "certificate"},
     };
     for (const Case& c : cases) {
         ServerProcess server(c.args);
@@ -133,6 +159,8 @@ TEST(Process, CommandLineErrorsAndHelp) {
         EXPECT_EQ(server.Wait(10s), c.status) << c.args[0];
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
     }
+    std::filesystem::remove(cert);
+    std::filesystem::remove(otherKey);
 }
 
 }  // namespace

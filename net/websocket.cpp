@@ -1,0 +1,69 @@
+#include "net/websocket.h"
+
+#include <stdexcept>
+
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+
+namespace net {
+
+WebSocket::WebSocket(boost::urls::url url) : mUrl(std::move(url)) {
+    if (mUrl.scheme() != "ws" && mUrl.scheme() != "wss") {
+        throw std::invalid_argument("Unsupported protocol: " + std::string(mUrl.scheme()));
+    }
+}
+
+WebSocket::~WebSocket() = default;
+
+engine::Routine WebSocket::Connect() { return ConnectRoutine(shared_from_this()); }
+
+engine::Routine WebSocket::ConnectRoutine(std::shared_ptr<WebSocket> self) {
+    std::weak_ptr<WebSocket> weak = self;
+    WebSocketClient::Handlers handlers{
+        .onOpen = [weak] { if (auto s = weak.lock()) s->m_IsConnected = true; },
+        .onMessage = [weak](std::vector<uint8_t>&& bytes) { if (auto s = weak.lock()) s->m_Messages.push_back(std::move(bytes)); },
+        .onClose = [weak](const std::string& reason) { if (auto s = weak.lock()) s->m_Error = reason; },
+        .onError = [weak](const std::string& message) { if (auto s = weak.lock()) s->m_Error = message; },
+    };
+    self->m_Socket = std::make_unique<WebSocketClient>(
+        std::string(self->mUrl.buffer()), std::move(handlers),
+        WebSocketClient::Options{.maxMessageSize = kMaxMessageSize});
+    self->m_Socket->Connect();
+
+    // Time since start is the frame clock's, so a test can pass ten seconds
+    // in a few frames.
+    const double start = engine::Time::RealtimeSinceStartup();
+    while (!self->m_IsConnected && !IsWebSocketError(self->m_Error)) {
+        if (engine::Time::RealtimeSinceStartup() - start >= kConnectTimeoutSeconds) {
+            self->m_Error = "no answer from the server within 10 s";
+            self->Close();
+            break;
+        }
+        co_yield engine::NextFrame{};
+    }
+}
+
+void WebSocket::Send(std::vector<uint8_t> buffer) {
+    if (m_Socket) m_Socket->Send(std::move(buffer));
+}
+
+void WebSocket::SendString(const std::string& str) { Send(std::vector<uint8_t>(str.begin(), str.end())); }
+
+std::optional<std::vector<uint8_t>> WebSocket::Recv() {
+    if (m_Messages.empty()) return std::nullopt;
+    std::vector<uint8_t> front = std::move(m_Messages.front());
+    m_Messages.pop_front();
+    return front;
+}
+
+std::optional<std::string> WebSocket::RecvString() {
+    std::optional<std::vector<uint8_t>> bytes = Recv();
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+void WebSocket::Close() {
+    if (m_Socket) m_Socket->Close();
+}
+
+}  // namespace net

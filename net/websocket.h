@@ -1,0 +1,65 @@
+#pragma once
+
+// One socket of the WebSocket transport: a thin object over the platform
+// client (WebSocketClient) that queues every received message as bytes,
+// remembers the latest error or close reason and sends byte arrays as
+// binary messages.
+//
+// Main thread only: the client delivers its notifications there, and the
+// queue and the two fields they write take no lock.
+
+#include <boost/url/url.hpp>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/routine.h"
+#include "net/websocket_client.h"
+
+namespace net {
+
+class WebSocket : public std::enable_shared_from_this<WebSocket> {
+public:
+    // The largest message the codec's reassembly queue can take in one piece
+    // (it holds at most its capacity less one byte); a larger one closes the
+    // connection.
+    static constexpr size_t kMaxMessageSize = 614400 - 1;
+    // A connect that has neither opened nor failed by then fails.
+    static constexpr double kConnectTimeoutSeconds = 10.0;
+
+    // Fails with std::invalid_argument ("Unsupported protocol: " and the
+    // scheme) unless the scheme is ws or wss.
+    explicit WebSocket(boost::urls::url url);
+    ~WebSocket();
+
+    // Makes the client and asks it to connect, then ends on the first frame
+    // that finds the socket open or an error present. The socket must be
+    // held by a shared_ptr.
+    engine::Routine Connect();
+    void Send(std::vector<uint8_t> buffer);
+    void SendString(const std::string& str);
+    // The oldest queued message, removed; none when the queue is empty.
+    std::optional<std::vector<uint8_t>> Recv();
+    std::optional<std::string> RecvString();
+    void Close();
+    const std::optional<std::string>& error() const { return m_Error; }
+    bool IsConnected() const { return m_IsConnected; }
+
+    boost::urls::url mUrl;
+    std::unique_ptr<WebSocketClient> m_Socket;
+    std::deque<std::vector<uint8_t>> m_Messages;
+    bool m_IsConnected = false;
+    std::optional<std::string> m_Error;
+
+private:
+    static engine::Routine ConnectRoutine(std::shared_ptr<WebSocket> self);
+};
+
+// Present and not empty.
+inline bool IsWebSocketError(const std::optional<std::string>& text) { return text && !text->empty(); }
+
+}  // namespace net
