@@ -22,6 +22,8 @@ public:
     virtual void AddSimulateMove(std::shared_ptr<GSProto::ReplicateMoveItem> simMove) = 0;
     // Drops the replay state and the pending acknowledgement (at revive).
     virtual void onSelfDeath() = 0;
+    // Drops a shot that has not gone out yet (at death).
+    virtual void DropShot() = 0;
     // Shows the spawn effect for 2 seconds.
     virtual void PlayBornEffect() = 0;
     // Hides the spawn effect.

@@ -11,6 +11,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
+#include <deque>
 #include <memory>
 
 #include "battle/i_collision.h"
@@ -90,6 +91,11 @@ public:
 
     void OnRecvPackage(const MessagePtr& msg);
 
+    // Local tank: the shot sound and muzzle flash at `muzzle` the moment the
+    // player fires; the bullet itself waits for the server's announcement,
+    // which then comes without a second flash.
+    void ShowOwnShot(glm::vec3 muzzle);
+
     // Death and revive.
     void Death(int iTime, int iHandle);
     void ShowDeathCamera(bool isOpen);
@@ -126,8 +132,15 @@ private:
     void OnDeath(const GSProto::SCMessage& msg);
     void OnRelive(const MessagePtr& msg);
 
+    void PlayShotEffects(glm::vec3 at);
+    // Whether an announced bullet at `pos` is a shot whose flash this tank
+    // has shown already (and takes it off the list).
+    bool TakeOwnShot(glm::vec3 pos);
+
     bool mSubscribed = false;
     bool mReplaying = false;
+    // Game times of own shots shown and not yet announced, oldest first.
+    std::deque<double> mOwnShots;
 };
 
 }  // namespace battle

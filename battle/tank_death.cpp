@@ -28,6 +28,8 @@ void TankActor::Death(int iTime, int /*iHandle*/) {
             }
         }
     }
+    // A shot not sent by now would go out with the first move after revive.
+    if (engine::Ref<ITankMovement> mv = Movement()) mv->DropShot();
     GetGameObject().SetActive(false);
     if (mHeadName) mHeadName->SetActive(false);
 

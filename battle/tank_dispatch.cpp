@@ -17,6 +17,7 @@
 #include "battle/tank_templates.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/fx/audio_source.h"
 #include "engine/fx/particle_system.h"
 
@@ -31,6 +32,8 @@ constexpr int kMaxBulletsPerMessage = 512;
 constexpr std::size_t kMaxRegisteredTanks = 1024;
 
 constexpr float kMuzzleSeconds = 1.0f;
+constexpr double kOwnShotWaitSeconds = 2.0;
+constexpr float kOwnShotReach = 2.5f;
 
 template <typename Record>
 std::shared_ptr<Record> Share(const MessagePtr& owner, Record* record) {
@@ -205,16 +208,7 @@ void TankActor::OnBulletAppear(const MessagePtr& msg) {
             continue;
         }
         go->SetActive(false);
-        engine::AudioSource::PlayNonPositional(mShootClip, 1.0f);
-        if (mBulletShoot) {
-            if (engine::Ref<engine::GameObject> muzzle = engine::Object::Instantiate(mBulletShoot)) {
-                muzzle->GetTransform().SetPosition(ToVec(record->pos()));
-                if (engine::Ref<engine::ParticleSystem> ps = muzzle->GetComponent<engine::ParticleSystem>()) {
-                    ps->Play();
-                    engine::Object::Destroy(muzzle, kMuzzleSeconds);
-                }
-            }
-        }
+        if (!TakeOwnShot(ToVec(record->pos()))) PlayShotEffects(ToVec(record->pos()));
         go->GetTransform().SetPosition(ToVec(record->pos()));
         go->SetActive(true);
         bullet->mBulletEntityHandle = record->bullethandle();
@@ -226,6 +220,37 @@ void TankActor::OnBulletAppear(const MessagePtr& msg) {
         }
         TankActorManager::AddBullet(bullet);
     }
+}
+
+void TankActor::PlayShotEffects(glm::vec3 at) {
+    engine::AudioSource::PlayNonPositional(mShootClip, 1.0f);
+    if (!mBulletShoot) return;
+    if (engine::Ref<engine::GameObject> muzzle = engine::Object::Instantiate(mBulletShoot)) {
+        muzzle->GetTransform().SetPosition(at);
+        if (engine::Ref<engine::ParticleSystem> ps = muzzle->GetComponent<engine::ParticleSystem>()) {
+            ps->Play();
+            engine::Object::Destroy(muzzle, kMuzzleSeconds);
+        }
+    }
+}
+
+void TankActor::ShowOwnShot(glm::vec3 muzzle) {
+    if (!mLocalPlayer) return;
+    PlayShotEffects(muzzle);
+    mOwnShots.push_back(engine::Time::GameTime());
+}
+
+bool TankActor::TakeOwnShot(glm::vec3 pos) {
+    // A shot the server never honours leaves no announcement: forget it
+    // after the longest round trip worth waiting for.
+    const double now = engine::Time::GameTime();
+    while (!mOwnShots.empty() && now - mOwnShots.front() > kOwnShotWaitSeconds) mOwnShots.pop_front();
+    if (mOwnShots.empty()) return false;
+    const glm::vec3 d = pos - GetTransform().Position();
+    // The server puts its bullet just past the hull of the tank that fired.
+    if (d.x * d.x + d.z * d.z > kOwnShotReach * kOwnShotReach) return false;
+    mOwnShots.pop_front();
+    return true;
 }
 
 void TankActor::OnBulletMove(const MessagePtr& msg) {

@@ -5,6 +5,30 @@
 namespace login {
 
 // The login/join state. 3 to 8 belong to the server-list path.
+//
+// Transitions (LoginManager; "conn" is the connection's event, raised on the
+// net completion thread, the rest run on the main thread):
+//
+// | from             | event                                  | to               |
+// |------------------|----------------------------------------|------------------|
+// | any              | OnJoinGameClick: connect to the server | ConnectingRs     |
+// | ConnectingRs     | conn: connected                        | ConnecedRs       |
+// | ConnecedRs       | Update, server list in use: ask for it | QueryingRs       |
+// | ConnecedRs       | Update, direct: send the join          | SendingFastJoin  |
+// | QueryingRs       | CMD_GET_RSLIST reply                   | QueryedRs        |
+// | QueryedRs        | Update: probe the listed servers       | SelectingFastRs  |
+// | SelectingFastRs  | probe: fastest address (none: tip,     | GetedFastRs      |
+// |                  | state stays until the next join)       |                  |
+// | GetedFastRs      | Update: connect to it                  | ConnetingFastRs  |
+// | ConnetingFastRs  | conn: connected                        | ConnetedFastRs   |
+// | ConnetedFastRs   | Update: send the join                  | SendingFastJoin  |
+// | SendingFastJoin  | CMD_FAST_JOINGAME reply, result 0      | Game             |
+// | SendingFastJoin  | no reply within the join time-out      | Begin            |
+// | Game, Sending..  | reconnected while a match is on: join  | SendingFastJoin  |
+// | QueryingRs       | reconnected: ask for the list again    | QueryingRs       |
+//
+// A failed connect leaves the state as it is: the tip shows, or the
+// reconnect back-off tries again.
 enum enLoginState : int32_t {
     enLoginState_Begin = 0,
     enLoginState_ConnectingRs = 1,

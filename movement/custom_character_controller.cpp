@@ -1,9 +1,12 @@
 #include "movement/custom_character_controller.h"
 
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/fx/particle_system.h"
 #include "engine/physics/capsule_collider.h"
+#include "movement/move_angle.h"
 #include "movement/push_out.h"
 #include "net/pb_network_wrapper.h"
 
@@ -12,6 +15,8 @@ namespace movement {
 namespace {
 constexpr std::string_view kTag = "movement";
 constexpr const char* kHiddenTimer = "Hidden";
+constexpr float kMuzzleGap = 0.25f;
+constexpr float kMuzzleHeight = 0.5f;
 }  // namespace
 
 void CustomCharacterController::OnEnable() {
@@ -60,12 +65,20 @@ void CustomCharacterController::OnDestroy() {
 }
 
 void CustomCharacterController::SetTankAttackEnd() {
-    if (!mTankActor) return;
+    // A destroyed tank (its object inactive until revive) does not fire.
+    if (!mTankActor || !GetGameObject().ActiveInHierarchy()) return;
     const int shells = mTankActor->GetCurBulletCount();
     if (shells < 1) return;
     mTankActor->SetBulletCount(shells - 1, mTankActor->GetMaxBulletCount());
     mPredictor.Fire();
+    // Where the server spawns the bullet: just past the hull along the gun.
+    const float theta = MoveAngle(mPredictor.mGunMovementForward);
+    const engine::Vector3 muzzle = Position() + engine::Vector3{std::cos(theta), 0.0f, std::sin(theta)} * (mRadius + kMuzzleGap) +
+                                   engine::Vector3{0.0f, kMuzzleHeight, 0.0f};
+    mTankActor->ShowOwnShot(muzzle);
 }
+
+void CustomCharacterController::DropShot() { mPredictor.mbFire = false; }
 
 void CustomCharacterController::SetServerMove(std::shared_ptr<GSProto::CMD_MOVE_SC> serverMove) {
     mPredictor.SetServerMove(std::move(serverMove));

@@ -47,6 +47,7 @@ public:
     void SetServerMove(std::shared_ptr<GSProto::CMD_MOVE_SC> serverMove) override;
     void AddSimulateMove(std::shared_ptr<GSProto::ReplicateMoveItem> simMove) override;
     void onSelfDeath() override;
+    void DropShot() override;
     void PlayBornEffect() override;
     void Hidden() override;
 

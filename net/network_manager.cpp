@@ -111,6 +111,7 @@ struct State {
     std::atomic<uint32_t> resetEpoch{0};
     std::atomic<int32_t> resetMark{0};
     uint32_t appliedEpoch = 0;  // main thread
+    bool delivering = false;    // main thread: mReceiveEvent is being raised
 
     PostSlot sendPost;
 
@@ -425,6 +426,10 @@ void NetworkManager::RunNetwork() {
 
 void NetworkManager::ProcessRcv() {
     auto& s = S();
+    // Bytes being delivered stay in the queue until their receivers return;
+    // a pump from inside a receiver would hand them out again. The outer
+    // pump delivers what follows, in order.
+    if (s.delivering) return;
     ApplyStreamReset();
     // Read from the clock only once there is something to deliver: most
     // pumps find nothing.
@@ -457,12 +462,15 @@ void NetworkManager::ProcessRcv() {
         auto consume = [&] {
             if (s.appliedEpoch == epoch) q.Consume(n);
         };
+        s.delivering = true;
         try {
             mReceiveEvent.Raise(q.GetBuffer(), r, n);
         } catch (...) {
+            s.delivering = false;
             consume();
             throw;
         }
+        s.delivering = false;
         consume();
     }
     if (s.receiveStalled.load(std::memory_order_relaxed) &&
@@ -551,6 +559,7 @@ void NetworkManager::Reset() {
     s.resetEpoch.store(0);
     s.resetMark.store(0);
     s.appliedEpoch = 0;
+    s.delivering = false;
     s.sending.store(false);
     s.state.store(enSocketState_Begin);
     mConnectedEvent.Clear();

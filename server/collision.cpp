@@ -92,7 +92,13 @@ glm::vec3 PushOut(glm::vec3 pos, float radius, std::span<const Shape> shapes, st
 bool SegmentBlocked(const glm::vec3& a, const glm::vec3& b, float radius, std::span<const Shape> shapes) {
     const float len = glm::length(b - a);
     const float step = std::max(radius, 0.05f);
-    const int n = std::max(1, static_cast<int>(std::ceil(len / step)));
+    // An arena file may place things arbitrarily far apart: a segment longer
+    // than kMaxSegmentSamples steps is sampled more coarsely rather than
+    // overflowing the count (or taking for ever).
+    const float samples = std::ceil(len / step);
+    const int n = samples >= 1.0f && samples < static_cast<float>(kMaxSegmentSamples) ? static_cast<int>(samples)
+                  : samples >= 1.0f                                                   ? kMaxSegmentSamples
+                                                                                      : 1;
     for (int i = 0; i <= n; ++i) {
         const glm::vec3 p = a + (b - a) * (static_cast<float>(i) / static_cast<float>(n));
         for (const Shape& s : shapes) {

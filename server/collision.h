@@ -40,7 +40,8 @@ glm::vec3 PushOut(glm::vec3 pos, float radius, std::span<const Shape> shapes,
                   std::span<const glm::vec3> tanks);
 
 // Whether a sphere of `radius` meets any shape anywhere along the segment a..b
-// (sampled in steps no longer than the radius).
+// (sampled in steps no longer than the radius, at most kMaxSegmentSamples).
+inline constexpr int kMaxSegmentSamples = 4096;
 bool SegmentBlocked(const glm::vec3& a, const glm::vec3& b, float radius, std::span<const Shape> shapes);
 
 }  // namespace server

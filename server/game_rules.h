@@ -26,9 +26,10 @@ using rules::kShellRefillSeconds;
 using rules::kTankRadius;
 using rules::kTickSeconds;
 
-// A shot is honoured once this much of a shell has refilled: arrival times
-// jitter, so the server's clock may run a little behind the client's.
-inline constexpr double kShellSlack = 0.25;
+// Shells refill on a timer that starts when the tank's client joins, as the
+// client's own ammunition timer does; the server's runs this much ahead, so
+// a shell the client shows is always there when its shot arrives.
+inline constexpr double kShellTimerLead = 0.040;
 
 // The server revives a dead tank by itself this long after its death.
 inline constexpr int kReliveGraceSeconds = 15;

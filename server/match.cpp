@@ -167,6 +167,7 @@ Player& Match::AddHuman(SessionId session, const std::string& uuid, const std::s
     SpawnAt(*player, OtherTanks(*player));
     player->mProtectedUntil = mNow + mConfig.mSpawnProtectionSeconds;
     player->mMoveClockStart = mNow;
+    player->mNextShellAt = mNow + kShellRefillSeconds;
     for (const auto& p : mPlayers) {
         if (!p->mAlive) player->mUnknownTanks.insert(p->mHandle);
     }
@@ -186,6 +187,9 @@ void Match::Attach(Player& player, SessionId session) {
     player.mLastTimeStamp = 0.0f;
     player.mMoveClockStart = mNow;
     player.mClaimedMoveTime = 0.0;
+    // The new client's tank starts full, its ammunition timer from now.
+    player.mShells = kMaxShells;
+    player.mNextShellAt = mNow + kShellRefillSeconds;
     player.mMoveTokens = kMoveBurst;
     player.mFloodedMoves = 0;
     player.mUnknownTanks.clear();
@@ -370,12 +374,20 @@ void Match::OnMove(Player& player, const GSProto::MoveSave& move) {
     if (move.bfire()) TryFire(player);
 }
 
+void Match::RefillShells(Player& player) const {
+    while (mNow + kShellTimerLead >= player.mNextShellAt) {
+        if (player.mAlive && player.mShells < kMaxShells) ++player.mShells;
+        player.mNextShellAt += kShellRefillSeconds;
+    }
+}
+
 void Match::TryFire(Player& player) {
-    if (player.mShells < 1.0 - kShellSlack) {
+    RefillShells(player);
+    if (player.mShells < 1) {
         Log::Debug(kTag, "match {}: tank {} fired without a shell", mId, player.mHandle);
         return;
     }
-    player.mShells -= 1.0;
+    --player.mShells;
     // A protected tank that fires gives up its protection.
     player.mProtectedUntil = 0.0;
     Bullet b;
@@ -470,9 +482,8 @@ void Match::Tick(double dt) {
     mTimeLeft -= dt;
     for (auto& p : mPlayers) {
         p->mMoveTokens = std::min(kMoveBurst, p->mMoveTokens + dt * kMoveRateLimit);
-        if (p->mAlive) {
-            p->mShells = std::min<double>(kMaxShells, p->mShells + dt / kShellRefillSeconds);
-        } else if (!p->IsAway()) {
+        RefillShells(*p);
+        if (!p->mAlive && !p->IsAway()) {
             const double dead = mNow - p->mDeathTime;
             if ((p->mReliveRequested && dead >= kReliveDelaySeconds) || dead >= kReliveGraceSeconds) Revive(*p);
         }

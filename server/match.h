@@ -99,6 +99,7 @@ public:
 
 private:
     void ApplyStep(Player& player, float speed, float theta, float shootTheta, float duration);
+    void RefillShells(Player& player) const;
     void TryFire(Player& player);
     void SendAck(Player& player, float timeStamp, bool good);
     void UpdateBots(double dt);

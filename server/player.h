@@ -52,7 +52,8 @@ struct Player {
     bool mAlive = true;
     double mDeathTime = 0.0;
     bool mReliveRequested = false;
-    double mShells = kMaxShells;
+    int mShells = kMaxShells;
+    double mNextShellAt = kShellRefillSeconds;  // match time of the next refill
     // Spawn protection: bullets pass through the tank and bots leave it
     // alone until then (match time).
     double mProtectedUntil = 0.0;

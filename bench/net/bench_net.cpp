@@ -301,7 +301,14 @@ void BM_LoopbackTransportVsPlainAsio(benchmark::State& state) {
             while (!up) std::this_thread::yield();
             const auto t0 = Clock::now();
             std::thread writer([&] { WriteAll(peer, kTotal); });
-            while (got < kTotal) NetworkManager::RunNetwork();
+            // A frame loop pumps once a frame, it does not spin: when a
+            // pump finds nothing the others get the processor, as the
+            // reference's blocking read gives it up.
+            while (got < kTotal) {
+                const size_t before = got;
+                NetworkManager::RunNetwork();
+                if (got == before) std::this_thread::yield();
+            }
             transportS += Seconds(Clock::now() - t0);
             writer.join();
             benchmark::DoNotOptimize(sum);

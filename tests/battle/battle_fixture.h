@@ -101,11 +101,12 @@ class FakeMovement : public battle::ITankMovement {
 public:
     std::vector<std::shared_ptr<GSProto::CMD_MOVE_SC>> mServerMoves;
     std::vector<std::shared_ptr<GSProto::ReplicateMoveItem>> mSimulated;
-    int mSelfDeath = 0, mBorn = 0, mHidden = 0;
+    int mSelfDeath = 0, mBorn = 0, mHidden = 0, mDroppedShots = 0;
 
     void SetServerMove(std::shared_ptr<GSProto::CMD_MOVE_SC> m) override { mServerMoves.push_back(std::move(m)); }
     void AddSimulateMove(std::shared_ptr<GSProto::ReplicateMoveItem> m) override { mSimulated.push_back(std::move(m)); }
     void onSelfDeath() override { ++mSelfDeath; }
+    void DropShot() override { ++mDroppedShots; }
     void PlayBornEffect() override { ++mBorn; }
     void Hidden() override { ++mHidden; }
 };

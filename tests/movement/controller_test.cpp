@@ -7,6 +7,7 @@
 
 #include "battle/arena_markers.h"
 #include "controller_fixture.h"
+#include "engine/fx/particle_system.h"
 #include "engine/math/rotation.h"
 
 namespace movementtest {
@@ -116,6 +117,62 @@ TEST_F(LocalTankTest, FiringTakesAShellAndGoesOutWithTheNextMove) {
     EXPECT_TRUE(m.bfire());
     EXPECT_EQ(m.speed(), 0.0f);
     EXPECT_EQ(m.shootrotation(), engine::kPi);
+}
+
+TEST_F(LocalTankTest, TheShooterSeesItsFlashAtOnceAndTheBulletOnTheAnnouncement) {
+    auto flashes = [] {
+        int n = 0;
+        for (const auto& fx : engine::Object::FindObjectsOfType<engine::ParticleSystem>()) n += fx->GetGameObject().Name() == "Muzzle";
+        return n;
+    };
+    auto appear = [](int handle, Vector3 at) {
+        auto m = Msg(GSProto::CMD_BULLET_APPEAR);
+        auto* b = m->mutable_scbulletappear()->add_szbulletlist();
+        b->set_bullethandle(handle);
+        SetVec(b->mutable_pos(), at.x, at.y, at.z);
+        b->set_speed(15.0f);
+        return m;
+    };
+    mCtl->SetTankAttackMove({0.0f, 1.0f});
+    mCtl->SetTankAttackEnd();
+    ASSERT_EQ(flashes(), 1);  // before any frame or server word
+    EXPECT_FALSE(battle::TankActorManager::GetBullet(900));
+    Frames(3);
+    // The announcement brings the bullet, without a second flash.
+    Send(appear(900, Pos(mLocal) + Vector3{0, 0.5f, 1.0f}));
+    EXPECT_TRUE(battle::TankActorManager::GetBullet(900));
+    EXPECT_EQ(flashes(), 1);
+    // Someone else's shot flashes as before.
+    Send(appear(901, Pos(mLocal) + Vector3{15.0f, 0.5f, 0}));
+    EXPECT_EQ(flashes(), 2);
+}
+
+TEST_F(LocalTankTest, AShotNotSentAtDeathAndShotsWhileDeadNeverGoOut) {
+    auto death = Msg(GSProto::CMD_DEATH);
+    death->mutable_scdeath()->set_entityhandle(kLocal);
+    death->mutable_scdeath()->set_killerhandle(7);
+    death->mutable_scdeath()->set_irelivetime(5);
+    mCtl->SetTankAttackEnd();
+    Send(death);
+    mCtl->SetTankAttackEnd();  // dead: no shell spent, no shot
+    EXPECT_EQ(mLocal->GetCurBulletCount(), 7);
+
+    auto relive = Msg(GSProto::CMD_RELIVE);
+    auto* p = relive->mutable_screlive()->mutable_playerinfo();
+    p->set_entityhandle(kLocal);
+    SetVec(p->mutable_pos(), 1, 0, 2);
+    p->set_ihp(100);
+    p->set_imaxhp(100);
+    Send(relive);
+    mCtl->SetTankMove({1.0f, 0.0f});
+    Frames(3);
+    const std::vector<GSProto::CSMessage> sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    for (const auto& m : sent) {
+        if (m.icmd() == GSProto::CMD_MOVE) {
+            EXPECT_FALSE(m.move().szmovelist(0).bfire());
+        }
+    }
 }
 
 TEST_F(LocalTankTest, TheTankStaysOutOfBricksAndIgnoresGroundBulletsAndItself) {

@@ -451,3 +451,20 @@ TEST_F(Transport, ReplacedFloodingConnectionLeavesTheNewStreamWhole) {
     EXPECT_TRUE(received == pattern);
     flood.join();
 }
+
+// Bytes are handed out from the receive queue's storage and dropped after
+// their receivers return: a receiver that pumps again must not get them twice.
+TEST_F(Transport, PumpFromInsideAReceiverDeliversEachByteOnce) {
+    int nested = 0;
+    NetworkManager::mReceiveEvent.Add(&nested, [&](const uint8_t*, int, int) {
+        ++nested;
+        NetworkManager::RunNetwork();
+    });
+    LoopbackServer server;
+    Peer peer = ConnectTo(server);
+    const auto down = Pattern(50000, 3);
+    ASSERT_TRUE(peer.Send(down));
+    ASSERT_TRUE(Pump([&] { return received.size() >= down.size(); }));
+    EXPECT_EQ(received, down);
+    EXPECT_GT(nested, 0);
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <vector>
 
@@ -108,6 +110,14 @@ TEST(Collision, SegmentBlockedSeesObstaclesOnTheWay) {
     const Shape wall = Box({0, 0, 0}, {1, 2, 10});
     EXPECT_TRUE(SegmentBlocked({-5, 0, 0}, {5, 0, 0}, 0.2f, std::span<const Shape>(&wall, 1)));
     EXPECT_FALSE(SegmentBlocked({-5, 0, 8}, {5, 0, 8}, 0.2f, std::span<const Shape>(&wall, 1)));
+    // An arena may put points arbitrarily far apart: the sample count stays
+    // bounded (no overflow, no endless loop), and a segment through the
+    // middle of a wide wall is still blocked.
+    const Shape wide = Box({0, 0, 0}, {1e16f, 2, 10});
+    EXPECT_TRUE(SegmentBlocked({-1e18f, 0, 0}, {1e18f, 0, 0}, 0.2f, std::span<const Shape>(&wide, 1)));
+    EXPECT_FALSE(SegmentBlocked({-1e18f, 0, 50}, {1e18f, 0, 50}, 0.2f, std::span<const Shape>(&wall, 1)));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    (void)SegmentBlocked({nan, 0, 0}, {5, 0, 0}, 0.2f, std::span<const Shape>(&wall, 1));
 }
 
 }  // namespace

@@ -291,6 +291,46 @@ TEST(Match, ShotsNeedAShellAndShellsRefillOnePerSecond) {
     EXPECT_EQ(d.w.out.Count(kB, GSProto::CMD_BULLET_APPEAR), kMaxShells + 1);
 }
 
+TEST(Match, EveryShotTheClientsAmmunitionAllowsIsHonoured) {
+    // The client refills a whole shell a second on its own timer, started
+    // when its tank appears (the join reply's trip after the join), and
+    // fires whenever it shows a shell; its shots arrive an uplink trip later.
+    struct Case {
+        double joinAt, down, up;
+    };
+    for (const Case& c : {Case{0.013, 0.0, 0.0}, Case{0.039, 0.001, 0.0}, Case{0.0, 0.15, 0.15}, Case{0.02, 0.3, 0.02}}) {
+        World w;
+        double now = 0.0, nextTick = kTickSeconds;
+        auto advance = [&](double to) {
+            for (; nextTick <= to + 1e-9; nextTick += kTickSeconds) w.lobby.Tick(kTickSeconds);
+            now = to;
+        };
+        advance(c.joinAt);
+        Player& a = w.JoinAs(kA, "alice");
+        const double timerStart = c.joinAt + c.down;
+        int shells = kMaxShells, refills = 0, shown = 0;
+        float ts = 0.0f;
+        std::vector<double> arrivals;
+        for (double t = timerStart; t < timerStart + 12.0; t += 0.005) {
+            while (timerStart + refills <= t) {  // the client's timer, at once and then every second
+                ++refills;
+                shells = std::min(shells + 1, kMaxShells);
+            }
+            if (shells > 0 && std::fmod(t - timerStart, 0.1) < 0.005) {
+                --shells;
+                ++shown;
+                arrivals.push_back(t + c.up);
+            }
+        }
+        for (double at : arrivals) {
+            advance(at);
+            ts += 0.02f;
+            w.Send(kA, test::Move(ts, a.mPos, 0.0f, 0.0f, true, 0.0f));
+        }
+        EXPECT_EQ(w.out.Count(kA, GSProto::CMD_BULLET_APPEAR), shown) << c.joinAt << " " << c.down << " " << c.up;
+    }
+}
+
 TEST(Match, DeadTanksComeBackWhenAskedAfterTheDelayOrByThemselves) {
     Duel d;
     for (int i = 0; i < 3; ++i) d.Fire();
