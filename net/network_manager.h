@@ -75,6 +75,10 @@ public:
     static void RunNetwork();
     static void ProcessRcv();
     static void ProcessSend();
+    // Inside the receive event: seconds since the bytes being handed on came
+    // off the socket (they wait in the queue until the next frame's pump);
+    // 0 outside it.
+    static double DeliveryLateness();
     // Gives the current connection up as lost, on the caller's thread: logs
     // "Close fail|" with the reason, sets the state to Error, raises
     // mClosedEvent and closes the socket. False when there is no socket.
