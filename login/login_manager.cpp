@@ -287,6 +287,16 @@ void LoginManager::SendJoinGame() {
 }
 
 void LoginManager::OnJoinTimeout() {
+    if (mLoginState.load() != enLoginState_SendingFastJoin) return;
+    if (InMatch()) {
+        // A repeated join in a match that got no answer: the link is as good
+        // as lost, so the player keeps the battle and the reconnect goes on
+        // (the heartbeat opens the re-login panel if it never comes back).
+        engine::Log::Warning(kTag, "no join reply in {} s; reconnecting", kJoinTimeoutSeconds);
+        net::NetworkManager::Close();
+        OnClosed();
+        return;
+    }
     int32_t expected = enLoginState_SendingFastJoin;
     if (!mLoginState.compare_exchange_strong(expected, enLoginState_Begin)) return;
     engine::Log::Warning(kTag, "no join reply in {} s; giving up", kJoinTimeoutSeconds);

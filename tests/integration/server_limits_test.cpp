@@ -27,6 +27,11 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST(ServerLimits, OutOfDescriptorsTheServerBacksOffAndLogsOnceASecond) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer runtime needs descriptors of its own (its memory checks
+    // open a pipe), so a server out of them fails inside the runtime first.
+    GTEST_SKIP() << "not observable under the sanitizers";
+#endif
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("tb-limits-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string out = (dir / "server.out").string();
