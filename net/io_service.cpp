@@ -1,6 +1,5 @@
 #include "net/io_service.h"
 
-
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 
