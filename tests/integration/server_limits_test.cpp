@@ -27,6 +27,11 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST(ServerLimits, OutOfDescriptorsTheServerBacksOffAndLogsOnceASecond) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' runtime needs descriptors of its own: out of them, its
+    // checks fail inside the server's logging, not the server.
+    GTEST_SKIP() << "not meaningful under a sanitizer";
+#endif
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("tb-limits-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string out = (dir / "server.out").string();
