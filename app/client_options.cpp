@@ -109,6 +109,7 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
         ->excludes(serverOpt);
     cli.add_option("--settings", out.settingsFile, "settings file (default: in the user's config folder)");
     cli.add_flag("--headless", out.headless, "run without a window (screenshots are then drawn offscreen)");
+    cli.add_flag("--mute", out.mute, "no sound (a headless run is always silent)");
     // Ranges are checked after parsing, so that help shows no internal
     // bounds and an error names the option in plain words.
     auto* fixedOpt =

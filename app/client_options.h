@@ -29,6 +29,8 @@ struct ClientOptions {
     std::optional<ServerAddress> router;
     std::string settingsFile;  // empty: the user's config folder
     bool headless = false;
+    // No sound even with a window (a headless run is always silent).
+    bool mute = false;
     std::optional<double> fixedDt;
     std::optional<double> seconds;
     std::optional<int64_t> frames;

@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_manager.h"
 #include "engine/core/time.h"
+#include "engine/fx/audio_source.h"
 #include "engine/input/input.h"
 #include "engine/platform/device.h"
 #include "engine/platform/settings.h"
@@ -22,6 +23,7 @@
 #include "engine/ui/ui_camera.h"
 #include "frontend/frontend.h"
 #include "frontend/screenshot_path.h"
+#include "frontend/sound_player.h"
 #include "hud/hud_trace.h"
 #include "hud/ui_battle.h"
 #include "hud/ui_result.h"
@@ -234,6 +236,15 @@ int RunClient(const ClientOptions& options) {
         // Offscreen, frames are drawn only when a shot is taken.
         if (!options.headless) view->InstallDrawHook();
     }
+    // Sound only with a window: headless runs (tests, CI) stay silent.
+    frontend::SoundPlayer sound;
+    if (!options.headless && !options.mute) {
+        if (sound.Open(frontend::DefaultSoundDir(), error)) {
+            engine::AudioSource::SetOutput(&sound);
+        } else {
+            engine::Log::Info(kTag, "no sound: {}", error);
+        }
+    }
     if (!options.language.empty()) {
         if (std::optional<engine::DeviceLanguage> language = engine::ParseDeviceLanguage(options.language)) {
             engine::Device::SetLanguageOverride(*language);
@@ -298,6 +309,8 @@ int RunClient(const ClientOptions& options) {
         view->Close();
     }
 
+    engine::AudioSource::SetOutput(nullptr);
+    sound.Close();
     trace.Close();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);

@@ -81,12 +81,34 @@ struct LineParser {
         } else if (cmd == "key") {
             if (args.size() != 2 || (args[0] != "down" && args[0] != "up")) return Fail("usage: key down|up KEY");
             out.action = KeyCommand{args[0] == "down" ? KeyAction::Down : KeyAction::Up, std::string(args[1])};
+        } else if (cmd == "mouse") {
+            return ParseMouse(args, out);
         } else if (cmd == "quit") {
             if (!args.empty()) return Fail("quit takes no arguments");
             out.action = QuitCommand{};
         } else {
-            return Fail(fmt::format("unknown command '{}' (click, type, touch, stick, key, quit)", cmd));
+            return Fail(fmt::format("unknown command '{}' (click, type, touch, stick, key, mouse, quit)", cmd));
         }
+        return true;
+    }
+
+    bool ParseMouse(const std::vector<std::string_view>& a, ScriptCommand& out) {
+        MouseCommand m;
+        if (a.size() == 3 && a[0] == "move") {
+            double x = 0, y = 0;
+            if (!ParseNumber(a[1], x) || !ParseNumber(a[2], y)) return Fail("usage: mouse move X Y (numbers)");
+            m.x = static_cast<float>(x);
+            m.y = static_cast<float>(y);
+        } else if (a.size() == 2 && (a[0] == "down" || a[0] == "up")) {
+            m.action = a[0] == "down" ? MouseAction::Down : MouseAction::Up;
+            if (a[1] == "left") m.button = MouseButtonName::Left;
+            else if (a[1] == "right") m.button = MouseButtonName::Right;
+            else if (a[1] == "middle") m.button = MouseButtonName::Middle;
+            else return Fail("usage: mouse down|up left|right|middle");
+        } else {
+            return Fail("usage: mouse move X Y, or mouse down|up left|right|middle");
+        }
+        out.action = m;
         return true;
     }
 

@@ -38,9 +38,20 @@ struct KeyCommand {
     KeyAction action = KeyAction::Down;
     std::string key;
 };
+enum class MouseAction { Move, Down, Up };
+enum class MouseButtonName { Left, Right, Middle };
+// "mouse move X Y" (screen pixels, origin bottom left) or
+// "mouse down|up left|right|middle".
+struct MouseCommand {
+    MouseAction action = MouseAction::Move;
+    MouseButtonName button = MouseButtonName::Left;
+    float x = 0;
+    float y = 0;
+};
 struct QuitCommand {};
 
-using ScriptAction = std::variant<ClickCommand, TypeCommand, TouchCommand, StickCommand, KeyCommand, QuitCommand>;
+using ScriptAction =
+    std::variant<ClickCommand, TypeCommand, TouchCommand, StickCommand, KeyCommand, MouseCommand, QuitCommand>;
 
 struct ScriptCommand {
     double time = 0;  // seconds since the start of the run

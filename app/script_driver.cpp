@@ -70,6 +70,15 @@ void ScriptDriver::Execute(const ScriptCommand& command) {
             } else if constexpr (std::is_same_v<T, KeyCommand>) {
                 engine::KeyCode code{};
                 if (engine::ParseKeyCode(a.key, code)) engine::Input::InjectKey(code, a.action == KeyAction::Down);
+            } else if constexpr (std::is_same_v<T, MouseCommand>) {
+                if (a.action == MouseAction::Move) {
+                    engine::Input::InjectMouseMove(glm::vec2(a.x, a.y));
+                } else {
+                    const engine::MouseButton button = a.button == MouseButtonName::Left    ? engine::MouseButton::Left
+                                                       : a.button == MouseButtonName::Right ? engine::MouseButton::Right
+                                                                                            : engine::MouseButton::Middle;
+                    engine::Input::InjectMouseButton(button, a.action == MouseAction::Down);
+                }
             } else if constexpr (std::is_same_v<T, QuitCommand>) {
                 engine::Log::Info(kTag, "quit");
                 engine::Application::Quit();

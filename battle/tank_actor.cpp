@@ -251,6 +251,7 @@ void TankActor::OnDestroy() {
     mBulletShoot.reset();
     mDeathClip.reset();
     mShootClip.reset();
+    mReliveClip.reset();
     mGunTransform.Reset();
     mRotationBody.Reset();
     mCacheTransform.Reset();

@@ -52,6 +52,7 @@ public:
     engine::Ref<engine::Transform> mRotationBody;
     engine::AudioClipPtr mDeathClip;
     engine::AudioClipPtr mShootClip;
+    engine::AudioClipPtr mReliveClip;  // played when the tank comes back; may be empty
     engine::PrefabPtr mBulletShoot;
     float mAngle = 0.0f;
 

@@ -61,6 +61,7 @@ void TankActor::ReLive(const MessagePtr& msg) {
     }
     GetGameObject().SetActive(true);
     Place(p.pos(), p.rotation(), p.shootrotation());
+    engine::AudioSource::PlayNonPositional(mReliveClip, 1.0f);
     if (engine::Ref<ITankMovement> mv = Movement()) {
         mv->onSelfDeath();
         mv->PlayBornEffect();

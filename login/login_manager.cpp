@@ -27,6 +27,11 @@ namespace {
 
 constexpr const char* kTag = "login";
 constexpr const char* kPingTimer = "PingTick";
+
+double PingClock() {
+    if (LoginManager::sPingClock) return LoginManager::sPingClock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 constexpr const char* kReconnectTimer = "Reconnect";
 constexpr const char* kJoinTimer = "JoinTimeout";
 
@@ -233,9 +238,10 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
         // is a peer's noise and must not cost the frame anything.
         if (mHasOnPing) return;
         mHasOnPing = true;
-        const double now = engine::Time::RealtimeSinceStartup();
-        mPingTime = static_cast<float>(now) - mPingTime;
-        engine::Log::Debug(kTag, "ping echo after {:.3f} s at {:.3f}", mPingTime, now);
+        // Stamped when the echo's bytes arrived, not when this frame got to them.
+        const double arrived = PingClock() - net::PBNetworkWrapper::ReceiveLateness();
+        mPingTime = static_cast<float>(std::max(0.0, arrived - mPingSentAt));
+        engine::Log::Debug(kTag, "ping echo after {:.3f} s at {:.3f}", mPingTime, engine::Time::RealtimeSinceStartup());
         if (!mOnPingEvent.Empty()) mOnPingEvent.Raise(mPingTime);
         return;
     }
@@ -281,6 +287,16 @@ void LoginManager::SendJoinGame() {
 }
 
 void LoginManager::OnJoinTimeout() {
+    if (mLoginState.load() != enLoginState_SendingFastJoin) return;
+    if (InMatch()) {
+        // A repeated join in a match that got no answer: the link is as good
+        // as lost, so the player keeps the battle and the reconnect goes on
+        // (the heartbeat opens the re-login panel if it never comes back).
+        engine::Log::Warning(kTag, "no join reply in {} s; reconnecting", kJoinTimeoutSeconds);
+        net::NetworkManager::Close();
+        OnClosed();
+        return;
+    }
     int32_t expected = enLoginState_SendingFastJoin;
     if (!mLoginState.compare_exchange_strong(expected, enLoginState_Begin)) return;
     engine::Log::Warning(kTag, "no join reply in {} s; giving up", kJoinTimeoutSeconds);
@@ -389,9 +405,12 @@ void LoginManager::PingTick() {
         GSProto::CSMessage msg;
         msg.set_icmd(GSProto::CMD_PING);
         net::PBNetworkWrapper::SendData(msg);
-        mPingTime = static_cast<float>(engine::Time::RealtimeSinceStartup());
+        // Out now, not at the end of the frame, and stamped as it leaves.
+        net::PBNetworkWrapper::Flush();
+        mPingSentAt = PingClock();
+        mPingTime = static_cast<float>(mPingSentAt);
         mHasOnPing = false;
-        engine::Log::Debug(kTag, "ping sent at {:.3f}", mPingTime);
+        engine::Log::Debug(kTag, "ping sent at {:.3f}", engine::Time::RealtimeSinceStartup());
         return;
     }
     ++mBeatFrequency;

@@ -60,6 +60,10 @@ public:
     bool mHasOnPing = true;
     int32_t mBeatFrequency = 0;
     float mPingTime = 0;
+    // The heartbeat's delay is measured on this clock (seconds), the real
+    // one unless a test passes its own; the frame clock would add a frame
+    // or two.
+    static inline double (*sPingClock)() = nullptr;
     std::vector<std::string> mRsList;
     std::atomic<int32_t> mLoginState{enLoginState_Begin};
     engine::Event<float> mOnPingEvent;
@@ -116,6 +120,8 @@ protected:
     void OnDestroy() override;
 
 private:
+    double mPingSentAt = 0.0;  // on the ping clock
+
     void StartUp();
     void OnJoinTimeout();
     void ScheduleReconnect(double delay);

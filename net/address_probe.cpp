@@ -3,7 +3,7 @@
 // on a probe connection, and every probe socket ends closed.
 //
 // When no candidate can be reached (none resolves, all refuse, or none
-// answers within kSelectTimeoutMs) the probe reports no address. Every
+// answers within the time limit) the probe reports no address. Every
 // report comes from the completion thread, except the one for an empty
 // list, which comes at once.
 
@@ -68,10 +68,11 @@ struct Probe : std::enable_shared_from_this<Probe> {
     size_t pending = 0;
     bool finished = false;
     int port = 0;
+    std::chrono::milliseconds timeLimit{NetworkManager::kSelectTimeoutMs};
 
     void Start() {
         auto self = shared_from_this();
-        timer.expires_after(std::chrono::milliseconds(NetworkManager::kSelectTimeoutMs));
+        timer.expires_after(timeLimit);
         timer.async_wait([self](const boost::system::error_code& ec) {
             if (ec || self->finished) return;
             engine::Log::Warning(kTag, "SelectFastAddress timed out");
@@ -171,7 +172,8 @@ SelectSocketCallback::SelectSocketCallback(Probe& p, std::vector<IPAddress> host
 
 }  // namespace
 
-void NetworkManager::SelectFastAddress(const std::vector<std::string>& addressList, int iPort) {
+void NetworkManager::SelectFastAddress(const std::vector<std::string>& addressList, int iPort,
+                                       std::chrono::milliseconds timeLimit) {
     if (addressList.empty()) {
         if (!mSelectAddressEvent.Empty()) {
             mSelectAddressEvent.Raise({});
@@ -181,6 +183,7 @@ void NetworkManager::SelectFastAddress(const std::vector<std::string>& addressLi
     }
     auto probe = std::make_shared<Probe>(IoService::Get().Context());
     probe->port = iPort;
+    probe->timeLimit = timeLimit;
     probe->names = addressList;
     asio::post(probe->strand, [probe] { probe->Start(); });
 }

@@ -1,9 +1,9 @@
 #include "net/circle_queue.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 
 namespace net {
@@ -14,7 +14,7 @@ constexpr std::string_view kTag = "net";
 
 CircleQueue::CircleQueue(int size)
     : mDataArray(new uint8_t[static_cast<size_t>(size)]), mSize(size) {
-    assert(size > 0);
+    TB_ASSERT(size > 0, "ring of no bytes");
 }
 
 bool CircleQueue::PushData(const uint8_t* data, int iOffset, int iSize) {
@@ -71,7 +71,7 @@ CircleQueue::HeldSpans CircleQueue::PeekSpans(int iMax) const {
 }
 
 void CircleQueue::Consume(int n) {
-    assert(n >= 0 && n <= GetDataSize());
+    TB_ASSERT(n >= 0 && n <= GetDataSize(), "consumed more than the ring holds");
     const int r = mReadPos.load(std::memory_order_relaxed);
     mReadPos.store((r + n) % mSize, std::memory_order_release);
 }
@@ -87,7 +87,7 @@ CircleQueue::FreeSpans CircleQueue::GetFreeSpans() {
 
 void CircleQueue::Commit(int n) {
     const int w = mWritePos.load(std::memory_order_relaxed);
-    assert(n >= 0);
+    TB_ASSERT(n >= 0, "negative commit");
     mWritePos.store((w + n) % mSize, std::memory_order_release);
 }
 

@@ -1,7 +1,6 @@
 #include "net/io_service.h"
 
-#include <cassert>
-
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 
 namespace net {
@@ -37,7 +36,7 @@ boost::asio::io_context& IoService::Context() {
 }
 
 void IoService::Restart() {
-    assert(!IsIoThread());
+    TB_ASSERT(!IsIoThread(), "Restart from the io thread would join itself");
     std::unique_ptr<boost::asio::io_context> old;
     {
         std::lock_guard lock(mMutex);

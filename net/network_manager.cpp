@@ -119,6 +119,12 @@ struct State {
     // mutex held. Their subscribers may take long (a reconnect resolves a
     // host name there), so the frame pump does not wait for the mutex then.
     std::atomic<int> raising{0};
+
+    // When the latest bytes came off the socket (io thread), and how long
+    // before their hand-over the bytes being handed on now arrived (main
+    // thread, during the receive event; zero otherwise).
+    std::atomic<std::chrono::steady_clock::rep> lastReceive{0};
+    double deliveryLateness = 0.0;
 };
 
 State& S() {
@@ -242,6 +248,7 @@ void RecvCallBack(const ConnectionPtr& conn, const boost::system::error_code& ec
         return OnConnectionLost(conn, "Receive", "connection closed by peer", engine::LogLevel::Info);
     if (ec) return OnConnectionLost(conn, "Receive", ec.message());
     // The bytes are in the queue's storage already: publish them.
+    s.lastReceive.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
     s.receiveQueue.Commit(static_cast<int>(n));
     StartReceive(conn);
 }
@@ -419,6 +426,8 @@ bool NetworkManager::SendData(const uint8_t* data, int iBegin, int iLen) {
     return false;
 }
 
+double NetworkManager::DeliveryLateness() { return S().deliveryLateness; }
+
 void NetworkManager::RunNetwork() {
     ProcessRcv();
     ProcessSend();
@@ -454,8 +463,13 @@ void NetworkManager::ProcessRcv() {
         // Bytes of a connection made after the peek began would show a new
         // epoch here; only bytes of the stream already applied are delivered.
         if (s.resetEpoch.load(std::memory_order_acquire) != epoch) continue;
-        if (delivered == 0) start = std::chrono::steady_clock::now();
+        const auto now = std::chrono::steady_clock::now();
+        if (delivered == 0) start = now;
         delivered += n;
+        // The run may hold bytes older than the latest receive, never newer.
+        const std::chrono::steady_clock::time_point arrived{
+            std::chrono::steady_clock::duration{s.lastReceive.load(std::memory_order_relaxed)}};
+        s.deliveryLateness = std::max(0.0, std::chrono::duration<double>(now - arrived).count());
         // Consumed once the receivers are done with them (the io thread may
         // write into consumed room at once), unless a reset applied
         // meanwhile (a Connect made by a receiver) has dropped them already.
@@ -467,10 +481,12 @@ void NetworkManager::ProcessRcv() {
             mReceiveEvent.Raise(q.GetBuffer(), r, n);
         } catch (...) {
             s.delivering = false;
+            s.deliveryLateness = 0.0;
             consume();
             throw;
         }
         s.delivering = false;
+        s.deliveryLateness = 0.0;
         consume();
     }
     if (s.receiveStalled.load(std::memory_order_relaxed) &&

@@ -75,6 +75,10 @@ public:
     static void RunNetwork();
     static void ProcessRcv();
     static void ProcessSend();
+    // Inside the receive event: seconds since the bytes being handed on came
+    // off the socket (they wait in the queue until the next frame's pump);
+    // 0 outside it.
+    static double DeliveryLateness();
     // Gives the current connection up as lost, on the caller's thread: logs
     // "Close fail|" with the reason, sets the state to Error, raises
     // mClosedEvent and closes the socket. False when there is no socket.
@@ -83,8 +87,11 @@ public:
     static void Close();
 
     // Races a connect to every candidate; the first to accept is reported
-    // through mSelectAddressEvent. Returns at once.
-    static void SelectFastAddress(const std::vector<std::string>& addressList, int iPort);
+    // through mSelectAddressEvent. Returns at once. `timeLimit` (name
+    // lookups included) is kSelectTimeoutMs unless a caller, such as a test
+    // of the limit itself, needs another.
+    static void SelectFastAddress(const std::vector<std::string>& addressList, int iPort,
+                                  std::chrono::milliseconds timeLimit = std::chrono::milliseconds(kSelectTimeoutMs));
 
     // Blocking IPv4 resolution of a host name or dotted address. False (and
     // a log line) when it does not resolve.

@@ -244,6 +244,12 @@ void PBNetworkWrapper::RunNetwork() {
     else NetworkManager::RunNetwork();
 }
 
+void PBNetworkWrapper::Flush() {
+    if (!UsesWebSocket()) NetworkManager::ProcessSend();
+}
+
+double PBNetworkWrapper::ReceiveLateness() { return UsesWebSocket() ? 0.0 : NetworkManager::DeliveryLateness(); }
+
 void PBNetworkWrapper::Close() {
     if (UsesWebSocket()) WebSocketManager::Close();
     else NetworkManager::Close();

@@ -70,6 +70,12 @@ public:
     // "Send Fail|" and queues nothing when it cannot be encoded or its
     // payload is over 10238 bytes. Returns whether it was queued.
     static bool SendData(GSProto::CSMessage& msg);
+    // Starts writing what is queued now rather than at the end of the frame
+    // (for a message whose send time is measured).
+    static void Flush();
+    // Inside the receive event: seconds since the message's bytes arrived
+    // (0 where the transport cannot tell).
+    static double ReceiveLateness();
 
     // Whether a message of this command may be queued now (main thread);
     // SendData drops what the gate refuses, silently. No gate:

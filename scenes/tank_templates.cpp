@@ -94,7 +94,7 @@ engine::PrefabPtr BulletTemplate(const engine::PrefabPtr& explosion) {
 
 struct TankParts {
     engine::PrefabPtr bullet, death, muzzle;
-    engine::AudioClipPtr deathClip, shootClip;
+    engine::AudioClipPtr deathClip, shootClip, reliveClip;
 };
 
 engine::PrefabPtr TankTemplate(int colourId, const TankParts& parts) {
@@ -143,6 +143,7 @@ engine::PrefabPtr TankTemplate(int colourId, const TankParts& parts) {
         actor->mDeath = parts.death;
         actor->mBulletShoot = parts.muzzle;
         actor->mDeathClip = parts.deathClip;
+        actor->mReliveClip = parts.reliveClip;
         actor->mShootClip = parts.shootClip;
         actor->mRotationBody = TransformOf(body);
         actor->mGunTransform = TransformOf(gun);
@@ -170,7 +171,8 @@ BattleTemplates MakeBattleTemplates() {
                           .death = t.mTankExplosion,
                           .muzzle = t.mMuzzleFlash,
                           .deathClip = engine::AudioClip::Create("tank_death", 1.5f),
-                          .shootClip = engine::AudioClip::Create("tank_shoot", 0.3f)};
+                          .shootClip = engine::AudioClip::Create("tank_shoot", 0.3f),
+                          .reliveClip = engine::AudioClip::Create("tank_relive", 0.6f)};
     for (int colourId = 1; colourId <= kTankColourCount; ++colourId) t.mTanks.push_back(TankTemplate(colourId, parts));
     return t;
 }

@@ -49,6 +49,11 @@ inline constexpr double kMoveTimeTolerance = 1.0;
 // stalled uplink) counts for this long, so a stall of a few seconds costs
 // nothing and a client cannot save up time for a burst of speed.
 inline constexpr double kMaxMoveTimeCredit = 6.0;
+// Clients show the other tanks up to this far in the past; a move that
+// pushes out of a tank where it stood then is resolved there (see
+// Match::ResolveAsSeen), in this many steps between two ticks.
+inline constexpr double kViewHistorySeconds = 1.0;
+inline constexpr int kViewSubsteps = 4;
 // Flood control: moves per second a client may send, and the burst allowed.
 inline constexpr double kMoveRateLimit = 120.0;
 inline constexpr double kMoveBurst = 240.0;

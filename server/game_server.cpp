@@ -196,6 +196,11 @@ void GameServer::Sweep(Clock::time_point now) {
             Drop(id, "stopped in the middle of a frame");
         }
     }
+    if (mWsListener) {
+        for (const auto& [id, openedAt] : mWsListener->Sessions()) {
+            if (!mLobby.HasJoined(id) && now - openedAt > joinLimit) Drop(id, "no join in time");
+        }
+    }
 }
 
 void GameServer::ScheduleTick() {

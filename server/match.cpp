@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace server {
 
@@ -287,6 +288,57 @@ glm::vec3 Match::Simulate(const Player& player, float speed, float theta, float 
     return PushOut(moved, kTankRadius, mArena.Obstacles(), tanks);
 }
 
+std::optional<glm::vec3> Match::ResolveAsSeen(const Player& player, glm::vec3 from, float speed, float theta,
+                                               float duration, glm::vec3 claimed) const {
+    // The client pushes out of other tanks where it shows them, a little in
+    // the past; the server finds the moment of its recent history at which
+    // the client's result is the push-out, and resolves the move there.
+    const glm::vec3 moved = from + MoveDirection(theta) * (speed * duration);
+    const float reach = 2.0f * kTankRadius + kMoveSpeed * static_cast<float>(kViewHistorySeconds) + kPositionTolerance;
+    const bool nearTank = std::any_of(mPlayers.begin(), mPlayers.end(), [&](const auto& p) {
+        return p.get() != &player && glm::length(p->mPos - moved) <= reach;
+    });
+    if (!nearTank || mHistory.empty()) return std::nullopt;
+    std::optional<glm::vec3> best;
+    float bestOff = kPositionTolerance;
+    std::vector<glm::vec3> tanks;
+    for (size_t i = mHistory.size(); i-- > 0;) {
+        const TankSnapshot& newer = mHistory[i];
+        const TankSnapshot* older = i > 0 ? &mHistory[i - 1] : nullptr;
+        // Between two ticks the client shows a tank part of the way along.
+        for (int k = 0; k < (older ? kViewSubsteps : 1); ++k) {
+            const float f = static_cast<float>(k) / static_cast<float>(kViewSubsteps);
+            tanks.clear();
+            for (const auto& [handle, pos] : newer.mTanks) {
+                if (handle == player.mHandle) continue;
+                glm::vec3 at = pos;
+                if (older) {
+                    for (const auto& [h, p] : older->mTanks) {
+                        if (h == handle) at = pos + (p - pos) * f;
+                    }
+                }
+                tanks.push_back(at);
+            }
+            const glm::vec3 result = PushOut(moved, kTankRadius, mArena.Obstacles(), tanks);
+            const float off = glm::length(result - claimed);
+            if (off <= bestOff) {
+                bestOff = off;
+                best = result;
+            }
+        }
+    }
+    return best;
+}
+
+void Match::RecordHistory() {
+    TankSnapshot snap{mNow, {}};
+    for (const auto& p : mPlayers) {
+        if (p->mAlive) snap.mTanks.emplace_back(p->mHandle, p->mPos);
+    }
+    mHistory.push_back(std::move(snap));
+    while (mHistory.size() > 1 && mNow - mHistory.front().mTime > kViewHistorySeconds) mHistory.pop_front();
+}
+
 void Match::ApplyStep(Player& player, float speed, float theta, float shootTheta, float duration) {
     player.mPos = Simulate(player, speed, theta, duration);
     player.mRotation = -theta;
@@ -353,13 +405,22 @@ void Match::OnMove(Player& player, const GSProto::MoveSave& move) {
 
     player.mClaimedMoveTime = claimed;
     const float appliedSpeed = Near(speed, 0.0f) ? 0.0f : kMoveSpeed;
+    const glm::vec3 from = player.mPos;
     ApplyStep(player, appliedSpeed, move.rotation(), move.shootrotation(), duration);
     bool good = false;
     if (move.has_resultpos()) {
         const glm::vec3 result{move.resultpos().x(), move.resultpos().y(), move.resultpos().z()};
-        const float off = glm::length(result - player.mPos);
+        float off = glm::length(result - player.mPos);
         // Written so that a NaN anywhere fails the check.
         good = off <= kPositionTolerance;
+        if (!good) {
+            if (const std::optional<glm::vec3> seen = ResolveAsSeen(player, from, appliedSpeed, move.rotation(), duration, result)) {
+                player.mPos = *seen;
+                player.mPendingSteps.back().mPos = *seen;
+                off = glm::length(result - player.mPos);
+                good = true;
+            }
+        }
         // The duration is a difference of float time stamps, so it is the
         // client's frame time only to within the stamps' precision, which
         // coarsens as the move clock grows. A result that far off is the
@@ -490,6 +551,7 @@ void Match::Tick(double dt) {
     }
     UpdateBots(dt);
     FlushSteps();
+    RecordHistory();
     UpdateBullets(dt);
     ExpireAway();
     FlushRemovals();

@@ -15,7 +15,9 @@
 #include "server/player.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -99,6 +101,12 @@ public:
 
 private:
     void ApplyStep(Player& player, float speed, float theta, float shootTheta, float duration);
+    // Where a move lands when pushed out of the other tanks as they stood at
+    // some moment of the recent history; the one closest to the client's
+    // result, if within the tolerance.
+    std::optional<glm::vec3> ResolveAsSeen(const Player& player, glm::vec3 from, float speed, float theta, float duration,
+                                           glm::vec3 claimed) const;
+    void RecordHistory();
     void RefillShells(Player& player) const;
     void TryFire(Player& player);
     void SendAck(Player& player, float timeStamp, bool good);
@@ -136,6 +144,12 @@ private:
     std::vector<std::unique_ptr<Player>> mPlayers;
     std::vector<Bullet> mBullets;
     std::vector<int32_t> mRemovals;
+    // Where the tanks stood after each recent tick, oldest first.
+    struct TankSnapshot {
+        double mTime = 0.0;
+        std::vector<std::pair<int32_t, glm::vec3>> mTanks;
+    };
+    std::deque<TankSnapshot> mHistory;
     bool mFinished = false;
 };
 

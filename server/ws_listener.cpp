@@ -43,6 +43,7 @@ public:
     virtual void Close(std::string_view reason) = 0;
 
     SessionId mId = 0;
+    std::chrono::steady_clock::time_point mOpenedAt{};
 
 protected:
     // The listener's side, reached through here: friendship is not inherited.
@@ -269,6 +270,7 @@ void WsListener::Accept() {
 
 void WsListener::Upgraded(const std::shared_ptr<Peer>& peer) {
     peer->mId = mHost.OnWsConnect();
+    peer->mOpenedAt = std::chrono::steady_clock::now();
     mPeers.emplace(peer->mId, peer);
     Log::Debug(kTag, "client {} connected over {}", peer->mId, mTls ? "wss" : "ws");
 }
@@ -290,6 +292,13 @@ bool WsListener::Drop(SessionId session, std::string_view reason) {
     std::string why(reason);
     asio::post(mIo, [peer = it->second, why] { peer->Close(why); });
     return true;
+}
+
+std::vector<std::pair<SessionId, std::chrono::steady_clock::time_point>> WsListener::Sessions() const {
+    std::vector<std::pair<SessionId, std::chrono::steady_clock::time_point>> out;
+    out.reserve(mPeers.size());
+    for (const auto& [id, peer] : mPeers) out.emplace_back(id, peer->mOpenedAt);
+    return out;
 }
 
 void WsListener::Stop() {

@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace boost::asio::ssl {
 class context;
@@ -59,6 +61,8 @@ public:
     bool Drop(SessionId session, std::string_view reason);
     // Stops accepting and closes every session.
     void Stop();
+    // When each open session finished its upgrade.
+    std::vector<std::pair<SessionId, std::chrono::steady_clock::time_point>> Sessions() const;
 
 private:
     void Accept();

@@ -13,6 +13,7 @@ struct PlayLog {
     std::mutex mutex;
     std::deque<PlayedClip> clips;
     std::uint64_t total = 0;
+    AudioOutput* output = nullptr;
 };
 
 PlayLog& State() {
@@ -31,10 +32,21 @@ void AudioSource::PlayOneShot(const AudioClipPtr& clip, float volume) { PlayNonP
 void AudioSource::PlayNonPositional(const AudioClipPtr& clip, float volume) {
     if (!clip) return;
     PlayLog& log = State();
+    AudioOutput* output = nullptr;
+    {
+        std::lock_guard lock(log.mutex);
+        log.clips.push_back(PlayedClip{clip->mName, volume, Time::GameTime()});
+        if (log.clips.size() > kMaxLogged) log.clips.pop_front();
+        ++log.total;
+        output = log.output;
+    }
+    if (output) output->Play(*clip, volume);
+}
+
+void AudioSource::SetOutput(AudioOutput* output) {
+    PlayLog& log = State();
     std::lock_guard lock(log.mutex);
-    log.clips.push_back(PlayedClip{clip->mName, volume, Time::GameTime()});
-    if (log.clips.size() > kMaxLogged) log.clips.pop_front();
-    ++log.total;
+    log.output = output;
 }
 
 std::vector<PlayedClip> AudioSource::PlayedClips() {

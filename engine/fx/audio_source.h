@@ -2,7 +2,8 @@
 
 // Non-positional sound playback. Every play is appended to a log of played
 // clips (clip name, volume, game time), which tests read; the log keeps the
-// most recent kMaxLogged entries and a running total.
+// most recent kMaxLogged entries and a running total. Making it audible is a
+// frontend's job: it installs an AudioOutput, which hears every play.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,14 @@ struct PlayedClip {
     std::string mName;
     float mVolume = 1.0f;
     double mGameTime = 0.0;
+};
+
+// Turns plays into sound. Play is called on the main thread, for each play
+// of a clip, and must return at once.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    virtual void Play(const AudioClip& clip, float volume) = 0;
 };
 
 class AudioSource : public Component {
@@ -41,6 +50,10 @@ public:
     static std::vector<PlayedClip> PlayedClips();
     static std::uint64_t PlayedCount();
     static void ClearPlayed();
+
+    // The output that hears every play from now on; null for none. The
+    // caller keeps it alive until it installs another (or null).
+    static void SetOutput(AudioOutput* output);
 
 private:
     AudioClipPtr mClip;

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <deque>
 #include <string>
 
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -190,7 +190,7 @@ const Axis* FindAxis(std::string_view name) {
 int Input::TouchCount() { return static_cast<int>(State().touches.size()); }
 
 const Touch& Input::GetTouch(int index) {
-    assert(index >= 0 && index < TouchCount());
+    TB_ASSERT(index >= 0 && index < TouchCount(), "touch index out of range");
     return State().touches[static_cast<size_t>(index)];
 }
 

@@ -40,12 +40,13 @@ TEST(ClientOptions, DefaultsWithNoArguments) {
 }
 
 TEST(ClientOptions, EveryOptionIsRead) {
-    Parsed p = Parse({"--server", "127.0.0.1:4567", "--settings", "/tmp/s.json", "--headless", "--fixed-dt",
+    Parsed p = Parse({"--server", "127.0.0.1:4567", "--settings", "/tmp/s.json", "--headless", "--mute", "--fixed-dt",
                       "0.02", "--seconds", "3.5", "--frames", "10", "--trace", "/tmp/t.jsonl", "--trace-every", "5",
                       "--log-file", "/tmp/l.log", "--log-level", "debug", "--screen", "800x600", "--language",
                       "English", "--reachability", "lan"});
     ASSERT_FALSE(p.outcome.exitCode) << p.err;
     const ClientOptions& o = p.options;
+    EXPECT_TRUE(o.mute);
     ASSERT_TRUE(o.server);
     EXPECT_EQ(o.server->host, "127.0.0.1");
     EXPECT_EQ(o.server->port, 4567);
@@ -68,7 +69,8 @@ TEST(ClientOptions, HelpExitsZeroAndListsOptions) {
     Parsed p = Parse({"--help"});
     ASSERT_TRUE(p.outcome.exitCode);
     EXPECT_EQ(*p.outcome.exitCode, 0);
-    for (const char* opt : {"--server", "--router", "--ca-file", "--settings", "--headless", "--fixed-dt", "--seconds", "--frames", "--script",
+    for (const char* opt : {"--server", "--router", "--ca-file", "--settings", "--headless", "--mute", "--version",
+                            "--fixed-dt", "--seconds", "--frames", "--script",
                             "--trace", "--trace-every", "--log-file", "--log-level", "--screen", "--language",
                             "--reachability"}) {
         EXPECT_NE(p.out.find(opt), std::string::npos) << opt;

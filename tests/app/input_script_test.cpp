@@ -23,8 +23,10 @@ TEST(InputScript, ParsesEveryCommand) {
         "at 2 stick left 40 -20\r\n"
         "at 2.5 stick right release\n"
         "at 3 key down space\n"
+        "at 3 mouse move 900 120.5\n"
+        "at 3 mouse up right\n"
         "at +4 quit\n");
-    ASSERT_EQ(s.commands.size(), 8u);
+    ASSERT_EQ(s.commands.size(), 10u);
     const auto& type = std::get<TypeCommand>(s.commands[0].action);
     EXPECT_EQ(type.name, "NickNameInput");
     EXPECT_EQ(type.text, "Big   Tank");
@@ -44,8 +46,14 @@ TEST(InputScript, ParsesEveryCommand) {
     EXPECT_FLOAT_EQ(stick.dy, -20.f);
     EXPECT_TRUE(std::get<StickCommand>(s.commands[5].action).release);
     EXPECT_EQ(std::get<KeyCommand>(s.commands[6].action).key, "space");
-    EXPECT_TRUE(std::holds_alternative<QuitCommand>(s.commands[7].action));
-    EXPECT_DOUBLE_EQ(s.commands[7].time, 4);
+    const auto& point = std::get<MouseCommand>(s.commands[7].action);
+    EXPECT_EQ(point.action, MouseAction::Move);
+    EXPECT_FLOAT_EQ(point.y, 120.5f);
+    const auto& button = std::get<MouseCommand>(s.commands[8].action);
+    EXPECT_EQ(button.action, MouseAction::Up);
+    EXPECT_EQ(button.button, MouseButtonName::Right);
+    EXPECT_TRUE(std::holds_alternative<QuitCommand>(s.commands[9].action));
+    EXPECT_DOUBLE_EQ(s.commands[9].time, 4);
 }
 
 TEST(InputScript, ErrorsNameTheLine) {
@@ -70,6 +78,8 @@ TEST(InputScript, ErrorsNameTheLine) {
         {"at 1 stick left 1\n", "s.txt:1: usage: stick"},
         {"at 1 key press a\n", "s.txt:1: usage: key down|up KEY"},
         {"at 1 quit now\n", "s.txt:1: quit takes no arguments"},
+        {"at 1 mouse down thumb\n", "s.txt:1: usage: mouse down|up left|right|middle"},
+        {"at 1 mouse move 1\n", "s.txt:1: usage: mouse move X Y"},
         {"at 1 type\n", "s.txt:1: usage: type NAME TEXT..."},
     };
     for (const Case& c : cases) {

@@ -1,12 +1,12 @@
 #include "engine/platform/resources.h"
 
 #include "engine/core/log.h"
-#include "platform_temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 using namespace engine;
-using engine::test::WriteFile;
+using testsupport::WriteFile;
 
 namespace {
 
@@ -15,8 +15,8 @@ protected:
     void SetUp() override { Resources::SetRoots({mFirst.Path(), mSecond.Path()}); }
     void TearDown() override { Resources::Reset(); }
 
-    test::TempDir mFirst;
-    test::TempDir mSecond;
+    testsupport::TempDir mFirst;
+    testsupport::TempDir mSecond;
     Log::Capture mLog;
 };
 

@@ -1,7 +1,7 @@
 #include "engine/platform/settings.h"
 
 #include "engine/core/log.h"
-#include "platform_temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,8 +11,8 @@
 #include <vector>
 
 using namespace engine;
-using engine::test::ReadFile;
-using engine::test::WriteFile;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 namespace fs = std::filesystem;
 
 namespace {
@@ -25,7 +25,7 @@ protected:
     // As if the program started again.
     void Reopen() { Settings::SetPath(mFile); }
 
-    test::TempDir mDir;
+    testsupport::TempDir mDir;
     fs::path mFile = mDir.Path() / "settings.json";
     Log::Capture mLog;
 };

@@ -14,6 +14,7 @@
 #include <regex>
 
 #include "process.h"
+#include "tests/support/temp_dir.h"
 
 namespace integration {
 namespace {
@@ -26,11 +27,6 @@ struct Line {
 
 class ClientE2E : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "tb-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mDir = pattern;
-    }
     void TearDown() override {
         if (HasFailure()) {
             std::cerr << "--- client log\n" << ReadFile(Path("client.log")) << "--- server log\n"
@@ -38,11 +34,9 @@ protected:
         }
         mClient.Kill();
         mServer.Kill();
-        std::error_code ec;
-        std::filesystem::remove_all(mDir, ec);
     }
 
-    std::string Path(const std::string& name) const { return (mDir / name).string(); }
+    std::string Path(const std::string& name) const { return (mDir.Path() / name).string(); }
 
     // Starts the server on `port` (0: one the OS picks) and returns the port.
     int StartServer(Process& server, int port, const std::string& out) {
@@ -121,7 +115,7 @@ protected:
         "at 0.2 type NickNameInput Rookie\n"
         "at 0.4 click JoinButton\n";
 
-    std::filesystem::path mDir;
+    testsupport::TempDir mDir{"tb-e2e"};
     Process mServer;
     Process mClient;
 };

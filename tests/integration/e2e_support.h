@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "process.h"
+#include "tests/support/temp_dir.h"
 
 namespace integration {
 
@@ -87,11 +88,6 @@ protected:
         Process process;
     };
 
-    void SetUp() override {
-        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "tb-e2e-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mDir = pattern;
-    }
 
     void TearDown() override {
         if (HasFailure()) {
@@ -101,15 +97,13 @@ protected:
         }
         for (auto& c : mClients) c->process.Kill();
         mServer.Kill();
-        if (!HasFailure() || !std::getenv("TB_E2E_KEEP")) {
-            std::error_code ec;
-            std::filesystem::remove_all(mDir, ec);
-        } else {
-            std::cerr << "kept " << mDir << "\n";
+        if (HasFailure() && std::getenv("TB_E2E_KEEP")) {
+            mDir.Keep();
+            std::cerr << "kept " << mDir.Path() << "\n";
         }
     }
 
-    std::string Path(const std::string& name) const { return (mDir / name).string(); }
+    std::string Path(const std::string& name) const { return (mDir.Path() / name).string(); }
 
     static std::string Tail(const std::string& path, size_t bytes = 6000) {
         const std::string text = ReadFile(path);
@@ -204,7 +198,7 @@ protected:
         "at 0.2 type NickNameInput Rookie\n"
         "at 0.4 click JoinButton\n";
 
-    std::filesystem::path mDir;
+    testsupport::TempDir mDir{"tb-e2e"};
     Process mServer;
     std::vector<std::unique_ptr<Client>> mClients;
 };

@@ -280,5 +280,53 @@ TEST_F(MovementE2E, UnderLatencyMovesAreAcknowledgedAndARemoteTankMovesWithoutJu
     EXPECT_LT(Distance(seen.back().second, track.back().pos), 0.05);
 }
 
+// The desktop controls end to end: Enter joins, W held drives as the left
+// stick held up does (+Z at 4 units a second), Space fires along the aim,
+// and the right mouse button aims at the ground under the pointer (right
+// of the tank on the screen: +X) and fires when let go.
+TEST_F(MovementE2E, KeyboardAndMouseJoinDriveAimAndFire) {
+    const int port = StartServer({"--bots", "0", "--seed", "7"});
+    ASSERT_GT(port, 0);
+    const std::string script =
+        "at 0.2 type NickNameInput Keys\n"
+        "at 0.4 key down Return\n"
+        "at 0.5 key up Return\n"
+        "at 1.0 key down W\n"
+        "at 2.0 key up W\n"
+        "at 2.5 key down Space\n"
+        "at 2.6 key up Space\n"
+        "at 3.0 mouse move 1000 250\n"
+        "at 3.1 mouse down right\n"
+        "at 3.4 mouse up right\n";
+    StartClient("client", port, 4.5, script, 1);
+    WaitClients(40s);
+    StopServer();
+
+    const std::vector<Json> trace = Trace("client");
+    const std::vector<Sample> track = LocalTrack(trace);
+    ASSERT_GT(track.size(), 100u) << "Enter did not join";
+    const auto [slow, fast] = ExpectSteadyDrive(Between(track, 1.04, 2.0), {0, 0, 1}, kDt);
+    std::cout << "W drives at " << slow << " .. " << fast << " units/s\n";
+    const Vec3 stopped = At(track, 2.1).pos;
+    EXPECT_LT(Flat(At(track, 2.4).pos, stopped), 1e-6) << "letting go of W stops the tank";
+
+    // Two shots: along the last aim (none yet: the hull's way, +Z, or 0),
+    // then along the mouse's aim, whose bullet flies towards +X.
+    std::map<int, std::vector<std::pair<double, Vec3>>> bullets;
+    for (const Json& l : trace) {
+        for (const Json& b : l["bullets"]) bullets[b["handle"]].emplace_back(l["time"], ToVec3(b["pos"]));
+    }
+    ASSERT_EQ(bullets.size(), 2u);
+    const auto& mouseShot = std::prev(bullets.end())->second;
+    ASSERT_GE(mouseShot.size(), 2u);
+    EXPECT_GE(mouseShot.front().first, 3.4);
+    const double dx = mouseShot.back().second[0] - mouseShot.front().second[0];
+    const double dz = mouseShot.back().second[2] - mouseShot.front().second[2];
+    EXPECT_GT(dx, 0.0);
+    EXPECT_GT(dx, 3.0 * std::abs(dz)) << "aimed to the right of the tank";
+    EXPECT_GE(bullets.begin()->second.front().first, 2.5);
+    EXPECT_LT(bullets.begin()->second.front().first, 3.0);
+}
+
 }  // namespace
 }  // namespace integration

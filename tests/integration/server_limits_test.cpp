@@ -27,10 +27,10 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 TEST(ServerLimits, OutOfDescriptorsTheServerBacksOffAndLogsOnceASecond) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // The sanitizers' runtime needs descriptors of its own: out of them, its
-    // checks fail inside the server's logging, not the server.
-    GTEST_SKIP() << "not meaningful under a sanitizer";
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer runtime needs descriptors of its own (its memory checks
+    // open a pipe), so a server out of them fails inside the runtime first.
+    GTEST_SKIP() << "not observable under the sanitizers";
 #endif
     const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("tb-limits-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

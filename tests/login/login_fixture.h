@@ -17,6 +17,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/scene_manager.h"
 #include "engine/input/input.h"
@@ -43,9 +44,12 @@ protected:
         engine::Settings::SetPath(mDir / "settings.json");
         engine::Screen::SetSize(1136, 640);
         engine::Input::InstallFrameHook();
+        // The heartbeat's delay on the test's clock.
+        LoginManager::sPingClock = [] { return engine::Time::RealtimeSinceStartup(); };
     }
 
     void TearDown() override {
+        LoginManager::sPingClock = nullptr;
         ResetAll();
         std::error_code ec;
         std::filesystem::remove_all(mDir, ec);

@@ -345,6 +345,30 @@ TEST_F(LoginManagerTest, ReconnectInAMatchJoinsAgainBeforeAnyMove) {
     EXPECT_TRUE(net::PBNetworkWrapper::SendData(move));
 }
 
+// A repeated join that the server never answers is a lost link, not a
+// refused join: the battle stays, no tip, and the next connect joins again.
+TEST_F(LoginManagerTest, AnUnansweredRepeatedJoinKeepsReconnecting) {
+    JoinBattle();
+    Manager()->OnClosed();
+    Manager()->OnConnectResult(true);
+    Step();
+    ASSERT_EQ(Manager()->LoginState(), enLoginState_SendingFastJoin);
+    TakeSent();
+    engine::Log::Capture log;
+    StepSeconds(LoginManager::kJoinTimeoutSeconds + 0.5);
+    EXPECT_EQ(log.Count("no join reply"), 1u);
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_SendingFastJoin);
+    EXPECT_FALSE(ObjectActive("Tips"));
+    EXPECT_TRUE(Manager()->IsHoldingBattle());
+    EXPECT_EQ(engine::SceneManager::LoadedSceneNames(), (std::vector<std::string>{"UIBattle", "SceneTemplate"}));
+
+    Manager()->OnConnectResult(true);
+    Step();
+    const auto sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].icmd(), GSProto::CMD_FAST_JOINGAME);
+}
+
 // The ping that the reconnect threw away is no missed echo; failed tries
 // change nothing, and after a match (the login screen, state 10) nothing
 // is joined again.

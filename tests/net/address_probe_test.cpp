@@ -17,6 +17,8 @@ using nettest::PumpUntil;
 
 namespace {
 
+constexpr std::chrono::milliseconds kShortLimit{300};
+
 class Probe : public nettest::NetFixture {
 protected:
     void SetUp() override {
@@ -100,14 +102,15 @@ TEST_F(Probe, NamesAreResolvedOffTheCallersThread) {
         &reportedOn, [&](const std::vector<IPAddress>&) { reportedOn = std::this_thread::get_id(); });
     std::vector<std::string> names;
     for (int i = 0; i < 300; ++i) names.push_back("no-such-host-" + std::to_string(i) + ".invalid");
-    NetworkManager::SelectFastAddress(names, 1000);
-    ASSERT_TRUE(WaitReport(NetworkManager::kSelectTimeoutMs + 3000));
+    NetworkManager::SelectFastAddress(names, 1000, kShortLimit);
+    ASSERT_TRUE(WaitReport());
     EXPECT_TRUE(reports[0].empty());
     EXPECT_NE(reportedOn.load(), std::this_thread::get_id());
 }
 
 // A listener whose accept backlog is full drops new connection requests, so
-// a connect to it hangs until the probe's time limit.
+// a connect to it hangs until the probe's time limit (a short one here: the
+// limit is the probe's own timer, whatever its length).
 TEST_F(Probe, SilentCandidatesTimeOut) {
     LoopbackServer server(0);
     std::vector<nettest::Peer> fillers;
@@ -122,13 +125,13 @@ TEST_F(Probe, SilentCandidatesTimeOut) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto start = std::chrono::steady_clock::now();
-    NetworkManager::SelectFastAddress({"127.0.0.1"}, server.Port());
-    ASSERT_TRUE(WaitReport(NetworkManager::kSelectTimeoutMs + 3000));
+    NetworkManager::SelectFastAddress({"127.0.0.1"}, server.Port(), kShortLimit);
+    ASSERT_TRUE(WaitReport());
     const auto took = std::chrono::steady_clock::now() - start;
-    if (took < std::chrono::milliseconds(NetworkManager::kSelectTimeoutMs - 100)) {
+    if (!reports[0].empty()) {
         GTEST_SKIP() << "this kernel accepted the connect; no silent candidate to test with";
     }
-    EXPECT_TRUE(reports[0].empty());
+    EXPECT_GE(took, kShortLimit);
 }
 
 }  // namespace

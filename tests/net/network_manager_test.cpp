@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include <thread>
+
 #include <algorithm>
 #include <atomic>
 #include <boost/asio/post.hpp>
@@ -74,6 +78,22 @@ TEST_F(Transport, MovesBytesBothWays) {
     ASSERT_TRUE(Pump([&] { return received.size() >= down.size(); }));
     EXPECT_EQ(received, down);
     EXPECT_EQ(closed.load(), 0);
+}
+
+TEST_F(Transport, BytesHandedOnLateSayHowLongAgoTheyArrived) {
+    LoopbackServer server;
+    Peer peer = ConnectTo(server);
+    double lateness = -1.0;
+    NetworkManager::mReceiveEvent.Add(&lateness, [&](const uint8_t*, int, int) { lateness = NetworkManager::DeliveryLateness(); });
+    const auto sentAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(peer.Send(Pattern(10, 3)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the frame that reads them comes late
+    ASSERT_TRUE(Pump([&] { return lateness >= 0.0; }));
+    const double sinceSent = std::chrono::duration<double>(std::chrono::steady_clock::now() - sentAt).count();
+    EXPECT_GT(lateness, 0.1);
+    EXPECT_LE(lateness, sinceSent);
+    EXPECT_EQ(NetworkManager::DeliveryLateness(), 0.0);  // only inside the receive event
+    NetworkManager::mReceiveEvent.Remove(&lateness);
 }
 
 TEST_F(Transport, ConnectByNameAndAddressList) {

@@ -125,6 +125,39 @@ TEST(Match, PushOutAgainstTheArenaMatchesTheClient) {
     EXPECT_NEAR(a.mPos.z, 9.0f - kTankRadius, 1e-5);
 }
 
+TEST(Match, PushOutOfATankIsResolvedWhereTheClientSawIt) {
+    World w;
+    Player& a = w.JoinAs(kA, "alice");
+    Player& b = w.JoinAs(kB, "bob");
+    b.mPos = {0.0f, 0.0f, 0.0f};
+    w.Tick(0.2);
+    b.mPos = {0.0f, 0.0f, -3.0f};  // gone on; alice's client still shows it where it was
+    w.Tick(0.2);
+    w.out.Clear();
+    struct Case {
+        const char* name;
+        glm::vec3 start, claimed;
+        bool good;
+    };
+    const float step = kMoveSpeed * 0.05f;
+    const Case cases[] = {
+        // Driving into where bob stood: pushed out to touching distance.
+        {"bob where he was", {-1.6f, 0, 0}, {-2.0f * kTankRadius, 0, 0}, true},
+        {"a tank that never stood there", {-1.6f, 0, 5.0f}, {-2.0f * kTankRadius, 0, 5.0f}, false},
+        {"a result no tank explains", {-1.6f, 0, 0}, {-1.6f + step, 0, 0.1f}, false},
+    };
+    float ts = 0.0f;
+    for (const Case& c : cases) {
+        a.mPos = c.start;
+        ts += 0.05f;
+        w.Send(kA, test::Move(ts, c.claimed, kMoveSpeed, 0.0f));
+        EXPECT_EQ(w.Last(kA, GSProto::CMD_MOVE).scmove().backgood(), c.good) << c.name;
+        if (c.good) {
+            EXPECT_NEAR(glm::length(a.mPos - c.claimed), 0.0f, 1e-4f) << c.name;
+        }
+    }
+}
+
 TEST(Match, MoveTimeIsCheckedAgainstTheTimeTheConnectionHasBeenUp) {
     World w;
     w.JoinAs(kA, "alice");

@@ -1,6 +1,7 @@
 #pragma once
 
-// A fresh folder under the test temp dir, removed with everything in it.
+// A fresh folder under the test temp dir, removed with everything in it
+// unless Keep() was called (to look at what a failed test left).
 
 #include <gtest/gtest.h>
 
@@ -10,16 +11,17 @@
 #include <sstream>
 #include <string>
 
-namespace engine::test {
+namespace testsupport {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::path(testing::TempDir()) / "tb-platform-XXXXXX").string();
+    explicit TempDir(const std::string& prefix = "tb-test") {
+        std::string pattern = (std::filesystem::path(testing::TempDir()) / (prefix + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
         mPath = pattern;
     }
     ~TempDir() {
+        if (mKeep) return;
         std::error_code ec;
         std::filesystem::permissions(mPath, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
@@ -29,9 +31,11 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& Path() const { return mPath; }
+    void Keep() { mKeep = true; }
 
 private:
     std::filesystem::path mPath;
+    bool mKeep = false;
 };
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
@@ -47,4 +51,4 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     return s.str();
 }
 
-}  // namespace engine::test
+}  // namespace testsupport
