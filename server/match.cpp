@@ -423,11 +423,14 @@ void Match::OnMove(Player& player, const GSProto::MoveSave& move) {
         }
         // The duration is a difference of float time stamps, so it is the
         // client's frame time only to within the stamps' precision, which
-        // coarsens as the move clock grows. A result that far off is the
-        // client's own: take it, or the rounding adds up over a long game.
-        if (off <= ClockSlack(ts, appliedSpeed)) {
-            player.mPos = result;
-            player.mPendingSteps.back().mPos = result;
+        // coarsens as the move clock grows. An accepted result draws the
+        // server's position toward it by that much, or the rounding adds up
+        // over a long game (also on top of a small difference of another kind).
+        if (good && off > 0.0f) {
+            const float pull = std::min(off, ClockSlack(ts, appliedSpeed));
+            player.mPos += (result - player.mPos) * (pull / off);
+            if (pull == off) player.mPos = result;
+            player.mPendingSteps.back().mPos = player.mPos;
         }
         if (!good) Log::Debug(kTag, "match {}: move {} of tank {} corrected, {} off", mId, ts, player.mHandle, off);
     }

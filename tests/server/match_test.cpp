@@ -198,12 +198,16 @@ TEST(Match, AnHourOfMoveClockDoesNotDriftFromTheClient) {
     World w;
     Player& a = w.JoinAs(kA, "alice");
     a.mPos = {-15.0f, 0.0f, 0.0f};
+    // A small difference the client never hears of (well inside the
+    // tolerance) must not stop the server from following the client.
+    const glm::vec3 unheard{0.0f, 0.0f, 0.01f};
     float ts = 3500.0f;
     a.mLastTimeStamp = ts;
     w.Tick(kMoveTimeTolerance);
     w.out.Clear();
     const float dt = 1.0f / 60.0f;
     glm::vec3 client = a.mPos;
+    a.mPos += unheard;
     int corrected = 0;
     for (int i = 0; i < 420; ++i) {  // 7 s straight along +x
         ts += dt;
