@@ -1,3 +1,5 @@
+#include "battle/battle_hud.h"
+
 #include "battle/i_battle_hud.h"
 
 namespace battle {

@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 #include <string>
 
+#include "battle/battle_hud.h"  // the registry, which users of the interface need too
 #include "battle/rank_item.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
@@ -47,22 +48,6 @@ public:
     // Whether the match this HUD shows is over (its result is open). Login
     // asks it to tell a lost match from a lost link.
     virtual bool MatchOver() const { return false; }
-};
-
-// Where the current HUD is registered.
-class BattleHud {
-public:
-    // The registered HUD, or null when none is registered or its component
-    // has been destroyed.
-    static IBattleHud* Current();
-
-    // `owner` is the HUD's own component; the registration ends by itself
-    // when it is destroyed. A later registration replaces an earlier one.
-    static void Register(const engine::Ref<engine::Component>& owner, IBattleHud* hud);
-    // Ends the registration if `hud` is the one registered.
-    static void Unregister(const IBattleHud* hud);
-    // Drops any registration. For test fixtures.
-    static void Reset();
 };
 
 }  // namespace battle

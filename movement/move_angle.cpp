@@ -10,6 +10,4 @@ float MoveAngle(engine::Vector2 dir) {
     return dir.y < 0.0f ? -unsignedAngle : unsignedAngle;
 }
 
-engine::Vector3 MoveDirection(float theta) { return {std::cos(theta), 0.0f, std::sin(theta)}; }
-
 }  // namespace movement

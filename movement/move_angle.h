@@ -7,10 +7,11 @@
 // -theta, which points the tank's forward along the same direction.
 
 #include "engine/math/vector.h"
+#include "rules/move_rule.h"
 
 namespace movement {
 
 float MoveAngle(engine::Vector2 dir);
-engine::Vector3 MoveDirection(float theta);
+using rules::MoveDirection;
 
 }  // namespace movement

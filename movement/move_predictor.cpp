@@ -89,8 +89,7 @@ void MovePredictor::LocalStep(float dt, IMoveBody& body) {
 
 void MovePredictor::PerformMove(const ClientMoveSave& data, IMoveBody& body) {
     const GSProto::MoveSave& save = data.saveData;
-    const engine::Vector3 d = MoveDirection(save.rotation());
-    body.SetPosition(body.Position() + d * (save.speed() * data.deltaTime));
+    body.SetPosition(rules::MoveStep(body.Position(), save.speed(), save.rotation(), data.deltaTime));
     body.PushOut();
     body.SetRotaion(-save.rotation());
     body.SetGunRotaion(-save.shootrotation());

@@ -72,9 +72,11 @@ Ref<hud::UIEvaluate> AddEvaluateForm(const Ref<GameObject>& parent) {
     form->mOK = ui::AddButton(go, "EvaluateOK", {-120, -150, 0}, 200, 70,
                               framework::Caption(VkGame::KEY_EVALUATE_OK), kDepth + 1,
                               [raw] { raw->OnSumbitEvent(); });
-    ui::AddButton(go, "EvaluateCancel", {120, -150, 0}, 200, 70,
-                  framework::Caption(VkGame::KEY_EVALUATE_CANCEL), kDepth + 1,
-                  [raw] { raw->OnCancel(); });
+    ui::AddShortcut(form->mOK, engine::KeyCode::Return);
+    ui::AddShortcut(ui::AddButton(go, "EvaluateCancel", {120, -150, 0}, 200, 70,
+                                  framework::Caption(VkGame::KEY_EVALUATE_CANCEL), kDepth + 1,
+                                  [raw] { raw->OnCancel(); }),
+                    engine::KeyCode::Escape);
     // As opening leaves it: no star, no comment, no submit.
     comment->SetActive(false);
     form->mOK->SetActive(false);

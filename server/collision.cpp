@@ -26,8 +26,6 @@ glm::vec3 ToWorld(const Shape& box, const glm::vec3& l) {
 
 }  // namespace
 
-glm::vec3 MoveDirection(float theta) { return {std::cos(theta), 0.0f, std::sin(theta)}; }
-
 glm::vec3 HeadingDirection(float heading) { return {std::cos(heading), 0.0f, -std::sin(heading)}; }
 
 glm::vec3 ClosestPointOnBox(const Shape& box, const glm::vec3& to) {

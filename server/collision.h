@@ -6,6 +6,8 @@
 
 #include <glm/vec3.hpp>
 
+#include "rules/move_rule.h"
+
 #include <span>
 
 namespace server {
@@ -22,7 +24,7 @@ struct Shape {
 };
 
 // Direction of a client move angle theta: (cos theta, 0, sin theta).
-glm::vec3 MoveDirection(float theta);
+using rules::MoveDirection;
 // Forward direction of a heading: (cos a, 0, -sin a).
 glm::vec3 HeadingDirection(float heading);
 

@@ -80,6 +80,16 @@ TEST_F(UIWidgetsTest, KeyShortcutPressesOnlyTheTopmostButtonOncePerPress) {
     Step();
     EXPECT_EQ(joins, 1);
 
+    // Covered by a panel without a shortcut of its own for the key (a form
+    // open over the screen): the press reaches nothing.
+    Ref<GameObject> form = Widget("Form", 0, 0, 500, 400, 200);
+    Input::InjectKey(KeyCode::Return, false);
+    Step();
+    Input::InjectKey(KeyCode::Return, true);
+    Step();
+    EXPECT_EQ(joins, 1);
+    form->SetActive(false);
+
     // A disabled button takes no shortcut.
     join->GetComponent<UIButton>()->SetIsEnabled(false);
     Input::InjectKey(KeyCode::Return, false);
