@@ -1,6 +1,7 @@
 #include "engine/ui/tween_alpha.h"
 
 #include "engine/core/game_object.h"
+#include "engine/ui/tween_begin.h"
 #include "engine/ui/ui_widget.h"
 
 namespace engine {
@@ -17,15 +18,7 @@ void TweenAlpha::OnUpdate(float factor) {
 }
 
 Ref<TweenAlpha> TweenAlpha::Begin(GameObject& go, float duration, float alpha) {
-    Ref<TweenAlpha> t = go.GetComponent<TweenAlpha>();
-    if (!t) t = go.AddComponent<TweenAlpha>();
-    t->SetFrom(t->Value());
-    t->SetTo(alpha);
-    t->SetDuration(duration);
-    t->SetStyle(Style::Once);
-    t->PlayForward();
-    t->ResetToBeginning();
-    return t;
+    return BeginTween<TweenAlpha>(go, duration, alpha);
 }
 
 }  // namespace engine

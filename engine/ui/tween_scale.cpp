@@ -1,6 +1,7 @@
 #include "engine/ui/tween_scale.h"
 
 #include "engine/core/game_object.h"
+#include "engine/ui/tween_begin.h"
 #include "engine/core/transform.h"
 
 namespace engine {
@@ -12,15 +13,7 @@ glm::vec3 TweenScale::Value() const { return GetTransform().LocalScale(); }
 void TweenScale::OnUpdate(float factor) { GetTransform().SetLocalScale(mFrom + (mTo - mFrom) * factor); }
 
 Ref<TweenScale> TweenScale::Begin(GameObject& go, float duration, const glm::vec3& scale) {
-    Ref<TweenScale> t = go.GetComponent<TweenScale>();
-    if (!t) t = go.AddComponent<TweenScale>();
-    t->SetFrom(t->Value());
-    t->SetTo(scale);
-    t->SetDuration(duration);
-    t->SetStyle(Style::Once);
-    t->PlayForward();
-    t->ResetToBeginning();
-    return t;
+    return BeginTween<TweenScale>(go, duration, scale);
 }
 
 }  // namespace engine
