@@ -5,18 +5,15 @@
 
 #include <string>
 
-#include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/ui/ui_label.h"
+#include "hud/ui_countdown.h"
 
 namespace hud {
 
-class UIReLive : public engine::Behaviour {
+class UIReLive : public UICountdown {
 public:
-    static constexpr const char* kTimerName = "UpdateTime";
-
     engine::Ref<engine::UILabel> mReLiveLabel;
-    int mFixTime = 0;
 
     // Shows the panel and counts down from iReLiveTime (a negative value
     // counts as 0); the first tick comes at once.
@@ -30,9 +27,7 @@ public:
 protected:
     void OnDestroy() override;
 
-private:
-    void UpdateTime();
-    void ShowText();
+    void ShowText() override;
 };
 
 }  // namespace hud

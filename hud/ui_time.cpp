@@ -15,22 +15,7 @@ std::string UITime::GetTime(int /*iTime*/) const { return ClockText(mFixTime); }
 
 void UITime::StartTime(int iTime) {
     GetGameObject().SetActive(true);
-    mFixTime = iTime;
-    ShowText();
-    // A clock restarted while it still runs would otherwise tick twice a second.
-    CancelInvoke(kTimerName);
-    InvokeRepeating(kTimerName, 0.0f, 1.0f, [this] { UpdateTime(); });
-}
-
-void UITime::UpdateTime() {
-    if (mFixTime <= 0) {
-        CancelInvoke(kTimerName);
-        ShowText();
-        return;
-    }
-    --mFixTime;
-    ShowText();
-    if (mFixTime <= 0) CancelInvoke(kTimerName);
+    StartCountdown(iTime);
 }
 
 void UITime::ShowText() {
@@ -38,7 +23,7 @@ void UITime::ShowText() {
 }
 
 void UITime::OnDestroy() {
-    CancelInvoke(kTimerName);
+    UICountdown::OnDestroy();
     mTime.Reset();
 }
 

@@ -1,22 +1,19 @@
 #pragma once
 
 // The match clock: remaining match time in minutes and seconds, counted
-// down once a second by its own repeating timer.
+// down once a second (UICountdown).
 
 #include <string>
 
-#include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/ui/ui_label.h"
+#include "hud/ui_countdown.h"
 
 namespace hud {
 
-class UITime : public engine::Behaviour {
+class UITime : public UICountdown {
 public:
-    static constexpr const char* kTimerName = "UpdateTime";
-
     engine::Ref<engine::UILabel> mTime;
-    int mFixTime = 0;
 
     // Shows the clock and counts down from iTime; the first tick comes at
     // once, then one a second until 0.
@@ -30,9 +27,7 @@ public:
 protected:
     void OnDestroy() override;
 
-private:
-    void UpdateTime();
-    void ShowText();
+    void ShowText() override;
 };
 
 }  // namespace hud
