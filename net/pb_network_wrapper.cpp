@@ -290,8 +290,24 @@ bool PBNetworkWrapper::SendData(GSProto::CSMessage& msg) {
 }
 
 void PBNetworkWrapper::OnNetworkRcv(const uint8_t* buffer, int iBeginAddress, int iLen) {
-    S().cacheQueue.PushData(buffer, iBeginAddress, iLen);
-    while (ProcessParsePkg()) {
+    CircleQueue& q = S().cacheQueue;
+    // A WebSocket message may be as large as the whole queue while part of a
+    // frame is still held: it goes in as it fits, parsed in between, so no
+    // byte of the stream is lost.
+    while (iLen > 0) {
+        const int n = std::min(iLen, q.GetFreeSize() - 1);
+        if (n <= 0 || !q.PushData(buffer, iBeginAddress, n)) {
+            // Cannot happen while a frame is smaller than the queue; if it
+            // did, the stream would be out of step.
+            engine::Log::Error(kTag, "Push Fail|{}", iLen);
+            ClearCache();
+            if (!NetworkManager::Abort("receive queue full")) OnClosed();
+            return;
+        }
+        iBeginAddress += n;
+        iLen -= n;
+        while (ProcessParsePkg()) {
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "net/pb_network_wrapper.h"
+#include "net/websocket.h"
 
 #include <google/protobuf/stubs/logging.h>
 #include <gtest/gtest.h>
@@ -359,6 +360,22 @@ TEST_F(Codec, NewConnectionEmptiesTheReassemblyQueue) {
     EXPECT_EQ(PBNetworkWrapper::CacheQueue().GetDataSize(), 0);
     Feed(f, 0, f.size());
     EXPECT_EQ(handles, std::vector<int>{8});
+}
+
+// A WebSocket message can be as large as the reassembly queue while the
+// queue still holds the start of a frame.
+TEST_F(Codec, LargestWebSocketMessageAfterAPartialFrameLosesNothing) {
+    const int count = 70000;
+    const auto s = Stream(count);
+    const size_t big = net::WebSocket::kMaxMessageSize;
+    ASSERT_GT(s.size(), big + 3);
+    PBNetworkWrapper::OnWebSocketRcvMsg({s.begin(), s.begin() + 3});
+    PBNetworkWrapper::OnWebSocketRcvMsg({s.begin() + 3, s.begin() + 3 + static_cast<ptrdiff_t>(big)});
+    PBNetworkWrapper::OnWebSocketRcvMsg({s.begin() + 3 + static_cast<ptrdiff_t>(big), s.end()});
+    std::vector<int> want(count);
+    for (int i = 0; i < count; ++i) want[static_cast<size_t>(i)] = 1000 + i;
+    EXPECT_EQ(handles, want);
+    EXPECT_EQ(PBNetworkWrapper::CacheQueue().GetDataSize(), 0);
 }
 
 TEST_F(Codec, WebSocketEntryPoints) {
