@@ -4,28 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
-#include <string>
-#include <vector>
 
 #include "app/client_options.h"
+#include "fuzz/fuzz_args.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<std::string> args{"tankbattle"};
-    std::string current;
-    for (size_t i = 0; i < size && args.size() < 64; ++i) {
-        if (data[i] == 0) {
-            args.push_back(current);
-            current.clear();
-        } else {
-            current.push_back(static_cast<char>(data[i]));
-        }
-    }
-    if (!current.empty()) args.push_back(current);
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    argv.push_back(nullptr);
+    const fuzzsupport::FuzzArgs args("tankbattle", data, size);
     app::ClientOptions options;
     std::ostringstream out, err;
-    (void)app::ParseClientOptions(static_cast<int>(args.size()), argv.data(), options, out, err);
+    (void)app::ParseClientOptions(args.Argc(), args.Argv(), options, out, err);
     return 0;
 }
