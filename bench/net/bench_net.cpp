@@ -302,12 +302,14 @@ void BM_LoopbackTransportVsPlainAsio(benchmark::State& state) {
             const auto t0 = Clock::now();
             std::thread writer([&] { WriteAll(peer, kTotal); });
             // A frame loop pumps once a frame, it does not spin: when a
-            // pump finds nothing the others get the processor, as the
-            // reference's blocking read gives it up.
+            // pump finds nothing it sleeps a little, as the reference's
+            // blocking read gives the processor up. A yield instead would
+            // hand a whole time slice to any other busy process on the
+            // core, which the blocking read never pays.
             while (got < kTotal) {
                 const size_t before = got;
                 NetworkManager::RunNetwork();
-                if (got == before) std::this_thread::yield();
+                if (got == before) std::this_thread::sleep_for(std::chrono::microseconds(20));
             }
             transportS += Seconds(Clock::now() - t0);
             writer.join();
