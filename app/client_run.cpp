@@ -34,9 +34,9 @@
 #include "net/pb_network_wrapper.h"
 #include "net/websocket_client.h"
 #include "net/websocket_manager.h"
+#include "scenes/battle_templates.h"
 #include "scenes/client_scenes.h"
 #include "scenes/evaluate_form.h"
-#include "scenes/tank_templates.h"
 
 namespace app {
 

@@ -4,7 +4,7 @@
 
 #include "framework/vk_object_pool_manager.h"
 #include "battle/i_battle_hud.h"
-#include "battle/i_tank_movement.h"
+#include "world/i_tank_movement.h"
 #include "battle/rank_item.h"
 #include "battle/record_check.h"
 #include "engine/core/game_object.h"
@@ -79,7 +79,7 @@ int TankActor::ColorId() const {
     return mOtherPlayer ? mOtherPlayer->colorid() : 0;
 }
 
-engine::Ref<ITankMovement> TankActor::Movement() const { return GetComponent<ITankMovement>(); }
+engine::Ref<world::ITankMovement> TankActor::Movement() const { return GetComponent<world::ITankMovement>(); }
 
 void TankActor::SetRank() {
     auto item = std::make_shared<RankItem>();

@@ -26,9 +26,11 @@
 #include "gsproto.pb.h"
 #include "rules/game_rules.h"
 
-namespace battle {
-
+namespace world {
 class ITankMovement;
+}
+
+namespace battle {
 
 // The camera that draws the battle now, while there is a local tank: the
 // tank's own camera while it is shown, else the death camera; name tags
@@ -109,7 +111,7 @@ public:
     int DeathCount() const;
     const std::string& NickName() const;
     int ColorId() const;
-    engine::Ref<ITankMovement> Movement() const;
+    engine::Ref<world::ITankMovement> Movement() const;
 
 protected:
     void Awake() override;

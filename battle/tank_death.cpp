@@ -3,7 +3,7 @@
 
 #include "framework/deferred_runner.h"
 #include "battle/i_battle_hud.h"
-#include "battle/i_tank_movement.h"
+#include "world/i_tank_movement.h"
 #include "battle/record_check.h"
 #include "battle/tank_actor.h"
 #include "engine/core/game_object.h"
@@ -29,7 +29,7 @@ void TankActor::Death(int iTime, int /*iHandle*/) {
         }
     }
     // A shot not sent by now would go out with the first move after revive.
-    if (engine::Ref<ITankMovement> mv = Movement()) mv->DropShot();
+    if (engine::Ref<world::ITankMovement> mv = Movement()) mv->DropShot();
     GetGameObject().SetActive(false);
     if (mHeadName) mHeadName->SetActive(false);
 
@@ -62,7 +62,7 @@ void TankActor::ReLive(const MessagePtr& msg) {
     GetGameObject().SetActive(true);
     Place(p.pos(), p.rotation(), p.shootrotation());
     engine::AudioSource::PlayNonPositional(mReliveClip, 1.0f);
-    if (engine::Ref<ITankMovement> mv = Movement()) {
+    if (engine::Ref<world::ITankMovement> mv = Movement()) {
         mv->onSelfDeath();
         mv->PlayBornEffect();
     }

@@ -10,7 +10,7 @@
 
 #include "battle/bullet_move.h"
 #include "battle/i_battle_hud.h"
-#include "battle/i_tank_movement.h"
+#include "world/i_tank_movement.h"
 #include "battle/rank_item.h"
 #include "battle/record_check.h"
 #include "battle/tank_actor.h"
@@ -88,7 +88,7 @@ void TankActor::Dispatch(const MessagePtr& owner) {
                 RefuseRecord("CMD_MOVE_SC");
                 return;
             }
-            if (engine::Ref<ITankMovement> mv = Movement()) {
+            if (engine::Ref<world::ITankMovement> mv = Movement()) {
                 mv->SetServerMove(Share(owner, owner->mutable_scmove()));
             }
             return;
@@ -185,7 +185,7 @@ void TankActor::OnReplicateMove(const MessagePtr& msg) {
         }
         engine::Ref<TankActor> tank = TankActorManager::GetPlayer(item->entityhandle());
         if (!tank || tank->mLocalPlayer) continue;
-        if (engine::Ref<ITankMovement> mv = tank->Movement()) mv->AddSimulateMove(Share(msg, item));
+        if (engine::Ref<world::ITankMovement> mv = tank->Movement()) mv->AddSimulateMove(Share(msg, item));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "hud/compare_rank_item_by_kill.h"
 #include "hud/ui_name.h"
 #include "net/pb_network_wrapper.h"
+#include "world/stick_events.h"
 
 namespace hud {
 namespace {
@@ -178,7 +179,7 @@ void UIBattle::ShowBullet(bool show) {
 bool UIBattle::GetCustomCharacterController() {
     if (!mCustomCharacterController) {
         if (engine::Ref<battle::TankActor> local = battle::TankActorManager::GetLocalPlayer()) {
-            mCustomCharacterController = local->GetComponent<movement::CustomCharacterController>();
+            mCustomCharacterController = local->GetComponent<world::ITankMovement>();
         }
     }
     return static_cast<bool>(mCustomCharacterController);
@@ -186,7 +187,7 @@ bool UIBattle::GetCustomCharacterController() {
 
 void UIBattle::AttachSticks(bool attach) {
     // Remove, then add: attached exactly once however often this runs.
-    if (engine::Ref<movement::Joystick> left = mLeftJoystick.As<movement::Joystick>()) {
+    if (engine::Ref<world::StickEvents> left = mLeftJoystick.As<world::StickEvents>()) {
         left->onJoystickMove.Remove(this, &UIBattle::HandleLeftJoystickMove);
         left->onJoystickEnd.Remove(this, &UIBattle::HandleLeftJoystickEnd);
         if (attach) {
@@ -194,7 +195,7 @@ void UIBattle::AttachSticks(bool attach) {
             left->onJoystickEnd.Add(this, &UIBattle::HandleLeftJoystickEnd);
         }
     }
-    if (engine::Ref<movement::Joystick> right = mRightJoystick.As<movement::Joystick>()) {
+    if (engine::Ref<world::StickEvents> right = mRightJoystick.As<world::StickEvents>()) {
         right->onJoystickMove.Remove(this, &UIBattle::HandleRightJoystickMove);
         right->onJoystickEnd.Remove(this, &UIBattle::HandleRightJoystickEnd);
         if (attach) {

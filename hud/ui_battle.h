@@ -34,8 +34,7 @@
 #include "hud/ui_result.h"
 #include "hud/ui_time.h"
 #include "hud/ui_wifi.h"
-#include "movement/custom_character_controller.h"
-#include "movement/joystick.h"
+#include "world/i_tank_movement.h"
 
 namespace hud {
 
@@ -56,15 +55,15 @@ public:
     engine::Ref<engine::GameObject> mRoot;
     // The re-login panel's object; showing it is all the HUD does with it.
     engine::Ref<engine::GameObject> mReLogin;
-    // The touch sticks (optional): a movement::Joystick each to drive and
-    // aim; any other component is only shown and hidden.
+    // The touch sticks (optional): each reports through world::StickEvents
+    // to drive and aim; any other component is only shown and hidden.
     engine::Ref<engine::Component> mLeftJoystick;
     engine::Ref<engine::Component> mRightJoystick;
     engine::Ref<UIWifi> mPingText;  // optional
     engine::Ref<UIKillFeed> mKillFeed;  // optional
 
     // The local tank's movement controller, found lazily and kept.
-    engine::Ref<movement::CustomCharacterController> mCustomCharacterController;
+    engine::Ref<world::ITankMovement> mCustomCharacterController;
     bool mGameOver = false;
     std::unordered_map<int, battle::RankItemPtr> mRankItemDic;
 

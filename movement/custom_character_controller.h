@@ -14,17 +14,17 @@
 #include <memory>
 #include <vector>
 
-#include "battle/i_tank_movement.h"
 #include "battle/tank_actor.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/physics/collider.h"
 #include "movement/move_predictor.h"
 #include "movement/remote_replay.h"
+#include "world/i_tank_movement.h"
 
 namespace movement {
 
-class CustomCharacterController : public battle::ITankMovement, private IMoveBody {
+class CustomCharacterController : public world::ITankMovement, private IMoveBody {
 public:
     static constexpr float kBornEffectSeconds = 2.0f;
 
@@ -36,20 +36,18 @@ public:
     // The tank's collision radius: the first capsule collider on it or its children.
     float mRadius = 0.0f;
 
-    // Input (from the HUD's sticks).
-    void SetTankMove(engine::Vector2 nor) { mPredictor.SetTankMove(nor); }
-    void SetTankMoveEnd() { mPredictor.SetTankMoveEnd(); }
-    void SetTankAttackMove(engine::Vector2 nor) { mPredictor.SetTankAttackMove(nor); }
-    // Fires with the next move when a shell is left.
-    void SetTankAttackEnd();
-
-    // battle::ITankMovement
+    // world::ITankMovement
     void SetServerMove(std::shared_ptr<GSProto::CMD_MOVE_SC> serverMove) override;
     void AddSimulateMove(std::shared_ptr<GSProto::ReplicateMoveItem> simMove) override;
     void onSelfDeath() override;
     void DropShot() override;
     void PlayBornEffect() override;
     void Hidden() override;
+    void SetTankMove(engine::Vector2 nor) override { mPredictor.SetTankMove(nor); }
+    void SetTankMoveEnd() override { mPredictor.SetTankMoveEnd(); }
+    void SetTankAttackMove(engine::Vector2 nor) override { mPredictor.SetTankAttackMove(nor); }
+    // Fires with the next move when a shell is left.
+    void SetTankAttackEnd() override;
 
     int getServerMoveIndex() const { return mPredictor.getServerMoveIndex(); }
     // Applies one move to this tank: displacement, push-out, headings.

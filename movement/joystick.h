@@ -23,6 +23,7 @@
 #include "engine/core/transform.h"
 #include "engine/ui/ui_box_collider.h"
 #include "engine/ui/ui_event_listener.h"
+#include "world/stick_events.h"
 
 namespace movement {
 
@@ -34,7 +35,9 @@ enum class JoystickState : int {
     Drag = 4,
 };
 
-class Joystick : public engine::Behaviour {
+// Raises onJoystickMove on every drag far enough from the centre and
+// onJoystickEnd when the finger is lifted (see world::StickEvents).
+class Joystick : public world::StickEvents {
 public:
     static constexpr const char* kJoystickPath = "joystick";
     static constexpr const char* kBackgroundPath = "joystick/background";
@@ -55,11 +58,6 @@ public:
 
     JoystickState joystickState = JoystickState::ldle;
     glm::vec3 touchPosition{0.0f};
-
-    // The normalised direction, on every drag far enough from the centre.
-    engine::Event<glm::vec2> onJoystickMove;
-    // The finger was lifted.
-    engine::Event<> onJoystickEnd;
 
     // The last reported offset of the finger from the ring's centre (z = 0).
     glm::vec3 JoystickDirection() const { return joystickDirection; }

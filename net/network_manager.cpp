@@ -14,6 +14,7 @@
 
 #include "engine/core/log.h"
 #include "net/io_service.h"
+#include "net/post_slot.h"
 
 namespace net {
 
@@ -33,53 +34,6 @@ struct Connection {
     size_t nextEndpoint = 0;
 };
 using ConnectionPtr = std::shared_ptr<Connection>;
-
-// The main thread posts one send initiation at a time; its handler memory
-// (the posted function and the strand's invoker) is reused, so a frame's
-// send costs no allocation. The recycling allocator Asio uses by default
-// caches per thread and never gets these blocks back on the main thread.
-class PostSlot {
-public:
-    template <typename T>
-    struct Allocator {
-        using value_type = T;
-        PostSlot* slot;
-        explicit Allocator(PostSlot* s) : slot(s) {}
-        template <typename U>
-        Allocator(const Allocator<U>& o) : slot(o.slot) {}
-        T* allocate(size_t n) { return static_cast<T*>(slot->Allocate(sizeof(T) * n)); }
-        void deallocate(T* p, size_t) { slot->Deallocate(p); }
-        template <typename U>
-        bool operator==(const Allocator<U>& o) const {
-            return slot == o.slot;
-        }
-    };
-    void* Allocate(size_t size) {
-        if (size <= kSlotSize) {
-            for (auto& slot : mSlots) {
-                if (!slot.inUse.exchange(true, std::memory_order_acquire)) return slot.storage;
-            }
-        }
-        return ::operator new(size);
-    }
-    void Deallocate(void* p) {
-        for (auto& slot : mSlots) {
-            if (p == slot.storage) {
-                slot.inUse.store(false, std::memory_order_release);
-                return;
-            }
-        }
-        ::operator delete(p);
-    }
-
-private:
-    static constexpr size_t kSlotSize = 256;
-    struct Slot {
-        alignas(std::max_align_t) unsigned char storage[kSlotSize];
-        std::atomic<bool> inUse{false};
-    };
-    Slot mSlots[4];
-};
 
 struct State {
     // Guards the identity of the current socket together with everything a

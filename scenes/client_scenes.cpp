@@ -22,9 +22,9 @@
 #include "login/ui_login_setting.h"
 #include "login/ui_re_login.h"
 #include "login/ui_tips.h"
+#include "scenes/battle_templates.h"
 #include "scenes/evaluate_form.h"
 #include "scenes/scene_template.h"
-#include "scenes/tank_templates.h"
 #include "scenes/ui_battle_scene.h"
 #include "scenes/ui_builder.h"
 

@@ -45,11 +45,6 @@ float ClockSlack(float timeStamp, float speed) {
 
 }  // namespace
 
-Player::Player() = default;
-Player::~Player() = default;
-Player::Player(Player&&) noexcept = default;
-Player& Player::operator=(Player&&) noexcept = default;
-
 int32_t HandleSource::Next() {
     const int32_t h = mNext;
     mNext = mNext == std::numeric_limits<int32_t>::max() ? 1 : mNext + 1;

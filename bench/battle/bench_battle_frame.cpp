@@ -35,8 +35,8 @@
 #include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
 #include "proto/proto_codec.h"
+#include "scenes/battle_templates.h"
 #include "scenes/scene_template.h"
-#include "scenes/tank_templates.h"
 #include "scenes/ui_battle_scene.h"
 
 namespace {

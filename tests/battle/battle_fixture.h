@@ -16,7 +16,7 @@
 #include "battle/battle_trace.h"
 #include "battle/bullet_move.h"
 #include "battle/i_battle_hud.h"
-#include "battle/i_tank_movement.h"
+#include "world/i_tank_movement.h"
 #include "battle/player_creation.h"
 #include "battle/record_check.h"
 #include "battle/tank_actor.h"
@@ -97,7 +97,7 @@ public:
     }
 };
 
-class FakeMovement : public battle::ITankMovement {
+class FakeMovement : public world::ITankMovement {
 public:
     std::vector<std::shared_ptr<GSProto::CMD_MOVE_SC>> mServerMoves;
     std::vector<std::shared_ptr<GSProto::ReplicateMoveItem>> mSimulated;
@@ -109,6 +109,10 @@ public:
     void DropShot() override { ++mDroppedShots; }
     void PlayBornEffect() override { ++mBorn; }
     void Hidden() override { ++mHidden; }
+    void SetTankMove(glm::vec2) override {}
+    void SetTankMoveEnd() override {}
+    void SetTankAttackMove(glm::vec2) override {}
+    void SetTankAttackEnd() override {}
 };
 
 inline Ref<engine::Transform> T(const Ref<engine::GameObject>& go) { return Ref<engine::Transform>(&go->GetTransform()); }

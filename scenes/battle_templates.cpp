@@ -1,4 +1,4 @@
-#include "scenes/tank_templates.h"
+#include "scenes/battle_templates.h"
 
 #include <glm/trigonometric.hpp>
 #include <glm/vec3.hpp>

@@ -24,7 +24,7 @@
 #include "framework/vk_object_pool_manager.h"
 #include "movement/custom_character_controller.h"
 #include "net/pb_network_wrapper.h"
-#include "scenes/tank_templates.h"
+#include "scenes/battle_templates.h"
 #include "tests/login/login_fixture.h"
 
 namespace scenestest {

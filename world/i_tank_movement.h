@@ -1,17 +1,20 @@
 #pragma once
 
-// What the battle world calls on a tank's movement controller. The
-// controller lives in a higher module and derives from this; the tank
-// actor finds it on its own object with GetComponent<ITankMovement>().
+// What others call on a tank's movement controller: the battle world hands
+// it the server's records, the HUD its sticks' input. The controller lives
+// in the movement module and derives from this; the tank actor and the HUD
+// find it on the tank's object with GetComponent<ITankMovement>().
 //
 // Records are the decoded protocol objects, shared with their message.
+
+#include <glm/vec2.hpp>
 
 #include <memory>
 
 #include "engine/core/behaviour.h"
 #include "gsproto.pb.h"
 
-namespace battle {
+namespace world {
 
 class ITankMovement : public engine::Behaviour {
 public:
@@ -29,8 +32,16 @@ public:
     // Hides the spawn effect.
     virtual void Hidden() = 0;
 
+    // The local tank's input, from the sticks or the keyboard and mouse:
+    // the drive stick's direction and its release, the aim stick's
+    // direction, and its release, which fires when a shell is left.
+    virtual void SetTankMove(glm::vec2 nor) = 0;
+    virtual void SetTankMoveEnd() = 0;
+    virtual void SetTankAttackMove(glm::vec2 nor) = 0;
+    virtual void SetTankAttackEnd() = 0;
+
 protected:
     ITankMovement() = default;
 };
 
-}  // namespace battle
+}  // namespace world
