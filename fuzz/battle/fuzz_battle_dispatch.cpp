@@ -14,12 +14,9 @@
 
 #include "battle/battle_trace.h"
 #include "battle/bullet_move.h"
-#include "battle/i_battle_hud.h"
 #include "battle/player_creation.h"
 #include "battle/record_check.h"
 #include "battle/tank_actor.h"
-#include "battle/tank_actor_manager.h"
-#include "battle/tank_templates.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/fx/audio_source.h"
@@ -28,16 +25,19 @@
 #include "framework/vk_object_pool_manager.h"
 #include "net/pb_network_wrapper.h"
 #include "proto/proto_codec.h"
+#include "world/i_battle_hud.h"
+#include "world/tank_actor_manager.h"
+#include "world/tank_templates.h"
 
 namespace {
 
 using engine::Ref;
 
-class Hud : public engine::Behaviour, public battle::IBattleHud {
+class Hud : public engine::Behaviour, public world::IBattleHud {
 public:
     Ref<engine::Camera> mOverlay;
-    void AddPlayInfo(const battle::RankItemPtr&) override {}
-    void OpenResult(const battle::RankItemPtr&) override {}
+    void AddPlayInfo(const world::RankItemPtr&) override {}
+    void OpenResult(const world::RankItemPtr&) override {}
     void StartTime(int) override {}
     void OpenRePlay(int) override {}
     void CloseRePlay() override {}
@@ -98,19 +98,20 @@ void SetVec(GSProto::PBVector3* v) {
 
 void StartMatch(const Templates& t) {
     engine::Engine::Reset();
-    battle::TankActorManager::Reset();
-    battle::BattleHud::Reset();
+    world::TankActorManager::Reset();
+    battle::BulletMove::ResetStatics();
+    world::BattleHud::Reset();
     battle::ResetRefusedRecords();
     framework::VkObjectPoolManager::Reset();
     framework::DeferredRunner::Reset();
     net::PBNetworkWrapper::mRecvEvent.Clear();
     engine::AudioSource::ClearPlayed();
     auto tank = t.tank;
-    battle::TankTemplates::SetProvider([tank](int) { return tank; });
+    world::TankTemplates::SetProvider([tank](int) { return tank; });
 
     auto hud = engine::GameObject::Create("UIBattle")->AddComponent<Hud>();
     hud->mOverlay = engine::GameObject::Create("UICamera")->AddComponent<engine::Camera>();
-    battle::BattleHud::Register(hud, hud.Get());
+    world::BattleHud::Register(hud, hud.Get());
     auto dc = engine::GameObject::Create("DeathCamera");
     engine::GameObject::Create("Cam", T(dc))->AddComponent<engine::Camera>();
 
@@ -135,8 +136,8 @@ void StartMatch(const Templates& t) {
         o->set_ihp(100);
         o->set_imaxhp(100);
     }
-    battle::TankActorManager::mScJoinMsg = join;
-    battle::TankActorManager::mCacheMsgList = std::make_shared<battle::MessageList>();
+    world::TankActorManager::mScJoinMsg = join;
+    world::TankActorManager::mCacheMsgList = std::make_shared<world::MessageList>();
     battle::CreatePlayersFromJoinReply();
     engine::Engine::Step(0.02);
 }

@@ -25,10 +25,8 @@
 #include <string>
 
 #include "battle/battle_trace.h"
-#include "battle/i_battle_hud.h"
 #include "battle/player_creation.h"
 #include "battle/record_check.h"
-#include "battle/tank_actor_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
@@ -46,6 +44,9 @@
 #include "net/pb_network_wrapper.h"
 #include "proto/proto_codec.h"
 #include "scenes/client_scenes.h"
+#include "world/i_battle_hud.h"
+#include "world/player_creation_hook.h"
+#include "world/tank_actor_manager.h"
 
 namespace {
 
@@ -62,9 +63,9 @@ void ResetAll() {
     engine::MainThread::Reset();
     engine::Input::Reset();
     engine::UICamera::ResetState();
-    battle::TankActorManager::Reset();
-    battle::BattleHud::Reset();
-    battle::PlayerCreateHelper::ClearCreateHook();
+    world::TankActorManager::Reset();
+    world::BattleHud::Reset();
+    world::PlayerCreationHook::ClearCreateHook();
     battle::ResetRefusedRecords();
     framework::VkObjectPoolManager::Reset();
     framework::DeferredRunner::Reset();

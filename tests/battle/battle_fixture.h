@@ -15,13 +15,9 @@
 
 #include "battle/battle_trace.h"
 #include "battle/bullet_move.h"
-#include "battle/i_battle_hud.h"
-#include "world/i_tank_movement.h"
 #include "battle/player_creation.h"
 #include "battle/record_check.h"
 #include "battle/tank_actor.h"
-#include "battle/tank_actor_manager.h"
-#include "battle/tank_templates.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -34,27 +30,32 @@
 #include "framework/deferred_runner.h"
 #include "framework/vk_object_pool_manager.h"
 #include "net/pb_network_wrapper.h"
+#include "world/i_battle_hud.h"
+#include "world/i_tank_movement.h"
+#include "world/player_creation_hook.h"
+#include "world/tank_actor_manager.h"
+#include "world/tank_templates.h"
 
 namespace battletest {
 
-using battle::MessagePtr;
+using world::MessagePtr;
 using engine::Ref;
 
-class FakeHud : public engine::Behaviour, public battle::IBattleHud {
+class FakeHud : public engine::Behaviour, public world::IBattleHud {
 public:
     std::vector<std::string> mCalls;
-    std::vector<battle::RankItemPtr> mRankItems;
-    battle::RankItemPtr mResult;
+    std::vector<world::RankItemPtr> mRankItems;
+    world::RankItemPtr mResult;
     int mBulletCur = -1, mBulletMax = -1;
     int mStartTime = -1, mRePlay = -1;
     std::vector<Ref<engine::GameObject>> mTags;
     Ref<engine::Camera> mOverlay;
 
-    void AddPlayInfo(const battle::RankItemPtr& item) override {
+    void AddPlayInfo(const world::RankItemPtr& item) override {
         mCalls.push_back("AddPlayInfo");
         mRankItems.push_back(item);
     }
-    void OpenResult(const battle::RankItemPtr& item) override {
+    void OpenResult(const world::RankItemPtr& item) override {
         mCalls.push_back("OpenResult");
         mResult = item;
     }
@@ -89,7 +90,7 @@ public:
         return static_cast<size_t>(std::count(mCalls.begin(), mCalls.end(), call));
     }
     // The latest score record of a handle.
-    battle::RankItemPtr LastRank(int handle) const {
+    world::RankItemPtr LastRank(int handle) const {
         for (auto it = mRankItems.rbegin(); it != mRankItems.rend(); ++it) {
             if ((*it)->mHandleID == handle) return *it;
         }
@@ -277,7 +278,7 @@ protected:
         ResetAll();
         engine::Screen::SetSize(1136, 640);
         auto tanks = mTemplates.tanks;
-        battle::TankTemplates::SetProvider([tanks](int colour) -> engine::PrefabPtr {
+        world::TankTemplates::SetProvider([tanks](int colour) -> engine::PrefabPtr {
             const int index = std::max(colour, 1) - 1;
             return index < static_cast<int>(tanks.size()) ? tanks[index] : nullptr;
         });
@@ -286,16 +287,17 @@ protected:
         auto overlayGo = engine::GameObject::Create("UICamera");
         mHud->mOverlay = overlayGo->AddComponent<engine::Camera>();
         mHud->mOverlay->SetOrthographic(true);
-        battle::BattleHud::Register(mHud, mHud.Get());
+        world::BattleHud::Register(mHud, mHud.Get());
     }
     void TearDown() override { ResetAll(); }
 
     static void ResetAll() {
         engine::Engine::Reset();
-        battle::TankActorManager::Reset();
-        battle::BattleHud::Reset();
-        battle::TankTemplates::Reset();
-        battle::PlayerCreateHelper::ClearCreateHook();
+        world::TankActorManager::Reset();
+        battle::BulletMove::ResetStatics();
+        world::BattleHud::Reset();
+        world::TankTemplates::Reset();
+        world::PlayerCreationHook::ClearCreateHook();
         battle::ResetRefusedRecords();
         net::PBNetworkWrapper::Reset();
         engine::AudioSource::ClearPlayed();
@@ -323,8 +325,8 @@ protected:
     // What the login controller does at an accepted join: keep the reply,
     // open the cache.
     static void AcceptJoin(const MessagePtr& join) {
-        battle::TankActorManager::mScJoinMsg = join;
-        battle::TankActorManager::mCacheMsgList = std::make_shared<battle::MessageList>();
+        world::TankActorManager::mScJoinMsg = join;
+        world::TankActorManager::mCacheMsgList = std::make_shared<world::MessageList>();
     }
 
     // Join, create the players, run their first frame.
@@ -337,7 +339,7 @@ protected:
 
     static void Send(const MessagePtr& m) { net::PBNetworkWrapper::mRecvEvent.Raise(m); }
 
-    static Ref<battle::TankActor> Tank(int handle) { return battle::TankActorManager::GetPlayer(handle); }
+    static Ref<battle::TankActor> Tank(int handle) { return world::TankActorManager::GetPlayer(handle).As<battle::TankActor>(); }
     static Ref<FakeMovement> Move(int handle) { return Tank(handle)->GetComponent<FakeMovement>(); }
     static glm::vec3 Pos(const Ref<battle::TankActor>& t) { return t->GetTransform().Position(); }
 };

@@ -13,13 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "battle/tank_actor_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/core/time.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/settings.h"
 #include "engine/render/screen.h"
@@ -29,6 +28,7 @@
 #include "net/pb_network_wrapper.h"
 #include "proto/proto_codec.h"
 #include "scenes/client_scenes.h"
+#include "world/tank_actor_manager.h"
 
 namespace login::testing {
 
@@ -65,8 +65,8 @@ protected:
         engine::UICamera::ResetState();
         engine::Screen::Reset();
         engine::Settings::Reset();
-        battle::TankActorManager::mScJoinMsg.reset();
-        battle::TankActorManager::mCacheMsgList.reset();
+        world::TankActorManager::mScJoinMsg.reset();
+        world::TankActorManager::mCacheMsgList.reset();
     }
 
     // No server address (index 2), so a join's connect starts nothing and

@@ -10,7 +10,6 @@
 
 #include "battle/bullet_move.h"
 #include "battle/tank_actor.h"
-#include "battle/tank_actor_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
@@ -26,6 +25,7 @@
 #include "net/pb_network_wrapper.h"
 #include "scenes/battle_templates.h"
 #include "tests/login/login_fixture.h"
+#include "world/tank_actor_manager.h"
 
 namespace scenestest {
 namespace {
@@ -45,7 +45,8 @@ protected:
         engine::Engine::Reset();
         engine::Physics::Reset();
         engine::Screen::Reset();
-        battle::TankActorManager::Reset();
+        world::TankActorManager::Reset();
+        battle::BulletMove::ResetStatics();
         net::PBNetworkWrapper::Reset();
         framework::VkObjectPoolManager::Reset();
         framework::DeferredRunner::Reset();
