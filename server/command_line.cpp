@@ -39,6 +39,10 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, ServerOpt
     app.add_option("--ack-delay-ms", options.mAckDelayMs,
                    "holds move acknowledgements back this much longer (0 to 10000)")
         ->capture_default_str();
+    app.add_option("--write-ticks", options.mWriteTicks,
+                   "a connection's frames go out in one write every N ticks of 40 ms, so move acknowledgements "
+                   "wait up to N ticks; ping echoes go at once; 0 writes after every read batch too (0 to 25)")
+        ->capture_default_str();
     app.add_option("--max-connections", options.mMaxConnections,
                    "connections served at once; more wait until one closes (1 to 1000000)")
         ->capture_default_str();
@@ -103,6 +107,9 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, ServerOpt
     for (const auto& [name, value] : {std::pair{"--latency-ms", options.mLatencyMs}, std::pair{"--jitter-ms", options.mJitterMs},
                                       std::pair{"--ack-delay-ms", options.mAckDelayMs}}) {
         if (value < 0 || value > 10000) return usage(fmt::format("{}: must be from 0 to 10000, got {}", name, value));
+    }
+    if (options.mWriteTicks < 0 || options.mWriteTicks > 25) {
+        return usage(fmt::format("--write-ticks: must be from 0 to 25, got {}", options.mWriteTicks));
     }
     if (options.mMaxConnections < 1 || options.mMaxConnections > 1000000) {
         return usage(fmt::format("--max-connections: must be from 1 to 1000000, got {}", options.mMaxConnections));

@@ -77,13 +77,16 @@ void Connection::Send(const Frame& frame, FrameKind kind, Clock::time_point rece
     } else {
         Enqueue(std::move(out));
     }
-    if (mFlushRequested) return;
-    mFlushRequested = true;
-    mHost.RequestFlush(shared_from_this());
+    const bool urgent = kind == FrameKind::Reply;
+    bool& requested = urgent ? mUrgentRequested : mFlushRequested;
+    if (requested) return;
+    requested = true;
+    mHost.RequestFlush(shared_from_this(), urgent);
 }
 
 void Connection::Flush() {
     mFlushRequested = false;
+    mUrgentRequested = false;
     Pump();
 }
 

@@ -44,9 +44,12 @@ public:
         virtual void OnAckWritten(Clock::duration elapsed) = 0;
         // One write was handed to the socket.
         virtual void OnSocketWrite() {}
-        // The connection has frames to write: the host calls its Flush once
-        // the handler that sent them is done (by default at once).
-        virtual void RequestFlush(const std::shared_ptr<Connection>& connection) { connection->Flush(); }
+        // The connection has frames to write: the host calls its Flush when
+        // it chooses (by default at once). `urgent`: a Reply is among them,
+        // to go once the handler that sent it is done.
+        virtual void RequestFlush(const std::shared_ptr<Connection>& connection, bool /*urgent*/) {
+            connection->Flush();
+        }
         // A read handler has handed over every frame of what it read.
         virtual void OnReadBatchEnd() {}
     };
@@ -106,6 +109,7 @@ private:
     Clock::time_point mTimerAt = Clock::time_point::max();
     bool mWriting = false;
     bool mFlushRequested = false;
+    bool mUrgentRequested = false;
     bool mClosed = false;
     Clock::time_point mOpenedAt = Clock::now();
     Clock::time_point mPartialSince = Clock::time_point::max();

@@ -212,7 +212,9 @@ void GameServer::ScheduleTick() {
         const double dt = std::min(0.25, std::chrono::duration<double>(now - mLastTick).count());
         mLastTick = now;
         mLobby.Tick(dt);
-        FlushAll();
+        ++mTicks;
+        if (mOptions.mWriteTicks <= 1 || mTicks % static_cast<uint64_t>(mOptions.mWriteTicks) == 0) Flush(mToFlush);
+        Flush(mToFlushNow);
         mNextTick += kTick;
         if (mNextTick < now) mNextTick = now + kTick;
         ScheduleTick();
@@ -261,20 +263,30 @@ void GameServer::Send(SessionId session, const Frame& frame, FrameKind kind) {
     it->second->Send(frame, kind, mCurrentReceived);
 }
 
-void GameServer::RequestFlush(const std::shared_ptr<Connection>& connection) {
-    mToFlush.push_back(connection);
-    // Sends made outside a read batch or a tick are flushed by this.
+void GameServer::RequestFlush(const std::shared_ptr<Connection>& connection, bool urgent) {
+    if (mOptions.mWriteTicks > 0 && !urgent) {
+        mToFlush.push_back(connection);
+        return;
+    }
+    mToFlushNow.push_back(connection);
+    PostFlush();
+}
+
+void GameServer::OnReadBatchEnd() { Flush(mToFlushNow); }
+
+// Sends made outside a read batch or a tick are flushed by this.
+void GameServer::PostFlush() {
     if (mFlushPosted) return;
     mFlushPosted = true;
     asio::post(mIo, [this] {
         mFlushPosted = false;
-        FlushAll();
+        Flush(mToFlushNow);
     });
 }
 
-void GameServer::FlushAll() {
+void GameServer::Flush(std::vector<std::shared_ptr<Connection>>& pending) {
     // Flushing may close a connection, which may send: take the list first.
-    mFlushing.swap(mToFlush);
+    mFlushing.swap(pending);
     for (const auto& connection : mFlushing) connection->Flush();
     mFlushing.clear();
 }

@@ -69,11 +69,13 @@ private:
     void OnWsFrame(SessionId session, std::span<const uint8_t> payload, Clock::time_point received) override;
     void OnWsClosed(SessionId session) override;
     void OnSocketWrite() override { ++mWrites; }
-    void RequestFlush(const std::shared_ptr<Connection>& connection) override;
-    void OnReadBatchEnd() override { FlushAll(); }
-    // What a read batch or a tick sent goes out once it is done: one write
-    // per connection instead of one per frame.
-    void FlushAll();
+    void RequestFlush(const std::shared_ptr<Connection>& connection, bool urgent) override;
+    void OnReadBatchEnd() override;
+    // What a connection has to send goes out in one write: every
+    // mOptions.mWriteTicks ticks, replies at the end of their read batch
+    // (with 0, everything at the end of its read batch or tick).
+    void Flush(std::vector<std::shared_ptr<Connection>>& pending);
+    void PostFlush();
     void Accept();
     void OnAcceptFailed(const boost::system::error_code& ec);
     void ScheduleTick();
@@ -105,8 +107,9 @@ private:
     Clock::time_point mLastTick{};
     Clock::time_point mCurrentReceived{};
     bool mStopping = false;
-    std::vector<std::shared_ptr<Connection>> mToFlush, mFlushing;
+    std::vector<std::shared_ptr<Connection>> mToFlush, mToFlushNow, mFlushing;
     bool mFlushPosted = false;
+    uint64_t mTicks = 0;
 
     // Acknowledgement latency in 1-microsecond buckets up to 50 ms.
     static constexpr size_t kBuckets = 50000;

@@ -59,7 +59,7 @@ void Lobby::Strike(SessionId session, Client& client, const std::string& reason)
 }
 
 void Lobby::Reply(SessionId session, GSProto::SCMessage& message) {
-    if (Frame frame = EncodeFrame(message)) mOutbox.Send(session, frame, FrameKind::Normal);
+    if (Frame frame = EncodeFrame(message)) mOutbox.Send(session, frame, FrameKind::Reply);
 }
 
 void Lobby::OnFrame(SessionId session, std::span<const uint8_t> payload) {

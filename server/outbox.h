@@ -12,7 +12,8 @@ namespace server {
 
 enum class FrameKind {
     Normal,
-    Ack,  // a move acknowledgement: may be held back to test the client's netcode
+    Ack,    // a move acknowledgement: may be held back to test the client's netcode
+    Reply,  // an answer the sender times (a ping echo): written without waiting for a tick
 };
 
 class Outbox {

@@ -26,6 +26,9 @@ struct ServerOptions {
     int mLatencyMs = 0;               // added to every frame the server sends
     int mJitterMs = 0;                // random extra delay, 0..jitter, order kept
     int mAckDelayMs = 0;              // move acknowledgements held back this much longer
+    // A connection's frames go out together every this many ticks; replies
+    // (ping echoes) at once; 0: after every read batch and every tick.
+    int mWriteTicks = 2;
     bool mBotsHuntHumans = false;     // bots aim only at human players (tests)
     BotSkill mBotSkill = BotSkill::Normal;
     double mSpawnProtectionSeconds = kSpawnProtectionSeconds;

@@ -5,8 +5,10 @@
 //
 // Runs 1 and 10 matches (10 and 100 players) unless --load-matches names one
 // count. writes_per_ack: socket writes the server made per acknowledgement.
+// --load-write-ticks sets the server's --write-ticks (default: its own).
 //
-//   bench_server_load [--load-seconds=30] [--load-matches=N] [--load-players=10] [benchmark flags]
+//   bench_server_load [--load-seconds=30] [--load-matches=N] [--load-players=10] [--load-write-ticks=N]
+//                     [benchmark flags]
 
 #include "engine/core/log.h"
 #include "proto/proto_codec.h"
@@ -42,6 +44,7 @@ using server::Frame;
 double gSeconds = 30.0;
 int gMatches = 0;  // 0: the registered counts
 int gPlayers = 10;
+int gWriteTicks = -1;  // -1: the server's default
 constexpr int kClientThreads = 4;
 constexpr float kFrame = 1.0f / 60.0f;
 
@@ -227,6 +230,7 @@ void BM_ServerLoad(benchmark::State& state) {
         options.mBots = 0;
         options.mSeed = 5;
         options.mMatchSeconds = gSeconds + 60.0;  // no match ends during the run
+        if (gWriteTicks >= 0) options.mWriteTicks = gWriteTicks;
         server::GameServer gameServer(options, *arena);
         if (!gameServer.Start(error)) {
             state.SkipWithError(error.c_str());
@@ -308,6 +312,7 @@ int main(int argc, char** argv) {
         if (i > 0 && TakeFlag(argv[i], "--load-seconds", value)) gSeconds = std::max(0.5, value);
         else if (i > 0 && TakeFlag(argv[i], "--load-matches", value)) gMatches = std::max(1, static_cast<int>(value));
         else if (i > 0 && TakeFlag(argv[i], "--load-players", value)) gPlayers = std::clamp(static_cast<int>(value), 1, 10);
+        else if (i > 0 && TakeFlag(argv[i], "--load-write-ticks", value)) gWriteTicks = std::clamp(static_cast<int>(value), 0, 25);
         else rest.push_back(argv[i]);
     }
     auto* load = benchmark::RegisterBenchmark("BM_ServerLoad", BM_ServerLoad)->ArgName("matches");

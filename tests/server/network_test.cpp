@@ -333,3 +333,43 @@ TEST(Network, RepliesToOneReadBatchGoOutInOneWrite) {
 
 }  // namespace
 }  // namespace server
+
+namespace server {
+namespace {
+
+// Acknowledgements wait for the write of every Nth tick; a ping's echo goes
+// at once and takes what was queued before it along, in order.
+TEST(Network, AcknowledgementsGoOutWithTheTickWriteAndAPingTakesThemAlong) {
+    engine::Log::Capture quiet(engine::LogLevel::Warning);
+    const auto start = std::chrono::steady_clock::now();
+    RunningServer server({.mBots = 0, .mWriteTicks = 25}, test::SmallArena());  // a write a second
+    TestClient alice(server.Port());
+    const Joined a = JoinOver(alice, "alice");
+    glm::vec3 pos = PosOf(a.me.pos());
+    float ts = 0.0f;
+    for (int i = 0; i < 10; ++i) {
+        ts += 0.02f;
+        pos += MoveDirection(0.0f) * (kMoveSpeed * 0.02f);
+        GSProto::CSMessage m = test::Move(ts, pos, kMoveSpeed, 0.0f);
+        ASSERT_TRUE(alice.Send(m));
+        std::this_thread::sleep_for(20ms);
+    }
+    GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
+    ASSERT_TRUE(alice.Send(ping));
+    alice.mSeen.clear();
+    ASSERT_TRUE(alice.WaitForCmd(GSProto::CMD_PING, 5s));
+    std::vector<float> acked;
+    for (const auto& m : alice.mSeen) {
+        if (Is(m, GSProto::CMD_MOVE)) acked.push_back(m.scmove().timestamp());
+    }
+    ASSERT_EQ(acked.size(), 10u);
+    EXPECT_TRUE(std::is_sorted(acked.begin(), acked.end()));
+    server.Stop();
+    // The join reply, the echo, and a write each second the test ran; one
+    // write per acknowledgement would be a dozen.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(static_cast<double>(server.Stats().mWrites), 3.0 + seconds);
+}
+
+}  // namespace
+}  // namespace server

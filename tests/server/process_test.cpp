@@ -148,6 +148,7 @@ TEST(Process, CommandLineErrorsAndHelp) {
         {{"--port", "0", "--host", "not-an-address"}, 1, "not an IP address"},
         {{"--port", "0", "--log-level", "loud"}, 2, "unknown log level"},
         {{"--help"}, 0, "--ws-port"},
+        {{"--write-ticks", "26"}, 2, "--write-ticks: must be from 0 to 25, got 26"},
         {{"--port", "0", "--tls-cert", cert, "--tls-key", otherKey}, 2, "requires --ws-port"},
         {{"--port", "0", "--ws-port", "0", "--tls-cert", cert}, 2, "requires --tls-key"},
         {{"--port", "0", "--ws-port", "0", "--tls-cert", cert, "--tls-key", otherKey}, 1, "key values mismatch"},
