@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -44,12 +45,12 @@ protected:
         engine::Settings::SetPath(mDir / "settings.json");
         engine::Screen::SetSize(1136, 640);
         engine::Input::InstallFrameHook();
-        // The heartbeat's delay on the test's clock.
-        LoginManager::sPingClock = [] { return engine::Time::RealtimeSinceStartup(); };
+        sNow = 0.0;
+        LoginManager::SetClock([] { return sNow.load(); });
     }
 
     void TearDown() override {
-        LoginManager::sPingClock = nullptr;
+        LoginManager::SetClock(nullptr);
         ResetAll();
         std::error_code ec;
         std::filesystem::remove_all(mDir, ec);
@@ -77,8 +78,13 @@ protected:
         Step(3);
     }
 
+    // Each frame moves the controller's clock on with the frame's time, so
+    // the heartbeat and the back-off see exactly the time stepped.
     static void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) engine::Engine::Step(kDt);
+        for (int i = 0; i < frames; ++i) {
+            sNow = sNow.load() + kDt;
+            engine::Engine::Step(kDt);
+        }
     }
     // Steps whole frames until `seconds` of game time passed.
     static void StepSeconds(double seconds) { Step(static_cast<int>(seconds / kDt + 0.5)); }
@@ -150,6 +156,8 @@ protected:
 
     static bool ObjectActive(std::string_view name) { return static_cast<bool>(engine::GameObject::Find(name)); }
 
+    // The controller's clock. NOTE: the completion thread reads it too.
+    static inline std::atomic<double> sNow{0.0};
     std::filesystem::path mDir;
     // Keeps the expected error lines out of the test output.
     engine::Log::Capture mQuiet;
