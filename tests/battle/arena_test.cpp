@@ -2,6 +2,7 @@
 
 #include "engine/core/scene_manager.h"
 #include "world/arena_markers.h"
+#include "world/player_creation_hook.h"
 
 namespace battletest {
 namespace {

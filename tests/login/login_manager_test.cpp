@@ -12,6 +12,8 @@
 #include "login/build_system_config.h"
 #include "login/ui_tips.h"
 #include "login_fixture.h"
+#include "world/i_tank_actor.h"
+#include "world/tank_actor_manager.h"
 
 namespace login::testing {
 namespace {

@@ -19,12 +19,10 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screen.h"
-#include "framework/deferred_runner.h"
-#include "framework/vk_object_pool_manager.h"
 #include "movement/custom_character_controller.h"
-#include "net/pb_network_wrapper.h"
 #include "scenes/battle_templates.h"
 #include "tests/login/login_fixture.h"
+#include "tests/support/state_reset.h"
 #include "world/tank_actor_manager.h"
 
 namespace scenestest {
@@ -42,14 +40,9 @@ protected:
     void TearDown() override { ResetAll(); }
 
     static void ResetAll() {
-        engine::Engine::Reset();
+        testsupport::ResetBattleState();
         engine::Physics::Reset();
         engine::Screen::Reset();
-        world::TankActorManager::Reset();
-        battle::BulletMove::ResetStatics();
-        net::PBNetworkWrapper::Reset();
-        framework::VkObjectPoolManager::Reset();
-        framework::DeferredRunner::Reset();
     }
 
     // A template's effect, made to check what it carries.
