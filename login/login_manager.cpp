@@ -28,10 +28,6 @@ namespace {
 constexpr const char* kTag = "login";
 constexpr const char* kPingTimer = "PingTick";
 
-double PingClock() {
-    if (LoginManager::sPingClock) return LoginManager::sPingClock();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 constexpr const char* kReconnectTimer = "Reconnect";
 constexpr const char* kJoinTimer = "JoinTimeout";
 
@@ -143,7 +139,7 @@ void LoginManager::OpenConnectTip() {
 
 void LoginManager::OnConnectResult(bool bSuccess) {
     if (bSuccess) {
-        mBackoff.OnConnected(SteadyNow());
+        mBackoff.OnConnected(Now());
         if (mReconnecting.exchange(false)) {
             engine::MainThread::Post([] {
                 if (engine::Ref<LoginManager> self = GetInstanceWithoutCreate()) self->OnReconnected();
@@ -161,7 +157,7 @@ void LoginManager::OnConnectResult(bool bSuccess) {
     // lost connection show nothing (the heartbeat tells the player).
     if (!mReconnecting) OpenConnectTip();
     if (mReconnecting) {
-        const double delay = mBackoff.NextDelay(SteadyNow());
+        const double delay = mBackoff.NextDelay(Now());
         engine::MainThread::Post([delay] {
             if (engine::Ref<LoginManager> self = GetInstanceWithoutCreate()) self->ScheduleReconnect(delay);
         });
@@ -173,7 +169,7 @@ void LoginManager::OnClosed() {
     // would otherwise go out on the new connection ahead of the join.
     if (!mHoldBattle.exchange(true)) engine::Log::Info(kTag, "holding moves until the match is joined again");
     mReconnecting = true;
-    const double delay = mBackoff.NextDelay(SteadyNow());
+    const double delay = mBackoff.NextDelay(Now());
     engine::Log::Info(kTag, "connection lost; reconnecting in {} s to {}", delay, CurrentServerText());
     if (delay <= 0) {
         ConnectCurrent();
@@ -239,7 +235,7 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
         if (mHasOnPing) return;
         mHasOnPing = true;
         // Stamped when the echo's bytes arrived, not when this frame got to them.
-        const double arrived = PingClock() - net::PBNetworkWrapper::ReceiveLateness();
+        const double arrived = Now() - net::PBNetworkWrapper::ReceiveLateness();
         mPingTime = static_cast<float>(std::max(0.0, arrived - mPingSentAt));
         engine::Log::Debug(kTag, "ping echo after {:.3f} s at {:.3f}", mPingTime, engine::Time::RealtimeSinceStartup());
         if (!mOnPingEvent.Empty()) mOnPingEvent.Raise(mPingTime);
@@ -407,7 +403,7 @@ void LoginManager::PingTick() {
         net::PBNetworkWrapper::SendData(msg);
         // Out now, not at the end of the frame, and stamped as it leaves.
         net::PBNetworkWrapper::Flush();
-        mPingSentAt = PingClock();
+        mPingSentAt = Now();
         mPingTime = static_cast<float>(mPingSentAt);
         mHasOnPing = false;
         engine::Log::Debug(kTag, "ping sent at {:.3f}", engine::Time::RealtimeSinceStartup());
@@ -437,9 +433,9 @@ void LoginManager::OnDestroy() {
     net::PBNetworkWrapper::Close();
 }
 
-double LoginManager::SteadyNow() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+double LoginManager::Now() {
+    if (const Clock clock = sClock.load()) return clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace login

@@ -60,10 +60,13 @@ public:
     bool mHasOnPing = true;
     int32_t mBeatFrequency = 0;
     float mPingTime = 0;
-    // The heartbeat's delay is measured on this clock (seconds), the real
-    // one unless a test passes its own; the frame clock would add a frame
-    // or two.
-    static inline double (*sPingClock)() = nullptr;
+    // Seconds on the clock that the heartbeat's delay and the reconnect
+    // back-off are measured on: the steady clock, unless a test sets its own
+    // (nullptr restores it). The frame clock would add a frame or two to the
+    // delay. NOTE: read on the completion thread too.
+    using Clock = double (*)();
+    static void SetClock(Clock clock) { sClock.store(clock); }
+    static double Now();
     std::vector<std::string> mRsList;
     std::atomic<int32_t> mLoginState{enLoginState_Begin};
     engine::Event<float> mOnPingEvent;
@@ -120,7 +123,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    double mPingSentAt = 0.0;  // on the ping clock
+    double mPingSentAt = 0.0;  // on the controller's clock (Now)
 
     void StartUp();
     void OnJoinTimeout();
@@ -135,7 +138,7 @@ private:
     bool MaySend(int iCmd) const;
     void OpenConnectTip();
     void LeaveBattle();
-    static double SteadyNow();
+    static inline std::atomic<Clock> sClock{nullptr};
 
     bool mStartedUp = false;
     bool mUseRouter = false;

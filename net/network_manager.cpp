@@ -79,11 +79,17 @@ struct State {
     // thread, during the receive event; zero otherwise).
     std::atomic<std::chrono::steady_clock::rep> lastReceive{0};
     double deliveryLateness = 0.0;
+    std::atomic<NetworkManager::Clock::time_point (*)()> clock{nullptr};
 };
 
 State& S() {
     static State* state = new State;  // never destroyed: the io thread may outlive main
     return *state;
+}
+
+NetworkManager::Clock::time_point Now() {
+    if (const auto clock = S().clock.load(std::memory_order_relaxed)) return clock();
+    return NetworkManager::Clock::now();
 }
 
 // Subscribers run on the completion thread; one that throws must not leave
@@ -202,7 +208,7 @@ void RecvCallBack(const ConnectionPtr& conn, const boost::system::error_code& ec
         return OnConnectionLost(conn, "Receive", "connection closed by peer", engine::LogLevel::Info);
     if (ec) return OnConnectionLost(conn, "Receive", ec.message());
     // The bytes are in the queue's storage already: publish them.
-    s.lastReceive.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    s.lastReceive.store(Now().time_since_epoch().count(), std::memory_order_relaxed);
     s.receiveQueue.Commit(static_cast<int>(n));
     StartReceive(conn);
 }
@@ -382,6 +388,8 @@ bool NetworkManager::SendData(const uint8_t* data, int iBegin, int iLen) {
 
 double NetworkManager::DeliveryLateness() { return S().deliveryLateness; }
 
+void NetworkManager::SetClock(Clock::time_point (*now)()) { S().clock.store(now); }
+
 void NetworkManager::RunNetwork() {
     ProcessRcv();
     ProcessSend();
@@ -401,7 +409,7 @@ void NetworkManager::ProcessRcv() {
     for (;;) {
         if (!s.hasSocket.load() || s.state.load() != enSocketState_Connected) break;
         if (delivered >= kMaxPumpBytes ||
-            (delivered > 0 && std::chrono::steady_clock::now() - start >= kMaxPumpTime)) {
+            (delivered > 0 && Now() - start >= kMaxPumpTime)) {
             break;
         }
         const uint32_t epoch = s.resetEpoch.load(std::memory_order_acquire);
@@ -417,7 +425,7 @@ void NetworkManager::ProcessRcv() {
         // Bytes of a connection made after the peek began would show a new
         // epoch here; only bytes of the stream already applied are delivered.
         if (s.resetEpoch.load(std::memory_order_acquire) != epoch) continue;
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = Now();
         if (delivered == 0) start = now;
         delivered += n;
         // The run may hold bytes older than the latest receive, never newer.
@@ -532,6 +540,7 @@ void NetworkManager::Reset() {
     s.delivering = false;
     s.sending.store(false);
     s.state.store(enSocketState_Begin);
+    s.clock.store(nullptr);
     mConnectedEvent.Clear();
     mReceiveEvent.Clear();
     mClosedEvent.Clear();

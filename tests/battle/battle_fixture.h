@@ -34,13 +34,16 @@
 #include "framework/deferred_runner.h"
 #include "framework/vk_object_pool_manager.h"
 #include "net/pb_network_wrapper.h"
+#include "tests/support/null_battle_hud.h"
+#include "tests/support/server_messages.h"
+#include "tests/support/state_reset.h"
 
 namespace battletest {
 
 using battle::MessagePtr;
 using engine::Ref;
 
-class FakeHud : public engine::Behaviour, public battle::IBattleHud {
+class FakeHud : public testsupport::NullBattleHud {
 public:
     std::vector<std::string> mCalls;
     std::vector<battle::RankItemPtr> mRankItems;
@@ -48,7 +51,6 @@ public:
     int mBulletCur = -1, mBulletMax = -1;
     int mStartTime = -1, mRePlay = -1;
     std::vector<Ref<engine::GameObject>> mTags;
-    Ref<engine::Camera> mOverlay;
 
     void AddPlayInfo(const battle::RankItemPtr& item) override {
         mCalls.push_back("AddPlayInfo");
@@ -73,13 +75,12 @@ public:
         mBulletCur = cur;
         mBulletMax = max;
     }
-    Ref<engine::GameObject> CreateHeadName(const glm::vec3&, const std::string& name) override {
+    Ref<engine::GameObject> CreateHeadName(const glm::vec3& pos, const std::string& name) override {
         mCalls.push_back("CreateHeadName");
-        auto tag = engine::GameObject::Create("HeadName " + name);
+        auto tag = NullBattleHud::CreateHeadName(pos, name);
         mTags.push_back(tag);
         return tag;
     }
-    Ref<engine::Camera> GetOverlayCamera() override { return mOverlay; }
     std::vector<std::pair<std::string, std::string>> mKills;  // killer, victim
     void AddKillFeed(const std::string& killer, const std::string& victim) override {
         mKills.emplace_back(killer, victim);
@@ -176,50 +177,16 @@ struct Templates {
 
 // ---- message builders ----
 
-inline void SetVec(GSProto::PBVector3* v, float x, float y, float z) {
-    v->set_x(x);
-    v->set_y(y);
-    v->set_z(z);
-}
-
-inline MessagePtr Msg(int cmd) {
-    auto m = std::make_shared<GSProto::SCMessage>();
-    m->set_icmd(cmd);
-    return m;
-}
-
-inline void FillAppear(GSProto::PlayerAppear* a, int handle, const std::string& name, float x = 0, float z = 0,
-                       int colour = 0) {
-    a->set_objecthandle(handle);
-    a->set_strnickname(name);
-    SetVec(a->mutable_pos(), x, 0, z);
-    a->set_rotation(0);
-    a->set_ihp(100);
-    a->set_imaxhp(100);
-    a->set_colorid(colour);
-}
-
-inline void FillBase(GSProto::PlayerBase* p, int handle, const std::string& name, float x = 0, float z = 0) {
-    p->set_struseruuid("uuid-" + std::to_string(handle));
-    p->set_entityhandle(handle);
-    p->set_strnickname(name);
-    SetVec(p->mutable_pos(), x, 0, z);
-    p->set_rotation(0);
-    p->set_ihp(100);
-    p->set_imaxhp(100);
-}
+using testsupport::FillAppear;
+using testsupport::FillBase;
+using testsupport::FillBullet;
+using testsupport::Msg;
+using testsupport::SetVec;
 
 inline MessagePtr Appear(std::initializer_list<std::pair<int, std::string>> players) {
     auto m = Msg(GSProto::CMD_PLAYER_APPEAR);
     for (const auto& [h, name] : players) FillAppear(m->mutable_scappear()->add_szplayerlist(), h, name, 5, 5);
     return m;
-}
-
-inline void FillBullet(GSProto::BulletBaseInfo* b, int handle, float x, float z, float rot, float speed) {
-    b->set_bullethandle(handle);
-    SetVec(b->mutable_pos(), x, 0.5f, z);
-    b->set_rotation(rot);
-    if (speed != 0) b->set_speed(speed);
 }
 
 inline MessagePtr BulletAppear(int handle, float x = 0, float z = 0, float rot = 0, float speed = 10) {
@@ -281,27 +248,13 @@ protected:
             const int index = std::max(colour, 1) - 1;
             return index < static_cast<int>(tanks.size()) ? tanks[index] : nullptr;
         });
-        auto hudGo = engine::GameObject::Create("UIBattle");
-        mHud = hudGo->AddComponent<FakeHud>();
-        auto overlayGo = engine::GameObject::Create("UICamera");
-        mHud->mOverlay = overlayGo->AddComponent<engine::Camera>();
-        mHud->mOverlay->SetOrthographic(true);
-        battle::BattleHud::Register(mHud, mHud.Get());
+        mHud = testsupport::InstallBattleHud<FakeHud>();
     }
     void TearDown() override { ResetAll(); }
 
     static void ResetAll() {
-        engine::Engine::Reset();
-        battle::TankActorManager::Reset();
-        battle::BattleHud::Reset();
-        battle::TankTemplates::Reset();
-        battle::PlayerCreateHelper::ClearCreateHook();
-        battle::ResetRefusedRecords();
-        net::PBNetworkWrapper::Reset();
-        engine::AudioSource::ClearPlayed();
+        testsupport::ResetBattleState();
         engine::Screen::Reset();
-        framework::VkObjectPoolManager::Reset();
-        framework::DeferredRunner::Reset();
     }
 
     void Frames(int n, double dt = 0.02) {
@@ -310,14 +263,11 @@ protected:
 
     // A join reply for the local tank (handle kLocal) and the given others.
     static MessagePtr JoinReply(std::initializer_list<std::pair<int, std::string>> others = {}) {
-        auto m = Msg(GSProto::CMD_FAST_JOINGAME);
-        auto* sc = m->mutable_scfastjoingame();
-        sc->set_iresult(0);
-        FillBase(sc->mutable_playerinfo(), kLocal, "me", 1, 2);
-        sc->mutable_playerinfo()->set_gamelefttime(300);
-        int i = 0;
-        for (const auto& [h, name] : others) FillAppear(sc->add_otherplayerlist(), h, name, 10.0f + i++, 0);
-        return m;
+        testsupport::JoinSpec spec{.handle = kLocal, .x = 1, .z = 2, .gameLeftTime = 300};
+        for (const auto& [h, name] : others) {
+            spec.others.push_back({.handle = h, .name = name, .x = 10.0f + static_cast<float>(spec.others.size())});
+        }
+        return testsupport::JoinReply(spec);
     }
 
     // What the login controller does at an accepted join: keep the reply,

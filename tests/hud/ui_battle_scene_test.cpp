@@ -31,6 +31,7 @@
 #include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
 #include "scenes/ui_battle_scene.h"
+#include "tests/support/state_reset.h"
 
 namespace hudtest {
 namespace {
@@ -51,19 +52,7 @@ protected:
     }
     void TearDown() override { ResetAll(); }
 
-    static void ResetAll() {
-        net::NetworkManager::Reset();
-        net::PBNetworkWrapper::Reset();
-        engine::Engine::Reset();
-        engine::MainThread::Reset();
-        engine::Input::Reset();
-        engine::UICamera::ResetState();
-        engine::Screen::Reset();
-        engine::Device::Reset();
-        battle::TankActorManager::Reset();
-        battle::BattleHud::Reset();
-        battle::PlayerCreateHelper::ClearCreateHook();
-    }
+    static void ResetAll() { testsupport::ResetClientState(); }
 
     static void Step(int frames = 1) {
         for (int i = 0; i < frames; ++i) engine::Engine::Step(1.0 / 64);

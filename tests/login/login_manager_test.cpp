@@ -290,6 +290,19 @@ TEST_F(LoginManagerTest, LostConnectionsReconnectWithBackOff) {
     Step();
     EXPECT_TRUE(TakeSent().empty());  // no match to join again
 
+    // The back-off reads the controller's clock: a connection lost after 1 s
+    // of it goes on backing off, one that lasted over 5 s starts it again.
+    StepSeconds(1.0);
+    Manager()->OnClosed();
+    EXPECT_TRUE(log.Contains("reconnecting in 2 s"));
+    Step();
+    Manager()->OnConnectResult(true);
+    StepSeconds(5.1);
+    Manager()->OnClosed();
+    EXPECT_EQ(log.Count("reconnecting in 0 s"), 2u);
+    Manager()->OnConnectResult(true);
+    Step();
+
     // A join the player asks for ends any reconnect in progress.
     Manager()->OnClosed();
     Manager()->OnConnectResult(false);

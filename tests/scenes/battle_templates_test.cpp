@@ -20,12 +20,10 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screen.h"
-#include "framework/deferred_runner.h"
-#include "framework/vk_object_pool_manager.h"
 #include "movement/custom_character_controller.h"
-#include "net/pb_network_wrapper.h"
 #include "scenes/battle_templates.h"
 #include "tests/login/login_fixture.h"
+#include "tests/support/state_reset.h"
 
 namespace scenestest {
 namespace {
@@ -42,13 +40,9 @@ protected:
     void TearDown() override { ResetAll(); }
 
     static void ResetAll() {
-        engine::Engine::Reset();
+        testsupport::ResetBattleState();
         engine::Physics::Reset();
         engine::Screen::Reset();
-        battle::TankActorManager::Reset();
-        net::PBNetworkWrapper::Reset();
-        framework::VkObjectPoolManager::Reset();
-        framework::DeferredRunner::Reset();
     }
 
     // A template's effect, made to check what it carries.

@@ -266,9 +266,10 @@ TEST(Network, ConnectionsThatNeverJoinOrStopMidFrameAreClosed) {
     ASSERT_TRUE(halfFrame.Send(halfJoin));
     ASSERT_TRUE(halfFrame.WaitForCmd(GSProto::CMD_FAST_JOINGAME, 3s));
     ASSERT_TRUE(halfFrame.SendRaw(std::string("\x00\x10\x08", 3)));  // 16 bytes announced, 1 sent
+    // The one that joined connected first: had its join deadline counted,
+    // it would have been closed with the silent one.
     EXPECT_TRUE(silent.WaitClosed(5s));
     EXPECT_TRUE(halfFrame.WaitClosed(5s));
-    std::this_thread::sleep_for(400ms);
     GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
     ASSERT_TRUE(joined.Send(ping));
     EXPECT_TRUE(joined.WaitForCmd(GSProto::CMD_PING, 3s));
