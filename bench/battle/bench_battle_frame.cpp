@@ -22,9 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "battle/bullet_move.h"
 #include "battle/player_creation.h"
-#include "battle/tank_actor_manager.h"
-#include "battle/tank_templates.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -169,7 +168,7 @@ void BM_BattleFrame(benchmark::State& state) {
     // The game's own tank templates: remote tanks replay their moves
     // through their movement controllers, as in play.
     const std::vector<engine::PrefabPtr> templates = scenes::MakeTankTemplates();
-    battle::TankTemplates::SetProvider([templates](int colorId) {
+    world::TankTemplates::SetProvider([templates](int colorId) {
         return templates[static_cast<size_t>(std::clamp(colorId, 1, static_cast<int>(templates.size())) - 1)];
     });
 
@@ -190,7 +189,7 @@ void BM_BattleFrame(benchmark::State& state) {
         testsupport::FillBullet(join->mutable_scfastjoingame()->add_szbulletlist(), 1000 + b, 0,
                                 static_cast<float>(b % 100), 0.5f, 15);
     }
-    battle::TankActorManager::mScJoinMsg = join;
+    world::TankActorManager::mScJoinMsg = join;
     battle::CreatePlayersFromJoinReply();
     engine::Engine::Step(1.0 / 60);
 
@@ -218,7 +217,7 @@ void BM_BattleFrame(benchmark::State& state) {
     state.counters["allocs_dispatch"] = static_cast<double>(dispatch) / frames;
     state.counters["allocs_step"] = static_cast<double>(step - hud) / frames;
     state.counters["allocs_hud"] = static_cast<double>(hud) / frames;
-    state.counters["bullets_live"] = static_cast<double>(battle::TankActorManager::AllBullets().size());
+    state.counters["bullets_live"] = static_cast<double>(world::TankActorManager::AllBullets().size());
     engine::AudioSource::ClearPlayed();
     net::PBNetworkWrapper::Reset();
 }

@@ -15,8 +15,6 @@
 #include "battle/bullet_move.h"
 #include "battle/player_creation.h"
 #include "battle/tank_actor.h"
-#include "battle/tank_actor_manager.h"
-#include "battle/tank_templates.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/fx/particle_system.h"
@@ -74,14 +72,14 @@ struct Templates {
 void StartMatch(const Templates& t) {
     testsupport::ResetBattleState();
     auto tank = t.tank;
-    battle::TankTemplates::SetProvider([tank](int) { return tank; });
+    world::TankTemplates::SetProvider([tank](int) { return tank; });
 
     testsupport::InstallBattleHud();
     auto dc = engine::GameObject::Create("DeathCamera");
     engine::GameObject::Create("Cam", T(dc))->AddComponent<engine::Camera>();
 
-    battle::TankActorManager::mScJoinMsg = testsupport::JoinReply({.uuid = "u", .others = {{.handle = 2}, {.handle = 3}}});
-    battle::TankActorManager::mCacheMsgList = std::make_shared<battle::MessageList>();
+    world::TankActorManager::mScJoinMsg = testsupport::JoinReply({.uuid = "u", .others = {{.handle = 2}, {.handle = 3}}});
+    world::TankActorManager::mCacheMsgList = std::make_shared<world::MessageList>();
     battle::CreatePlayersFromJoinReply();
     engine::Engine::Step(0.02);
 }

@@ -24,7 +24,6 @@
 #include <string>
 
 #include "battle/battle_trace.h"
-#include "battle/tank_actor_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
@@ -41,6 +40,7 @@
 #include "scenes/client_scenes.h"
 #include "tests/support/server_messages.h"
 #include "tests/support/state_reset.h"
+#include "world/tank_actor_manager.h"
 
 namespace {
 

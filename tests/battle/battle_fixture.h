@@ -15,13 +15,9 @@
 
 #include "battle/battle_trace.h"
 #include "battle/bullet_move.h"
-#include "battle/i_battle_hud.h"
-#include "world/i_tank_movement.h"
 #include "battle/player_creation.h"
 #include "battle/record_check.h"
 #include "battle/tank_actor.h"
-#include "battle/tank_actor_manager.h"
-#include "battle/tank_templates.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -37,26 +33,30 @@
 #include "tests/support/null_battle_hud.h"
 #include "tests/support/server_messages.h"
 #include "tests/support/state_reset.h"
+#include "world/i_battle_hud.h"
+#include "world/i_tank_movement.h"
+#include "world/tank_actor_manager.h"
+#include "world/tank_templates.h"
 
 namespace battletest {
 
-using battle::MessagePtr;
+using world::MessagePtr;
 using engine::Ref;
 
 class FakeHud : public testsupport::NullBattleHud {
 public:
     std::vector<std::string> mCalls;
-    std::vector<battle::RankItemPtr> mRankItems;
-    battle::RankItemPtr mResult;
+    std::vector<world::RankItemPtr> mRankItems;
+    world::RankItemPtr mResult;
     int mBulletCur = -1, mBulletMax = -1;
     int mStartTime = -1, mRePlay = -1;
     std::vector<Ref<engine::GameObject>> mTags;
 
-    void AddPlayInfo(const battle::RankItemPtr& item) override {
+    void AddPlayInfo(const world::RankItemPtr& item) override {
         mCalls.push_back("AddPlayInfo");
         mRankItems.push_back(item);
     }
-    void OpenResult(const battle::RankItemPtr& item) override {
+    void OpenResult(const world::RankItemPtr& item) override {
         mCalls.push_back("OpenResult");
         mResult = item;
     }
@@ -90,7 +90,7 @@ public:
         return static_cast<size_t>(std::count(mCalls.begin(), mCalls.end(), call));
     }
     // The latest score record of a handle.
-    battle::RankItemPtr LastRank(int handle) const {
+    world::RankItemPtr LastRank(int handle) const {
         for (auto it = mRankItems.rbegin(); it != mRankItems.rend(); ++it) {
             if ((*it)->mHandleID == handle) return *it;
         }
@@ -244,7 +244,7 @@ protected:
         ResetAll();
         engine::Screen::SetSize(1136, 640);
         auto tanks = mTemplates.tanks;
-        battle::TankTemplates::SetProvider([tanks](int colour) -> engine::PrefabPtr {
+        world::TankTemplates::SetProvider([tanks](int colour) -> engine::PrefabPtr {
             const int index = std::max(colour, 1) - 1;
             return index < static_cast<int>(tanks.size()) ? tanks[index] : nullptr;
         });
@@ -273,8 +273,8 @@ protected:
     // What the login controller does at an accepted join: keep the reply,
     // open the cache.
     static void AcceptJoin(const MessagePtr& join) {
-        battle::TankActorManager::mScJoinMsg = join;
-        battle::TankActorManager::mCacheMsgList = std::make_shared<battle::MessageList>();
+        world::TankActorManager::mScJoinMsg = join;
+        world::TankActorManager::mCacheMsgList = std::make_shared<world::MessageList>();
     }
 
     // Join, create the players, run their first frame.
@@ -287,7 +287,7 @@ protected:
 
     static void Send(const MessagePtr& m) { net::PBNetworkWrapper::mRecvEvent.Raise(m); }
 
-    static Ref<battle::TankActor> Tank(int handle) { return battle::TankActorManager::GetPlayer(handle); }
+    static Ref<battle::TankActor> Tank(int handle) { return world::TankActorManager::GetPlayer(handle).As<battle::TankActor>(); }
     static Ref<FakeMovement> Move(int handle) { return Tank(handle)->GetComponent<FakeMovement>(); }
     static glm::vec3 Pos(const Ref<battle::TankActor>& t) { return t->GetTransform().Position(); }
 };

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/tank_actor_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"

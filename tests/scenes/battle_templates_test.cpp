@@ -10,7 +10,6 @@
 
 #include "battle/bullet_move.h"
 #include "battle/tank_actor.h"
-#include "battle/tank_actor_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
@@ -24,6 +23,7 @@
 #include "scenes/battle_templates.h"
 #include "tests/login/login_fixture.h"
 #include "tests/support/state_reset.h"
+#include "world/tank_actor_manager.h"
 
 namespace scenestest {
 namespace {

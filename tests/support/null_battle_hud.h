@@ -5,20 +5,20 @@
 
 #include <string>
 
-#include "battle/i_battle_hud.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/render/camera.h"
+#include "world/i_battle_hud.h"
 
 namespace testsupport {
 
-class NullBattleHud : public engine::Behaviour, public battle::IBattleHud {
+class NullBattleHud : public engine::Behaviour, public world::IBattleHud {
 public:
     engine::Ref<engine::Camera> mOverlay;
 
-    void AddPlayInfo(const battle::RankItemPtr&) override {}
-    void OpenResult(const battle::RankItemPtr&) override {}
+    void AddPlayInfo(const world::RankItemPtr&) override {}
+    void OpenResult(const world::RankItemPtr&) override {}
     void StartTime(int) override {}
     void OpenRePlay(int) override {}
     void CloseRePlay() override {}
@@ -36,7 +36,7 @@ engine::Ref<Hud> InstallBattleHud() {
     auto hud = engine::GameObject::Create("UIBattle")->AddComponent<Hud>();
     hud->mOverlay = engine::GameObject::Create("UICamera")->AddComponent<engine::Camera>();
     hud->mOverlay->SetOrthographic(true);
-    battle::BattleHud::Register(hud, hud.Get());
+    world::BattleHud::Register(hud, hud.Get());
     return hud;
 }
 

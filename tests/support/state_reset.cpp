@@ -1,10 +1,7 @@
 #include "tests/support/state_reset.h"
 
-#include "battle/battle_hud.h"
-#include "battle/player_creation.h"
+#include "battle/bullet_move.h"
 #include "battle/record_check.h"
-#include "battle/tank_actor_manager.h"
-#include "battle/tank_templates.h"
 #include "engine/core/engine.h"
 #include "engine/core/main_thread.h"
 #include "engine/fx/audio_source.h"
@@ -17,15 +14,20 @@
 #include "framework/vk_object_pool_manager.h"
 #include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
+#include "world/battle_hud.h"
+#include "world/player_creation_hook.h"
+#include "world/tank_actor_manager.h"
+#include "world/tank_templates.h"
 
 namespace testsupport {
 
 void ResetBattleState() {
     engine::Engine::Reset();
-    battle::TankActorManager::Reset();
-    battle::BattleHud::Reset();
-    battle::TankTemplates::Reset();
-    battle::PlayerCreateHelper::ClearCreateHook();
+    world::TankActorManager::Reset();
+    battle::BulletMove::ResetStatics();
+    world::BattleHud::Reset();
+    world::TankTemplates::Reset();
+    world::PlayerCreationHook::ClearCreateHook();
     battle::ResetRefusedRecords();
     net::PBNetworkWrapper::Reset();
     framework::VkObjectPoolManager::Reset();
