@@ -83,11 +83,22 @@ struct LineParser {
             out.action = KeyCommand{args[0] == "down" ? KeyAction::Down : KeyAction::Up, std::string(args[1])};
         } else if (cmd == "mouse") {
             return ParseMouse(args, out);
+        } else if (cmd == "chase") {
+            if (args.empty() || args.size() > 2) return Fail("usage: chase NAME [SECONDS]");
+            ChaseCommand c{std::string(args[0]), std::nullopt};
+            if (args.size() == 2) {
+                double seconds = 0;
+                if (!ParseNumber(args[1], seconds) || seconds <= 0) {
+                    return Fail(fmt::format("chase SECONDS must be a number above 0, got '{}'", args[1]));
+                }
+                c.seconds = seconds;
+            }
+            out.action = std::move(c);
         } else if (cmd == "quit") {
             if (!args.empty()) return Fail("quit takes no arguments");
             out.action = QuitCommand{};
         } else {
-            return Fail(fmt::format("unknown command '{}' (click, type, touch, stick, key, mouse, quit)", cmd));
+            return Fail(fmt::format("unknown command '{}' (click, type, touch, stick, key, mouse, chase, quit)", cmd));
         }
         return true;
     }

@@ -4,6 +4,7 @@
 // starts a comment, lines in time order. Parsing checks everything up
 // front so a bad script fails before the run starts, with its line number.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -48,10 +49,19 @@ struct MouseCommand {
     float x = 0;
     float y = 0;
 };
+// "chase NAME [SECONDS]": the left stick steers the local tank at the
+// nearest other tank NAME matches, where this client shows it, every frame
+// until SECONDS have passed (for good without) or another left stick
+// command comes. NAME is a nickname, its first word ("Bot" for "Bot 2"),
+// or "*" for any tank.
+struct ChaseCommand {
+    std::string name;
+    std::optional<double> seconds;
+};
 struct QuitCommand {};
 
-using ScriptAction =
-    std::variant<ClickCommand, TypeCommand, TouchCommand, StickCommand, KeyCommand, MouseCommand, QuitCommand>;
+using ScriptAction = std::variant<ClickCommand, TypeCommand, TouchCommand, StickCommand, KeyCommand, MouseCommand,
+                                  ChaseCommand, QuitCommand>;
 
 struct ScriptCommand {
     double time = 0;  // seconds since the start of the run

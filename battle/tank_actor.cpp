@@ -2,15 +2,15 @@
 
 #include <cmath>
 
-#include "framework/vk_object_pool_manager.h"
-#include "battle/i_battle_hud.h"
-#include "world/i_tank_movement.h"
-#include "battle/rank_item.h"
 #include "battle/record_check.h"
 #include "engine/core/game_object.h"
 #include "engine/math/rotation.h"
 #include "engine/render/renderer.h"
+#include "framework/vk_object_pool_manager.h"
 #include "net/pb_network_wrapper.h"
+#include "world/i_battle_hud.h"
+#include "world/i_tank_movement.h"
+#include "world/rank_item.h"
 
 namespace battle {
 
@@ -82,7 +82,7 @@ int TankActor::ColorId() const {
 engine::Ref<world::ITankMovement> TankActor::Movement() const { return GetComponent<world::ITankMovement>(); }
 
 void TankActor::SetRank() {
-    auto item = std::make_shared<RankItem>();
+    auto item = std::make_shared<world::RankItem>();
     if (mLocalPlayer) {
         if (!mLocalPlayerBase) return;
         item->mHandleID = mLocalPlayerBase->entityhandle();
@@ -102,12 +102,12 @@ void TankActor::SetRank() {
         item->mColorIndex = mOtherPlayer->colorid();
         item->mIsLocal = false;
     }
-    if (IBattleHud* hud = BattleHud::Current()) hud->AddPlayInfo(item);
+    if (world::IBattleHud* hud = world::BattleHud::Current()) hud->AddPlayInfo(item);
 }
 
 void TankActor::SetBulletCount(int iCurBulletCount, int iMaxBulletCount) {
     if (!mLocalPlayer) return;
-    if (IBattleHud* hud = BattleHud::Current()) hud->SetBulletCount(iCurBulletCount, iMaxBulletCount);
+    if (world::IBattleHud* hud = world::BattleHud::Current()) hud->SetBulletCount(iCurBulletCount, iMaxBulletCount);
     mCurBulletCount = iCurBulletCount;
     mMaxBulletCount = iMaxBulletCount;
 }
@@ -148,21 +148,19 @@ void TankActor::Place(const GSProto::PBVector3& pos, float rotation, float shoot
     SetGunRotaion(shootRotation);
 }
 
-engine::Ref<engine::Camera> BattleViewCamera() {
-    engine::Ref<TankActor> local = TankActorManager::GetLocalPlayer();
-    if (!local) return {};
+engine::Ref<engine::Camera> TankActor::ViewCamera() const {
     engine::Ref<engine::Camera> death;
     if (engine::Ref<engine::GameObject> dc = engine::GameObject::Find(TankActor::kDeathCameraName)) {
         death = dc->GetComponentInChildren<engine::Camera>(engine::FindInactive::Include);
     }
     // A dead tank's object is inactive but not gone: its camera draws
     // nothing then, and the death camera draws the frame.
-    if (local->mCamera && local->mCamera->IsActiveAndEnabled()) return local->mCamera;
+    if (mCamera && mCamera->IsActiveAndEnabled()) return mCamera;
     if (death && death->IsActiveAndEnabled()) return death;
-    return local->mCamera ? local->mCamera : death;
+    return mCamera ? mCamera : death;
 }
 
-engine::Ref<engine::Camera> TankActor::NameTagCamera() const { return BattleViewCamera(); }
+engine::Ref<engine::Camera> TankActor::NameTagCamera() const { return world::BattleViewCamera(); }
 
 void TankActor::Start() {
     if (mLocalPlayer && mLocalPlayerBase) {
@@ -182,7 +180,7 @@ void TankActor::Start() {
     if (!mLocalPlayer && mOtherPlayer) {
         if (engine::Ref<engine::Camera> camera = NameTagCamera()) {
             const glm::vec3 screen = camera->WorldToScreenPoint(GetTransform().Position());
-            if (IBattleHud* hud = BattleHud::Current()) {
+            if (world::IBattleHud* hud = world::BattleHud::Current()) {
                 mHeadName = hud->CreateHeadName(screen, mOtherPlayer->strnickname());
             }
         }
@@ -193,11 +191,11 @@ void TankActor::Start() {
     SetRank();
 
     if (mLocalPlayer && mLocalPlayerBase && mLocalPlayerBase->entityhandle() == mEntityHandle) {
-        if (IBattleHud* hud = BattleHud::Current()) {
+        if (world::IBattleHud* hud = world::BattleHud::Current()) {
             if (mLocalPlayerBase->ihp() <= 0) hud->OpenRePlay(NonNegative(mLocalPlayerBase->relivetime()));
         }
         // Looked up again: OpenRePlay may have replaced the HUD's registration.
-        if (IBattleHud* hud = BattleHud::Current()) hud->StartTime(NonNegative(mLocalPlayerBase->gamelefttime()));
+        if (world::IBattleHud* hud = world::BattleHud::Current()) hud->StartTime(NonNegative(mLocalPlayerBase->gamelefttime()));
     }
 
     if (mLocalPlayer) ReplayCache();
@@ -220,7 +218,7 @@ void TankActor::UpdateHeadName() {
         if (mHeadName->ActiveSelf()) mHeadName->SetActive(false);
         return;
     }
-    IBattleHud* hud = BattleHud::Current();
+    world::IBattleHud* hud = world::BattleHud::Current();
     if (!hud) return;
     engine::Ref<engine::Camera> ui = hud->GetOverlayCamera();
     if (!ui) return;

@@ -1,14 +1,14 @@
 // Death and revive of a tank, and the death camera that takes over the
 // local player's view while the local tank is gone.
 
-#include "framework/deferred_runner.h"
-#include "battle/i_battle_hud.h"
-#include "world/i_tank_movement.h"
 #include "battle/record_check.h"
 #include "battle/tank_actor.h"
 #include "engine/core/game_object.h"
 #include "engine/fx/audio_source.h"
 #include "engine/fx/particle_system.h"
+#include "framework/deferred_runner.h"
+#include "world/i_battle_hud.h"
+#include "world/i_tank_movement.h"
 
 namespace battle {
 
@@ -34,7 +34,7 @@ void TankActor::Death(int iTime, int /*iHandle*/) {
     if (mHeadName) mHeadName->SetActive(false);
 
     if (!mLocalPlayer) return;
-    if (IBattleHud* hud = BattleHud::Current()) hud->CloseBullet();
+    if (world::IBattleHud* hud = world::BattleHud::Current()) hud->CloseBullet();
     ShowDeathCamera(true);
     // The tank's own object is inactive now and cannot host the routine.
     framework::DeferredRunner::StartDeferred(WaitTime(kReviveWaitSeconds, iTime));
@@ -48,7 +48,7 @@ void TankActor::ShowDeathCamera(bool isOpen) {
     if (mDeathCamera) mDeathCamera->SetEnabled(isOpen);
 }
 
-void TankActor::ReLive(const MessagePtr& msg) {
+void TankActor::ReLive(const world::MessagePtr& msg) {
     if (!msg || !msg->has_screlive() || !msg->screlive().has_playerinfo()) return;
     const GSProto::PlayerBase& p = msg->screlive().playerinfo();
     if (!IsValid(p)) {
@@ -57,7 +57,7 @@ void TankActor::ReLive(const MessagePtr& msg) {
     }
     if (mLocalPlayer) {
         ShowDeathCamera(false);
-        if (IBattleHud* hud = BattleHud::Current()) hud->CloseRePlay();
+        if (world::IBattleHud* hud = world::BattleHud::Current()) hud->CloseRePlay();
     }
     GetGameObject().SetActive(true);
     Place(p.pos(), p.rotation(), p.shootrotation());

@@ -9,17 +9,17 @@
 #include <algorithm>
 
 #include "battle/bullet_move.h"
-#include "battle/i_battle_hud.h"
-#include "world/i_tank_movement.h"
-#include "battle/rank_item.h"
 #include "battle/record_check.h"
 #include "battle/tank_actor.h"
-#include "battle/tank_templates.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/fx/audio_source.h"
 #include "engine/fx/particle_system.h"
+#include "world/i_battle_hud.h"
+#include "world/i_tank_movement.h"
+#include "world/rank_item.h"
+#include "world/tank_templates.h"
 
 namespace battle {
 
@@ -36,7 +36,7 @@ constexpr double kOwnShotWaitSeconds = 2.0;
 constexpr float kOwnShotReach = 2.5f;
 
 template <typename Record>
-std::shared_ptr<Record> Share(const MessagePtr& owner, Record* record) {
+std::shared_ptr<Record> Share(const world::MessagePtr& owner, Record* record) {
     // Aliasing: the record keeps its whole message alive.
     return std::shared_ptr<Record>(owner, record);
 }
@@ -51,15 +51,15 @@ glm::vec3 ToVec(const GSProto::PBVector3& p) { return {p.x(), p.y(), p.z()}; }
 
 }  // namespace
 
-void TankActor::OnRecvPackage(const MessagePtr& msg) {
+void TankActor::OnRecvPackage(const world::MessagePtr& msg) {
     // A raise already under way still reaches a tank destroyed during it
     // (a repeated join replaces the battle); such a tank takes nothing.
     if (!msg || IsDestroyed()) return;
     // A message that came live while the cache still waits for this tank's
     // first frame: the login controller (the first subscriber) has just
     // appended it to the cache, so replaying the cache covers it.
-    if (!mReplaying && TankActorManager::mCacheMsgList) {
-        const std::shared_ptr<MessageList> cache = TankActorManager::mCacheMsgList;
+    if (!mReplaying && world::TankActorManager::mCacheMsgList) {
+        const std::shared_ptr<world::MessageList> cache = world::TankActorManager::mCacheMsgList;
         const bool cached = !cache->empty() && cache->back() == msg;
         ReplayCache();
         if (cached) return;
@@ -68,18 +68,18 @@ void TankActor::OnRecvPackage(const MessagePtr& msg) {
 }
 
 void TankActor::ReplayCache() {
-    std::shared_ptr<MessageList> cache = std::move(TankActorManager::mCacheMsgList);
-    TankActorManager::mCacheMsgList.reset();
+    std::shared_ptr<world::MessageList> cache = std::move(world::TankActorManager::mCacheMsgList);
+    world::TankActorManager::mCacheMsgList.reset();
     if (!cache) return;
     mReplaying = true;
-    for (const MessagePtr& m : *cache) {
+    for (const world::MessagePtr& m : *cache) {
         if (m) Dispatch(m);
     }
     mReplaying = false;
     cache->clear();
 }
 
-void TankActor::Dispatch(const MessagePtr& owner) {
+void TankActor::Dispatch(const world::MessagePtr& owner) {
     const GSProto::SCMessage& msg = *owner;
     switch (msg.icmd()) {
         case GSProto::CMD_MOVE:
@@ -121,7 +121,7 @@ void TankActor::Dispatch(const MessagePtr& owner) {
     }
 }
 
-void TankActor::OnPlayerAppear(const MessagePtr& msg) {
+void TankActor::OnPlayerAppear(const world::MessagePtr& msg) {
     auto* list = msg->mutable_scappear()->mutable_szplayerlist();
     const int n = Bounded(list->size(), kMaxTanksPerMessage, "CMD_PLAYER_APPEAR_SC");
     for (int i = 0; i < n; ++i) {
@@ -132,16 +132,16 @@ void TankActor::OnPlayerAppear(const MessagePtr& msg) {
         }
         // A remote tank under the local tank's handle would take the local
         // tank's registry entry and every message meant for it.
-        engine::Ref<TankActor> existing = TankActorManager::GetPlayer(record->objecthandle());
+        engine::Ref<TankActor> existing = world::TankActorManager::GetPlayer(record->objecthandle()).As<TankActor>();
         if (existing && existing->mLocalPlayer) {
             RefuseRecord("PlayerAppear (local handle)");
             continue;
         }
-        if (!existing && TankActorManager::TankCount() >= kMaxRegisteredTanks) {
+        if (!existing && world::TankActorManager::TankCount() >= kMaxRegisteredTanks) {
             RefuseRecord("PlayerAppear (registry full)");
             continue;
         }
-        engine::PrefabPtr prefab = TankTemplates::GetTank(record->colorid());
+        engine::PrefabPtr prefab = world::TankTemplates::GetTank(record->colorid());
         if (!prefab) {
             RefuseRecord("PlayerAppear (no tank template)");
             continue;
@@ -161,21 +161,21 @@ void TankActor::OnPlayerAppear(const MessagePtr& msg) {
             if (existing->mHeadName) engine::Object::Destroy(existing->mHeadName);
             engine::Object::Destroy(engine::Ref<engine::GameObject>(&existing->GetGameObject()));
         }
-        TankActorManager::AddPlayer(tank);
+        world::TankActorManager::AddPlayer(tank);
     }
 }
 
 void TankActor::OnGameFinish(const GSProto::SCMessage& msg) {
     if (!msg.has_scgameresult() || !msg.scgameresult().has_result()) return;
     const GSProto::PlayerGameResult& result = msg.scgameresult().result();
-    auto item = std::make_shared<RankItem>();
+    auto item = std::make_shared<world::RankItem>();
     item->mDeathCount = result.ideathcount();
     item->mRankIndex = result.irank();
     item->mRankKill = result.ikillcount();
-    if (IBattleHud* hud = BattleHud::Current()) hud->OpenResult(item);
+    if (world::IBattleHud* hud = world::BattleHud::Current()) hud->OpenResult(item);
 }
 
-void TankActor::OnReplicateMove(const MessagePtr& msg) {
+void TankActor::OnReplicateMove(const world::MessagePtr& msg) {
     auto* list = msg->mutable_screplicatemove()->mutable_szmovelist();
     for (int i = 0; i < list->size(); ++i) {
         GSProto::ReplicateMoveItem* item = list->Mutable(i);
@@ -183,13 +183,13 @@ void TankActor::OnReplicateMove(const MessagePtr& msg) {
             RefuseRecord("ReplicateMoveItem");
             continue;
         }
-        engine::Ref<TankActor> tank = TankActorManager::GetPlayer(item->entityhandle());
+        engine::Ref<TankActor> tank = world::TankActorManager::GetPlayer(item->entityhandle()).As<TankActor>();
         if (!tank || tank->mLocalPlayer) continue;
         if (engine::Ref<world::ITankMovement> mv = tank->Movement()) mv->AddSimulateMove(Share(msg, item));
     }
 }
 
-void TankActor::OnBulletAppear(const MessagePtr& msg) {
+void TankActor::OnBulletAppear(const world::MessagePtr& msg) {
     if (!mBullet) return;
     auto* list = msg->mutable_scbulletappear()->mutable_szbulletlist();
     const int n = Bounded(list->size(), kMaxBulletsPerMessage, "CMD_BULLET_APPEAR_SC");
@@ -215,10 +215,10 @@ void TankActor::OnBulletAppear(const MessagePtr& msg) {
         bullet->AddMoveInfo(Share(msg, record));
         // A live bullet under the same handle could never be removed again:
         // no later report can name it.
-        if (engine::Ref<BulletMove> earlier = TankActorManager::GetBullet(record->bullethandle())) {
+        if (engine::Ref<BulletMove> earlier = world::TankActorManager::GetBullet(record->bullethandle()).As<BulletMove>()) {
             engine::Object::Destroy(engine::Ref<engine::GameObject>(&earlier->GetGameObject()));
         }
-        TankActorManager::AddBullet(bullet);
+        world::TankActorManager::AddBullet(bullet);
     }
 }
 
@@ -253,7 +253,7 @@ bool TankActor::TakeOwnShot(glm::vec3 pos) {
     return true;
 }
 
-void TankActor::OnBulletMove(const MessagePtr& msg) {
+void TankActor::OnBulletMove(const world::MessagePtr& msg) {
     auto* list = msg->mutable_scbulletmove()->mutable_szbulletlist();
     for (int i = 0; i < list->size(); ++i) {
         GSProto::BulletBaseInfo* record = list->Mutable(i);
@@ -261,7 +261,7 @@ void TankActor::OnBulletMove(const MessagePtr& msg) {
             RefuseRecord("BulletBaseInfo");
             continue;
         }
-        if (engine::Ref<BulletMove> bullet = TankActorManager::GetBullet(record->bullethandle())) {
+        if (engine::Ref<BulletMove> bullet = world::TankActorManager::GetBullet(record->bullethandle()).As<BulletMove>()) {
             bullet->AddMoveInfo(Share(msg, record));
         }
     }
@@ -270,8 +270,8 @@ void TankActor::OnBulletMove(const MessagePtr& msg) {
 void TankActor::OnBulletDisappear(const GSProto::SCMessage& msg) {
     if (!msg.has_scbulletdisappear()) return;
     for (const GSProto::BulletHitInfo& hit : msg.scbulletdisappear().szhitlist()) {
-        if (engine::Ref<BulletMove> bullet = TankActorManager::GetBullet(hit.entityhandle())) {
-            bullet->HitTarget(TankActorManager::GetPlayer(hit.targethandle()));
+        if (engine::Ref<BulletMove> bullet = world::TankActorManager::GetBullet(hit.entityhandle()).As<BulletMove>()) {
+            bullet->HitTarget(world::TankActorManager::GetPlayer(hit.targethandle()));
         }
     }
 }
@@ -279,34 +279,34 @@ void TankActor::OnBulletDisappear(const GSProto::SCMessage& msg) {
 void TankActor::OnDeath(const GSProto::SCMessage& msg) {
     if (!msg.has_scdeath()) return;
     const GSProto::CMD_DEATH_SC& death = msg.scdeath();
-    engine::Ref<TankActor> victim = TankActorManager::GetPlayer(death.entityhandle());
+    engine::Ref<TankActor> victim = world::TankActorManager::GetPlayer(death.entityhandle()).As<TankActor>();
     if (!victim) return;
     const std::string victimName = victim->NickName();
     victim->Death(NonNegative(death.irelivetime()), death.entityhandle());
-    victim = TankActorManager::GetPlayer(death.entityhandle());
+    victim = world::TankActorManager::GetPlayer(death.entityhandle()).As<TankActor>();
     if (victim) {
         victim->SetDeathCount(1);
         victim->SetRank();
     }
     std::string killerName;
     if (death.killerhandle() != death.entityhandle()) {
-        if (engine::Ref<TankActor> killer = TankActorManager::GetPlayer(death.killerhandle())) {
+        if (engine::Ref<TankActor> killer = world::TankActorManager::GetPlayer(death.killerhandle()).As<TankActor>()) {
             killer->SetKillCount(1);
             killer->SetRank();
             killerName = killer->NickName();
         }
     }
-    if (IBattleHud* hud = BattleHud::Current()) hud->AddKillFeed(killerName, victimName);
+    if (world::IBattleHud* hud = world::BattleHud::Current()) hud->AddKillFeed(killerName, victimName);
 }
 
-void TankActor::OnRelive(const MessagePtr& msg) {
+void TankActor::OnRelive(const world::MessagePtr& msg) {
     const GSProto::CMD_RELIVE_SC& relive = msg->screlive();
     if (!relive.has_playerinfo()) return;
     if (!IsValid(relive.playerinfo())) {
         RefuseRecord("PlayerBase");
         return;
     }
-    engine::Ref<TankActor> tank = TankActorManager::GetPlayer(relive.playerinfo().entityhandle());
+    engine::Ref<TankActor> tank = world::TankActorManager::GetPlayer(relive.playerinfo().entityhandle()).As<TankActor>();
     if (!tank) return;
     tank->SetBulletCount(tank->mMaxBulletCount, tank->mMaxBulletCount);
     tank->ReLive(msg);

@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "battle/i_battle_hud.h"
-#include "battle/player_creation.h"
-#include "battle/tank_actor.h"
-#include "battle/tank_actor_manager.h"
-#include "battle/tank_templates.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -20,6 +15,10 @@
 #include "login/build_system_config.h"
 #include "login/ui_login.h"
 #include "net/network_manager.h"
+#include "world/i_battle_hud.h"
+#include "world/i_tank_actor.h"
+#include "world/tank_actor_manager.h"
+#include "world/tank_templates.h"
 
 namespace login {
 
@@ -28,10 +27,6 @@ namespace {
 constexpr const char* kTag = "login";
 constexpr const char* kPingTimer = "PingTick";
 
-double PingClock() {
-    if (LoginManager::sPingClock) return LoginManager::sPingClock();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 constexpr const char* kReconnectTimer = "Reconnect";
 constexpr const char* kJoinTimer = "JoinTimeout";
 
@@ -48,11 +43,11 @@ void LoginManager::StartUp() {
     engine::Application::SetTargetFrameRate(60);
     // The battle reaches the templates and tank creation through hooks, so
     // it never depends on this controller.
-    battle::TankTemplates::SetProvider([this](int iColorID) { return GetTank(iColorID); });
-    battle::PlayerCreateHelper::SetCreateHook([] {
+    world::TankTemplates::SetProvider([this](int iColorID) { return GetTank(iColorID); });
+    world::PlayerCreationHook::SetCreateHook([](const world::PlayerCreationHook::CreatePlayers& createPlayers) {
         if (engine::Ref<LoginManager> lm = GetInstanceWithoutCreate()) {
             lm->CreateScene();
-            lm->CreateLocalPlayer();
+            lm->CreateLocalPlayer(createPlayers);
         }
     });
     framework::GameRes::Init();
@@ -113,7 +108,7 @@ bool LoginManager::MaySend(int iCmd) const {
 }
 
 bool LoginManager::InMatch() {
-    const battle::IBattleHud* hud = battle::BattleHud::Current();
+    const world::IBattleHud* hud = world::BattleHud::Current();
     return hud && !hud->MatchOver();
 }
 
@@ -143,7 +138,7 @@ void LoginManager::OpenConnectTip() {
 
 void LoginManager::OnConnectResult(bool bSuccess) {
     if (bSuccess) {
-        mBackoff.OnConnected(SteadyNow());
+        mBackoff.OnConnected(Now());
         if (mReconnecting.exchange(false)) {
             engine::MainThread::Post([] {
                 if (engine::Ref<LoginManager> self = GetInstanceWithoutCreate()) self->OnReconnected();
@@ -161,7 +156,7 @@ void LoginManager::OnConnectResult(bool bSuccess) {
     // lost connection show nothing (the heartbeat tells the player).
     if (!mReconnecting) OpenConnectTip();
     if (mReconnecting) {
-        const double delay = mBackoff.NextDelay(SteadyNow());
+        const double delay = mBackoff.NextDelay(Now());
         engine::MainThread::Post([delay] {
             if (engine::Ref<LoginManager> self = GetInstanceWithoutCreate()) self->ScheduleReconnect(delay);
         });
@@ -173,7 +168,7 @@ void LoginManager::OnClosed() {
     // would otherwise go out on the new connection ahead of the join.
     if (!mHoldBattle.exchange(true)) engine::Log::Info(kTag, "holding moves until the match is joined again");
     mReconnecting = true;
-    const double delay = mBackoff.NextDelay(SteadyNow());
+    const double delay = mBackoff.NextDelay(Now());
     engine::Log::Info(kTag, "connection lost; reconnecting in {} s to {}", delay, CurrentServerText());
     if (delay <= 0) {
         ConnectCurrent();
@@ -222,14 +217,14 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
         }
         // A repeated join replaces the battle that is up. Its local tank goes
         // at once, so it neither takes the new cache nor sends old moves.
-        if (engine::Ref<battle::TankActor> old = battle::TankActorManager::GetLocalPlayer()) {
+        if (engine::Ref<world::ITankActor> old = world::TankActorManager::GetLocalPlayer()) {
             engine::Object::Destroy(engine::Ref<engine::GameObject>(&old->GetGameObject()));
         }
-        battle::TankActorManager::Clear();
+        world::TankActorManager::Clear();
         engine::SceneManager::LoadScene("UIBattle");
         engine::SceneManager::LoadScene("SceneTemplate", engine::LoadSceneMode::Additive);
-        battle::TankActorManager::mScJoinMsg = msg;
-        battle::TankActorManager::mCacheMsgList = std::make_shared<battle::MessageList>();
+        world::TankActorManager::mScJoinMsg = msg;
+        world::TankActorManager::mCacheMsgList = std::make_shared<world::MessageList>();
         StartPingTick(0);
         return;
     }
@@ -239,7 +234,7 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
         if (mHasOnPing) return;
         mHasOnPing = true;
         // Stamped when the echo's bytes arrived, not when this frame got to them.
-        const double arrived = PingClock() - net::PBNetworkWrapper::ReceiveLateness();
+        const double arrived = Now() - net::PBNetworkWrapper::ReceiveLateness();
         mPingTime = static_cast<float>(std::max(0.0, arrived - mPingSentAt));
         engine::Log::Debug(kTag, "ping echo after {:.3f} s at {:.3f}", mPingTime, engine::Time::RealtimeSinceStartup());
         if (!mOnPingEvent.Empty()) mOnPingEvent.Raise(mPingTime);
@@ -256,7 +251,7 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
         mRsList.assign(msg->scrslist().sziplist().begin(), msg->scrslist().sziplist().end());
         return;
     }
-    if (const auto& cache = battle::TankActorManager::mCacheMsgList) {
+    if (const auto& cache = world::TankActorManager::mCacheMsgList) {
         if (cache->size() >= kMaxCachedMessages) {
             engine::Log::Error(kTag, "no local tank after {} messages: leaving the battle", cache->size());
             LeaveBattle();
@@ -269,7 +264,7 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
 void LoginManager::LeaveBattle() {
     // What the re-login panel and the result panel do: the connection and
     // the heartbeat stay.
-    battle::TankActorManager::Clear();
+    world::TankActorManager::Clear();
     engine::SceneManager::LoadScene("UILogin");
 }
 
@@ -308,16 +303,16 @@ void LoginManager::OnJoinTimeout() {
     }
 }
 
-void LoginManager::CreateLocalPlayer() {
+void LoginManager::CreateLocalPlayer(const world::PlayerCreationHook::CreatePlayers& createPlayers) {
     // The rebuilt battle exists: its moves may go.
     mHoldBattle = false;
     // The issued id is kept even when no tank can be made from the reply:
     // the server knows this player by it from now on.
-    const battle::MessagePtr& join = battle::TankActorManager::mScJoinMsg;
+    const world::MessagePtr& join = world::TankActorManager::mScJoinMsg;
     if (join && join->has_scfastjoingame() && join->scfastjoingame().has_playerinfo()) {
         StoreUserUUID(join->scfastjoingame().playerinfo().struseruuid());
     }
-    battle::CreatePlayersFromJoinReply();
+    createPlayers();
 }
 
 void LoginManager::StoreUserUUID(const std::string& uuid) {
@@ -407,7 +402,7 @@ void LoginManager::PingTick() {
         net::PBNetworkWrapper::SendData(msg);
         // Out now, not at the end of the frame, and stamped as it leaves.
         net::PBNetworkWrapper::Flush();
-        mPingSentAt = PingClock();
+        mPingSentAt = Now();
         mPingTime = static_cast<float>(mPingSentAt);
         mHasOnPing = false;
         engine::Log::Debug(kTag, "ping sent at {:.3f}", engine::Time::RealtimeSinceStartup());
@@ -429,17 +424,17 @@ void LoginManager::OnDestroy() {
     net::PBNetworkWrapper::mRecvEvent.Remove(this, &LoginManager::OnRecvPackage);
     net::NetworkManager::mSelectAddressEvent.Remove(this, &LoginManager::OnSelectFastAddress);
     if (mStartedUp) {
-        battle::TankTemplates::ClearProvider();
-        battle::PlayerCreateHelper::ClearCreateHook();
+        world::TankTemplates::ClearProvider();
+        world::PlayerCreationHook::ClearCreateHook();
     }
     mLoginSetting.Reset();
     mTankActorPrefab.clear();
     net::PBNetworkWrapper::Close();
 }
 
-double LoginManager::SteadyNow() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
+double LoginManager::Now() {
+    if (const Clock clock = sClock.load()) return clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace login

@@ -35,6 +35,7 @@
 #include "login/server_choice.h"
 #include "login/ui_login_setting.h"
 #include "net/pb_network_wrapper.h"
+#include "world/player_creation_hook.h"
 
 namespace login {
 
@@ -60,10 +61,13 @@ public:
     bool mHasOnPing = true;
     int32_t mBeatFrequency = 0;
     float mPingTime = 0;
-    // The heartbeat's delay is measured on this clock (seconds), the real
-    // one unless a test passes its own; the frame clock would add a frame
-    // or two.
-    static inline double (*sPingClock)() = nullptr;
+    // Seconds on the clock that the heartbeat's delay and the reconnect
+    // back-off are measured on: the steady clock, unless a test sets its own
+    // (nullptr restores it). The frame clock would add a frame or two to the
+    // delay. NOTE: read on the completion thread too.
+    using Clock = double (*)();
+    static void SetClock(Clock clock) { sClock.store(clock); }
+    static double Now();
     std::vector<std::string> mRsList;
     std::atomic<int32_t> mLoginState{enLoginState_Begin};
     engine::Event<float> mOnPingEvent;
@@ -86,9 +90,10 @@ public:
     void OnSelectFastAddress(const std::vector<net::IPAddress>& address);
     void CreateScene() {}
     // Makes the local tank, the other tanks and the live bullets from the
-    // join reply kept in the registry, and keeps the issued user id. The
-    // battle scene's creator calls it once the battle scenes have loaded.
-    void CreateLocalPlayer();
+    // join reply kept in the registry (through `createPlayers`, the
+    // battle's own), and keeps the issued user id. The battle scene's
+    // creator calls it once the battle scenes have loaded.
+    void CreateLocalPlayer(const world::PlayerCreationHook::CreatePlayers& createPlayers);
     // The template for a colour: ids 0 and 1 (and below) the first, c >= 2
     // the one at index c - 1; null when the list has none for it.
     engine::PrefabPtr GetTank(int iColorID) const;
@@ -120,7 +125,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    double mPingSentAt = 0.0;  // on the ping clock
+    double mPingSentAt = 0.0;  // on the controller's clock (Now)
 
     void StartUp();
     void OnJoinTimeout();
@@ -135,7 +140,7 @@ private:
     bool MaySend(int iCmd) const;
     void OpenConnectTip();
     void LeaveBattle();
-    static double SteadyNow();
+    static inline std::atomic<Clock> sClock{nullptr};
 
     bool mStartedUp = false;
     bool mUseRouter = false;

@@ -1,8 +1,8 @@
 #include "movement/movement_trace.h"
 
-#include "battle/tank_actor.h"
-#include "battle/tank_actor_manager.h"
 #include "movement/custom_character_controller.h"
+#include "world/i_tank_actor.h"
+#include "world/tank_actor_manager.h"
 
 namespace movement {
 
@@ -10,7 +10,7 @@ void AddLocalTankTrace(nlohmann::ordered_json& tanks) {
     if (!tanks.is_array()) return;
     for (nlohmann::ordered_json& t : tanks) {
         if (!t.is_object() || t.value("local", false) != true || !t.contains("handle")) continue;
-        const engine::Ref<battle::TankActor> tank = battle::TankActorManager::GetPlayer(t["handle"].get<int>());
+        const engine::Ref<world::ITankActor> tank = world::TankActorManager::GetPlayer(t["handle"].get<int>());
         if (!tank) continue;
         const engine::Ref<CustomCharacterController> ctl = tank->GetComponent<CustomCharacterController>();
         if (!ctl) continue;

@@ -79,11 +79,17 @@ struct State {
     // thread, during the receive event; zero otherwise).
     std::atomic<std::chrono::steady_clock::rep> lastReceive{0};
     double deliveryLateness = 0.0;
+    std::atomic<NetworkManager::Clock::time_point (*)()> clock{nullptr};
 };
 
 State& S() {
     static State* state = new State;  // never destroyed: the io thread may outlive main
     return *state;
+}
+
+NetworkManager::Clock::time_point Now() {
+    if (const auto clock = S().clock.load(std::memory_order_relaxed)) return clock();
+    return NetworkManager::Clock::now();
 }
 
 // Subscribers run on the completion thread; one that throws must not leave
@@ -202,7 +208,7 @@ void RecvCallBack(const ConnectionPtr& conn, const boost::system::error_code& ec
         return OnConnectionLost(conn, "Receive", "connection closed by peer", engine::LogLevel::Info);
     if (ec) return OnConnectionLost(conn, "Receive", ec.message());
     // The bytes are in the queue's storage already: publish them.
-    s.lastReceive.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+    s.lastReceive.store(Now().time_since_epoch().count(), std::memory_order_relaxed);
     s.receiveQueue.Commit(static_cast<int>(n));
     StartReceive(conn);
 }
@@ -295,7 +301,7 @@ void ApplyStreamReset() {
 // Steps 1 to 4 of a connect: drop the old socket and its bytes, make the new one.
 ConnectionPtr BeginConnect() {
     auto& s = S();
-    auto& io = IoService::Get();
+    auto& io = IoService::Instance();
     auto conn = std::make_shared<Connection>(io.Context());
     OpenSocket(*conn);
     {
@@ -341,7 +347,7 @@ bool NetworkManager::Resolve(const std::string& strHost, std::vector<IPAddress>&
         out.emplace_back(v4);
         return true;
     }
-    tcp::resolver resolver(IoService::Get().Context());
+    tcp::resolver resolver(IoService::Instance().Context());
     const auto results = resolver.resolve(tcp::v4(), strHost, "", ec);
     if (!ec) {
         for (const auto& r : results) {
@@ -382,6 +388,8 @@ bool NetworkManager::SendData(const uint8_t* data, int iBegin, int iLen) {
 
 double NetworkManager::DeliveryLateness() { return S().deliveryLateness; }
 
+void NetworkManager::SetClock(Clock::time_point (*now)()) { S().clock.store(now); }
+
 void NetworkManager::RunNetwork() {
     ProcessRcv();
     ProcessSend();
@@ -401,7 +409,7 @@ void NetworkManager::ProcessRcv() {
     for (;;) {
         if (!s.hasSocket.load() || s.state.load() != enSocketState_Connected) break;
         if (delivered >= kMaxPumpBytes ||
-            (delivered > 0 && std::chrono::steady_clock::now() - start >= kMaxPumpTime)) {
+            (delivered > 0 && Now() - start >= kMaxPumpTime)) {
             break;
         }
         const uint32_t epoch = s.resetEpoch.load(std::memory_order_acquire);
@@ -417,7 +425,7 @@ void NetworkManager::ProcessRcv() {
         // Bytes of a connection made after the peek began would show a new
         // epoch here; only bytes of the stream already applied are delivered.
         if (s.resetEpoch.load(std::memory_order_acquire) != epoch) continue;
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = Now();
         if (delivered == 0) start = now;
         delivered += n;
         // The run may hold bytes older than the latest receive, never newer.
@@ -520,7 +528,7 @@ void NetworkManager::Reset() {
         s.hasSocket.store(false);
     }
     // Destroys every pending handler, and with them the sockets they hold.
-    IoService::Get().Restart();
+    IoService::Instance().Restart();
     std::lock_guard lock(s.mutex);
     s.sendQueue.Clear();
     s.receiveQueue.Clear();
@@ -532,6 +540,7 @@ void NetworkManager::Reset() {
     s.delivering = false;
     s.sending.store(false);
     s.state.store(enSocketState_Begin);
+    s.clock.store(nullptr);
     mConnectedEvent.Clear();
     mReceiveEvent.Clear();
     mClosedEvent.Clear();

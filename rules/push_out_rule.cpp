@@ -20,4 +20,18 @@ glm::vec3 PointOnSphereToward(glm::vec3 centre, float radius, glm::vec3 to) {
     return len > 1e-5f ? centre + u / len * radius : centre;
 }
 
+PushSources TankCentresPushing(glm::vec3 p, glm::vec3 q, float radius) {
+    PushSources out;
+    const glm::vec3 push{q.x - p.x, 0.0f, q.z - p.z};
+    const float length = glm::length(push);
+    // A little over r / 2 still counts: q carries the rounding of a float push.
+    if (!(length > 1e-6f) || length > radius * 0.5f + 1e-3f) return out;
+    const glm::vec3 back = -push / length;
+    // Touching afterwards: the centres were 2r - |push| apart.
+    out.mCentres[out.mCount++] = p + back * (2.0f * radius - length);
+    // From deeper in: the push was the overlap's depth |P - C| - r.
+    if (length < radius * 0.5f - 1e-6f) out.mCentres[out.mCount++] = p + back * (radius + length);
+    return out;
+}
+
 }  // namespace rules

@@ -23,4 +23,16 @@ glm::vec3 PushAwayFrom(glm::vec3 p, glm::vec3 c, float radius);
 // when `to` is within 1e-5 of it.
 glm::vec3 PointOnSphereToward(glm::vec3 centre, float radius, glm::vec3 to);
 
+// The inverse of the push between two tanks of `radius`: where the other
+// tank's centre stands (horizontally; height taken from `p`) if the push
+// out of it, PushAwayFrom(p, PointOnSphereToward(centre, radius, p), radius),
+// moved `p` to `q`. A push ends touching (centres 2r apart) or, from a deep
+// overlap, moves by the overlap's depth, so up to two centres fit; none when
+// q is not a push of p (it does not move, or moves by more than r / 2).
+struct PushSources {
+    glm::vec3 mCentres[2];
+    int mCount = 0;
+};
+PushSources TankCentresPushing(glm::vec3 p, glm::vec3 q, float radius);
+
 }  // namespace rules

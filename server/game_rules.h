@@ -51,7 +51,8 @@ inline constexpr double kMoveTimeTolerance = 1.0;
 inline constexpr double kMaxMoveTimeCredit = 6.0;
 // Clients show the other tanks up to this far in the past; a move that
 // pushes out of a tank where it stood then is resolved there (see
-// Match::ResolveAsSeen), in this many steps between two ticks.
+// Match::ResolveAsSeen). Against several tanks at once, the tick history is
+// searched in this many steps between two ticks.
 inline constexpr double kViewHistorySeconds = 1.0;
 inline constexpr int kViewSubsteps = 4;
 // Flood control: moves per second a client may send, and the burst allowed.

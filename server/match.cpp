@@ -1,6 +1,7 @@
 #include "server/match.h"
 
 #include "engine/core/log.h"
+#include "rules/push_out_rule.h"
 #include "server/bot.h"
 #include "server/collision.h"
 
@@ -30,6 +31,9 @@ void SetVec(GSProto::PBVector3* out, const glm::vec3& v) {
 int WholeSeconds(double seconds) { return std::max(0, static_cast<int>(std::ceil(seconds - 1e-6))); }
 
 bool Near(float value, float target) { return std::abs(value - target) <= kSpeedTolerance; }
+
+// A result this close to the server's is the same move, but for rounding.
+constexpr float kExactResult = 1e-3f;
 
 // How far a move may land from the server's result through the rounding of
 // its time stamp alone (a float sum of frame times), with room for the
@@ -115,6 +119,7 @@ void Match::SpawnAt(Player& player, const std::vector<glm::vec3>& taken) {
     player.mPos = starts[best].mPos;
     player.mRotation = starts[best].mHeading;
     player.mShootRotation = starts[best].mHeading;
+    mPaths[player.mHandle].push_back({mNow, player.mPos, true});
 }
 
 void Match::FillWithBots(int reserve) {
@@ -283,19 +288,83 @@ glm::vec3 Match::Simulate(const Player& player, float speed, float theta, float 
     return PushOut(moved, kTankRadius, mArena.Obstacles(), tanks);
 }
 
+glm::vec3 Match::NearestOnPath(const std::deque<PathPoint>& path, glm::vec3 to) {
+    glm::vec3 best = path.front().mPos;
+    float bestDistance = std::numeric_limits<float>::infinity();
+    auto consider = [&](glm::vec3 q) {
+        const float dx = q.x - to.x, dz = q.z - to.z;
+        if (dx * dx + dz * dz < bestDistance) {
+            bestDistance = dx * dx + dz * dz;
+            best = q;
+        }
+    };
+    consider(path.front().mPos);
+    for (size_t i = 1; i < path.size(); ++i) {
+        const glm::vec3 a = path[i - 1].mPos, b = path[i].mPos;
+        const float abx = b.x - a.x, abz = b.z - a.z;
+        const float length2 = abx * abx + abz * abz;
+        if (path[i].mJump || !(length2 > 0.0f)) {
+            consider(b);
+            continue;
+        }
+        const float t = std::clamp(((to.x - a.x) * abx + (to.z - a.z) * abz) / length2, 0.0f, 1.0f);
+        consider(a + (b - a) * t);
+    }
+    return best;
+}
+
 std::optional<glm::vec3> Match::ResolveAsSeen(const Player& player, glm::vec3 from, float speed, float theta,
-                                               float duration, glm::vec3 claimed) const {
-    // The client pushes out of other tanks where it shows them, a little in
-    // the past; the server finds the moment of its recent history at which
-    // the client's result is the push-out, and resolves the move there.
+                                               float duration, glm::vec3 claimed, float within) const {
+    // The client pushes out of other tanks where it shows them, somewhere on
+    // the path it was sent, a little in the past. The server looks for the
+    // place on that path from which the client's result is the push-out, and
+    // resolves the move there.
     const glm::vec3 moved = from + MoveDirection(theta) * (speed * duration);
+    const float contact = 2.0f * kTankRadius;
+    auto flat = [](glm::vec3 a, glm::vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); };
+    std::optional<glm::vec3> best;
+    float bestOff = within;
+    auto consider = [&](glm::vec3 result) {
+        const float off = glm::length(result - claimed);
+        if (off <= bestOff) {
+            bestOff = off;
+            best = result;
+        }
+    };
+
+    thread_local std::vector<const std::deque<PathPoint>*> near;
+    near.clear();
+    bool eachWasClear = true;  // every tank near now was out of contact at some point of its path
+    for (const auto& [handle, path] : mPaths) {
+        if (handle == player.mHandle || path.empty()) continue;
+        if (flat(NearestOnPath(path, moved), moved) > contact + kPositionTolerance) continue;
+        near.push_back(&path);
+        eachWasClear = eachWasClear && std::any_of(path.begin(), path.end(), [&](const PathPoint& q) {
+            return flat(q.mPos, moved) > contact;
+        });
+    }
+    if (!near.empty()) {
+        const glm::vec3 clear = PushOut(moved, kTankRadius, mArena.Obstacles(), {});
+        // The client did not show a tank in the way yet.
+        if (eachWasClear) consider(clear);
+        // One tank pushed it: that tank's centre is where the push says, and
+        // the client showed it at the nearest point of its path.
+        const rules::PushSources sources = rules::TankCentresPushing(clear, claimed, kTankRadius);
+        for (const std::deque<PathPoint>* path : near) {
+            for (int i = 0; i < sources.mCount; ++i) {
+                const glm::vec3 tank[1] = {NearestOnPath(*path, sources.mCentres[i])};
+                consider(PushOut(moved, kTankRadius, mArena.Obstacles(), tank));
+            }
+        }
+    }
+    if (best && bestOff <= kExactResult) return best;
+
+    // Pushed by several tanks at once: the moments of the tick history.
     const float reach = 2.0f * kTankRadius + kMoveSpeed * static_cast<float>(kViewHistorySeconds) + kPositionTolerance;
     const bool nearTank = std::any_of(mPlayers.begin(), mPlayers.end(), [&](const auto& p) {
         return p.get() != &player && glm::length(p->mPos - moved) <= reach;
     });
-    if (!nearTank || mHistory.empty()) return std::nullopt;
-    std::optional<glm::vec3> best;
-    float bestOff = kPositionTolerance;
+    if (!nearTank || mHistory.empty()) return best;
     std::vector<glm::vec3> tanks;
     for (size_t i = mHistory.size(); i-- > 0;) {
         const TankSnapshot& newer = mHistory[i];
@@ -314,12 +383,7 @@ std::optional<glm::vec3> Match::ResolveAsSeen(const Player& player, glm::vec3 fr
                 }
                 tanks.push_back(at);
             }
-            const glm::vec3 result = PushOut(moved, kTankRadius, mArena.Obstacles(), tanks);
-            const float off = glm::length(result - claimed);
-            if (off <= bestOff) {
-                bestOff = off;
-                best = result;
-            }
+            consider(PushOut(moved, kTankRadius, mArena.Obstacles(), tanks));
         }
     }
     return best;
@@ -332,6 +396,12 @@ void Match::RecordHistory() {
     }
     mHistory.push_back(std::move(snap));
     while (mHistory.size() > 1 && mNow - mHistory.front().mTime > kViewHistorySeconds) mHistory.pop_front();
+    for (auto it = mPaths.begin(); it != mPaths.end();) {
+        std::deque<PathPoint>& path = it->second;
+        while (path.size() > 1 && mNow - path[1].mTime > kViewHistorySeconds) path.pop_front();
+        if (!Find(it->first) && mNow - path.back().mTime > kViewHistorySeconds) it = mPaths.erase(it);
+        else ++it;
+    }
 }
 
 void Match::ApplyStep(Player& player, float speed, float theta, float shootTheta, float duration) {
@@ -408,8 +478,12 @@ void Match::OnMove(Player& player, const GSProto::MoveSave& move) {
         float off = glm::length(result - player.mPos);
         // Written so that a NaN anywhere fails the check.
         good = off <= kPositionTolerance;
-        if (!good) {
-            if (const std::optional<glm::vec3> seen = ResolveAsSeen(player, from, appliedSpeed, move.rotation(), duration, result)) {
+        // Near enough is not enough in contact: what is left over would
+        // carry into the next push and add up.
+        if (!(off <= kExactResult)) {
+            const float within = good ? off : kPositionTolerance;
+            if (const std::optional<glm::vec3> seen =
+                    ResolveAsSeen(player, from, appliedSpeed, move.rotation(), duration, result, within)) {
                 player.mPos = *seen;
                 player.mPendingSteps.back().mPos = *seen;
                 off = glm::length(result - player.mPos);
@@ -575,7 +649,9 @@ void Match::FlushSteps() {
     msg.set_icmd(GSProto::CMD_REPLICATE_MOVE);
     auto* list = msg.mutable_screplicatemove();
     for (auto& p : mPlayers) {
+        std::deque<PathPoint>& path = mPaths[p->mHandle];
         for (const ReplicatedStep& s : p->mPendingSteps) {
+            path.push_back({mNow, s.mPos, false});
             auto* item = list->add_szmovelist();
             item->set_entityhandle(p->mHandle);
             item->set_deltatime(s.mDeltaTime);

@@ -25,8 +25,10 @@ TEST(InputScript, ParsesEveryCommand) {
         "at 3 key down space\n"
         "at 3 mouse move 900 120.5\n"
         "at 3 mouse up right\n"
-        "at +4 quit\n");
-    ASSERT_EQ(s.commands.size(), 10u);
+        "at +4 quit\n"
+        "at 5 chase Bot 2.5\n"
+        "at 6 chase *\n");
+    ASSERT_EQ(s.commands.size(), 12u);
     const auto& type = std::get<TypeCommand>(s.commands[0].action);
     EXPECT_EQ(type.name, "NickNameInput");
     EXPECT_EQ(type.text, "Big   Tank");
@@ -54,6 +56,10 @@ TEST(InputScript, ParsesEveryCommand) {
     EXPECT_EQ(button.button, MouseButtonName::Right);
     EXPECT_TRUE(std::holds_alternative<QuitCommand>(s.commands[9].action));
     EXPECT_DOUBLE_EQ(s.commands[9].time, 4);
+    const auto& chase = std::get<ChaseCommand>(s.commands[10].action);
+    EXPECT_EQ(chase.name, "Bot");
+    EXPECT_EQ(chase.seconds, 2.5);
+    EXPECT_EQ(std::get<ChaseCommand>(s.commands[11].action).seconds, std::nullopt);
 }
 
 TEST(InputScript, ErrorsNameTheLine) {
@@ -81,6 +87,10 @@ TEST(InputScript, ErrorsNameTheLine) {
         {"at 1 mouse down thumb\n", "s.txt:1: usage: mouse down|up left|right|middle"},
         {"at 1 mouse move 1\n", "s.txt:1: usage: mouse move X Y"},
         {"at 1 type\n", "s.txt:1: usage: type NAME TEXT..."},
+        {"at 1 chase\n", "s.txt:1: usage: chase NAME [SECONDS]"},
+        {"at 1 chase Bot 2 3\n", "s.txt:1: usage: chase NAME [SECONDS]"},
+        {"at 1 chase Bot 0\n", "s.txt:1: chase SECONDS must be a number above 0"},
+        {"at 1 chase Bot soon\n", "s.txt:1: chase SECONDS must be a number above 0"},
     };
     for (const Case& c : cases) {
         InputScript s;

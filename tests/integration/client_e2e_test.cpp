@@ -175,7 +175,8 @@ TEST_F(ClientE2E, StoppedServerCountsMissedTicks) {
     WriteScript(kJoinScript);
     StartClient(port, 8.0);
     ASSERT_TRUE(WaitFor([&] { return Joined() && !PingTimes().empty(); }, 20s));
-    std::this_thread::sleep_for(300ms);  // the first echo is back
+    // The first echo is back before the server stops.
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(Path("client.log")).find("ping echo after") != std::string::npos; }, 20s));
     mServer.Signal(SIGSTOP);
     WaitClient();
     mServer.Signal(SIGCONT);

@@ -61,10 +61,10 @@ TEST(ServerLimits, OutOfDescriptorsTheServerBacksOffAndLogsOnceASecond) {
         if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0) sockets.push_back(fd);
         else ::close(fd);
     }
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(out).find("accept failed") != std::string::npos; }, 10s));
-    std::this_thread::sleep_for(2s);
+    // The second line comes a second after the first; a spinning accept
+    // would have written thousands by then.
+    ASSERT_TRUE(WaitFor([&] { return Count(ReadFile(out), "accept failed") >= 2; }, 10s));
     text = ReadFile(out);
-    // A spinning accept writes thousands of lines a second.
     EXPECT_LE(Count(text, "accept failed"), 5u) << text.substr(0, 2000);
     for (int fd : sockets) ::close(fd);
     server.Kill();

@@ -17,7 +17,7 @@ using nettest::PumpUntil;
 
 namespace {
 
-constexpr std::chrono::milliseconds kShortLimit{300};
+constexpr std::chrono::milliseconds kShortLimit{100};
 
 class Probe : public nettest::NetFixture {
 protected:
@@ -34,6 +34,12 @@ protected:
     }
     bool WaitReport(int timeoutMs = 3000) {
         return PumpUntil([this] { return Reports() > 0; }, [] {}, timeoutMs);
+    }
+    // Raising and clearing are one step under the lock: once it is free the
+    // event has no subscriber left, so no later candidate can report.
+    static bool EventCleared() {
+        std::lock_guard lock(NetworkManager::mSelectEventLock);
+        return NetworkManager::mSelectAddressEvent.Empty();
     }
     std::mutex mutex;
     std::vector<std::vector<IPAddress>> reports;
@@ -52,11 +58,10 @@ TEST_F(Probe, FirstAcceptingCandidateIsReportedOnce) {
     LoopbackServer server;
     NetworkManager::SelectFastAddress({"127.0.0.2", "127.0.0.1"}, server.Port());
     ASSERT_TRUE(WaitReport());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(EventCleared());
     ASSERT_EQ(Reports(), 1u);
     ASSERT_EQ(reports[0].size(), 1u);
     EXPECT_EQ(reports[0][0].to_string(), "127.0.0.1");
-    EXPECT_TRUE(NetworkManager::mSelectAddressEvent.Empty());
     auto peer = server.Accept();
     ASSERT_TRUE(peer.Valid());
     EXPECT_TRUE(peer.SeesClose());
@@ -67,7 +72,7 @@ TEST_F(Probe, TwoReachableCandidatesReportOnlyOne) {
     LoopbackServer a, b;
     NetworkManager::SelectFastAddress({"127.0.0.1", "127.0.0.1"}, a.Port());
     ASSERT_TRUE(WaitReport());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(EventCleared());
     EXPECT_EQ(Reports(), 1u);
     for (int i = 0; i < 2; ++i) {
         auto peer = a.Accept();
@@ -83,25 +88,29 @@ TEST_F(Probe, AllRefusingReportsNoAddress) {
     EXPECT_TRUE(reports[0].empty());
 }
 
+// The names that do not resolve here are IPv6 addresses: a probe looks up
+// IPv4 addresses only, and the lookup fails without asking a name server,
+// so no test waits on one (an unanswered query takes seconds to give up).
+std::string Unresolvable(int i) { return "2001:db8::" + std::to_string(i + 1); }
+
 TEST_F(Probe, UnresolvedCandidateIsSkipped) {
     Log::Capture cap;
     LoopbackServer server;
-    NetworkManager::SelectFastAddress({"no-such-host.invalid", "127.0.0.1"}, server.Port());
+    NetworkManager::SelectFastAddress({Unresolvable(0), "127.0.0.1"}, server.Port());
     ASSERT_TRUE(WaitReport());
     ASSERT_EQ(reports[0].size(), 1u);
-    EXPECT_TRUE(cap.Contains("Resolve fail|no-such-host.invalid"));
+    EXPECT_TRUE(cap.Contains("Resolve fail|" + Unresolvable(0)));
 }
 
 // Names are looked up away from the caller: a long list that resolves to
-// nothing reports no address from the completion thread, and the call
-// itself returns at once.
+// nothing reports no address from the completion thread.
 TEST_F(Probe, NamesAreResolvedOffTheCallersThread) {
     Log::Capture cap;
     std::atomic<std::thread::id> reportedOn{};
     NetworkManager::mSelectAddressEvent.Add(
         &reportedOn, [&](const std::vector<IPAddress>&) { reportedOn = std::this_thread::get_id(); });
     std::vector<std::string> names;
-    for (int i = 0; i < 300; ++i) names.push_back("no-such-host-" + std::to_string(i) + ".invalid");
+    for (int i = 0; i < 300; ++i) names.push_back(Unresolvable(i));
     NetworkManager::SelectFastAddress(names, 1000, kShortLimit);
     ASSERT_TRUE(WaitReport());
     EXPECT_TRUE(reports[0].empty());
@@ -123,7 +132,8 @@ TEST_F(Probe, SilentCandidatesTimeOut) {
         ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
         fillers.emplace_back(fd);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // The first takes the backlog's one place; the rest hang as the probe will.
+    ASSERT_TRUE(nettest::WaitFor(fillers[0].Fd(), POLLOUT, 5000));
     const auto start = std::chrono::steady_clock::now();
     NetworkManager::SelectFastAddress({"127.0.0.1"}, server.Port(), kShortLimit);
     ASSERT_TRUE(WaitReport());

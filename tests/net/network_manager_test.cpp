@@ -83,15 +83,14 @@ TEST_F(Transport, MovesBytesBothWays) {
 TEST_F(Transport, BytesHandedOnLateSayHowLongAgoTheyArrived) {
     LoopbackServer server;
     Peer peer = ConnectTo(server);
+    nettest::FakeClock clock;
     double lateness = -1.0;
     NetworkManager::mReceiveEvent.Add(&lateness, [&](const uint8_t*, int, int) { lateness = NetworkManager::DeliveryLateness(); });
-    const auto sentAt = std::chrono::steady_clock::now();
     ASSERT_TRUE(peer.Send(Pattern(10, 3)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the frame that reads them comes late
-    ASSERT_TRUE(Pump([&] { return lateness >= 0.0; }));
-    const double sinceSent = std::chrono::duration<double>(std::chrono::steady_clock::now() - sentAt).count();
-    EXPECT_GT(lateness, 0.1);
-    EXPECT_LE(lateness, sinceSent);
+    ASSERT_TRUE(PumpUntil([] { return NetworkManager::ReceiveQueue().GetDataSize() == 10; }, [] {}));
+    clock.Advance(std::chrono::milliseconds(250));  // the frame that reads them comes late
+    Frame();
+    EXPECT_DOUBLE_EQ(lateness, 0.25);
     EXPECT_EQ(NetworkManager::DeliveryLateness(), 0.0);  // only inside the receive event
     NetworkManager::mReceiveEvent.Remove(&lateness);
 }
@@ -127,13 +126,15 @@ TEST_F(Transport, RefusedConnectReportsFailure) {
     EXPECT_TRUE(cap.Contains("(127.0.0.1:" + std::to_string(port) + ")"));
 }
 
+// An IPv6 address has no IPv4 address to resolve to, and fails without
+// asking a name server, so the test never waits on one.
 TEST_F(Transport, NameThatDoesNotResolveStartsNothing) {
     Log::Capture cap;
-    for (const char* name : {"", "no-such-host.invalid"}) {
+    for (const char* name : {"", "2001:db8::1"}) {
         NetworkManager::Connect(name, 1000);
         EXPECT_EQ(NetworkManager::State(), net::enSocketState_Connecting);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(nettest::DrainIoThread());
     EXPECT_EQ(connected.load() + failed.load(), 0);
     EXPECT_EQ(cap.Count("Resolve fail|"), 2u);
 }
@@ -146,7 +147,7 @@ TEST_F(Transport, PeerThatClosesAtOnceIsALostConnection) {
     ASSERT_TRUE(Pump([&] { return closed.load() == 1; }));
     EXPECT_EQ(NetworkManager::State(), net::enSocketState_Error);
     EXPECT_FALSE(NetworkManager::HasSocket());
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(nettest::DrainIoThread());
     EXPECT_EQ(closed.load(), 1);
     // A server ending the connection is not a failure of ours.
     const auto lines = cap.Sink().Lines();
@@ -315,10 +316,7 @@ TEST_F(Transport, FullReceiveQueueLosesNothing) {
     Peer peer = ConnectTo(server);
     const auto down = Pattern(3 * NetworkManager::kQueueSize, 9);
     std::thread writer([&] { peer.Send(down); });
-    ASSERT_TRUE(PumpUntil(
-        [] { return NetworkManager::ReceiveQueue().GetFreeSize() <= NetworkManager::kChunkSize; },
-        [] {}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(PumpUntil([&] { return cap.Contains("receive queue full, waiting for room"); }, [] {}));
     ASSERT_TRUE(Pump([&] { return received.size() >= down.size(); }, 10000));
     writer.join();
     EXPECT_TRUE(received == down);
@@ -336,7 +334,7 @@ TEST_F(Transport, ReconnectFromInsideTheClosedEventSurvives) {
     Peer second = server.Accept();
     ASSERT_TRUE(second.Valid());
     ASSERT_TRUE(Pump([&] { return connected.load() == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(nettest::DrainIoThread());
     EXPECT_TRUE(NetworkManager::HasSocket());
     EXPECT_EQ(NetworkManager::State(), net::enSocketState_Connected);
     const auto down = Pattern(1000, 10);
@@ -425,7 +423,7 @@ TEST_F(Transport, ResetStopsAndRestartsTheCompletionThread) {
 // event, a name lookup) while a reset stops the thread: the reset waits for
 // the handler and the handler must not wait for the reset.
 TEST_F(Transport, ResetWhileAHandlerAsksForTheContext) {
-    auto& io = net::IoService::Get();
+    auto& io = net::IoService::Instance();
     std::atomic<bool> inHandler{false}, asked{false}, restarted{false};
     boost::asio::post(io.Context(), [&] {
         inHandler = true;

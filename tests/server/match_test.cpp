@@ -158,6 +158,59 @@ TEST(Match, PushOutOfATankIsResolvedWhereTheClientSawIt) {
     }
 }
 
+TEST(Match, PushOutOfATankIsResolvedOnThePathItWasSentAlong) {
+    World w;
+    Player& a = w.JoinAs(kA, "alice");
+    Player& b = w.JoinAs(kB, "bob");
+    // Bob drives along x = 0 from z = -2 to z = 2 in steps of 0.2, then is
+    // placed far off: alice's client still shows him on that path.
+    b.mPos = {0.0f, 0.0f, -2.0f};
+    w.Tick(0.04);
+    float bobTs = 0.0f;
+    for (int i = 1; i <= 20; ++i) {
+        bobTs += 0.05f;
+        w.Send(kB, test::Move(bobTs, {0.0f, 0.0f, -2.0f + 0.2f * static_cast<float>(i)}, kMoveSpeed, 1.5707964f));
+        w.Tick(0.04);
+    }
+    ASSERT_NEAR(b.mPos.z, 2.0f, 1e-4f);
+    b.mPos = {8.0f, 0.0f, -8.0f};
+    w.Tick(0.04);
+    w.out.Clear();
+
+    const glm::vec3 moved{-0.85f, 0.0f, 0.1f};
+    const float step = kMoveSpeed * 0.05f;
+    auto pushedFrom = [&](glm::vec3 bob) {
+        const glm::vec3 tank[1] = {bob};
+        return PushOut(moved, kTankRadius, w.arena.Obstacles(), tank);
+    };
+    struct Case {
+        const char* name;
+        glm::vec3 bob;  // where alice's client shows bob
+        double later;   // seconds that pass first
+        bool good;
+    };
+    const Case cases[] = {
+        {"between two of his steps", {0.0f, 0.0f, 0.1f}, 0.0, true},
+        {"at a step's end", {0.0f, 0.0f, 1.0f}, 0.0, true},
+        {"beside his path", {0.35f, 0.0f, 0.1f}, 0.0, false},
+        {"on his path, but longer ago than any client shows", {0.0f, 0.0f, 0.1f}, 1.5, false},
+    };
+    float ts = 0.0f;
+    for (const Case& c : cases) {
+        w.Tick(c.later);
+        a.mPos = moved - glm::vec3{step, 0.0f, 0.0f};
+        ts += 0.05f;
+        const glm::vec3 claimed = pushedFrom(c.bob);
+        ASSERT_GT(glm::length(claimed - moved), 0.05f) << c.name;  // a real push
+        w.Send(kA, test::Move(ts, claimed, kMoveSpeed, 0.0f));
+        EXPECT_EQ(w.Last(kA, GSProto::CMD_MOVE).scmove().backgood(), c.good) << c.name;
+        // Taken as it was made, so nothing is left over to add up.
+        if (c.good) {
+            EXPECT_LT(glm::length(a.mPos - claimed), 1e-5f) << c.name;
+        }
+    }
+}
+
 TEST(Match, MoveTimeIsCheckedAgainstTheTimeTheConnectionHasBeenUp) {
     World w;
     w.JoinAs(kA, "alice");
