@@ -8,6 +8,8 @@
 
 #include "engine/core/log.h"
 
+namespace nettest {
+
 using engine::Log;
 using net::CircleQueue;
 
@@ -189,3 +191,5 @@ TEST(CircleQueue, SpansSeeTheHeldBytesAndTheRoomInOrder) {
         EXPECT_EQ(q.PeekSpans(4).Size(), 0);
     }
 }
+
+}  // namespace nettest
