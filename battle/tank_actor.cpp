@@ -3,9 +3,14 @@
 #include <cmath>
 
 #include "battle/record_check.h"
+#include "battle/revive_wait.h"
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/fx/audio_source.h"
+#include "engine/fx/particle_system.h"
 #include "engine/math/rotation.h"
 #include "engine/render/renderer.h"
+#include "framework/deferred_runner.h"
 #include "framework/vk_object_pool_manager.h"
 #include "net/pb_network_wrapper.h"
 #include "world/i_battle_hud.h"
@@ -17,6 +22,11 @@ namespace battle {
 namespace {
 
 const std::string kNoName;
+
+constexpr float kMuzzleSeconds = 1.0f;
+constexpr double kOwnShotWaitSeconds = 2.0;
+constexpr float kOwnShotReach = 2.5f;
+constexpr float kReviveWaitSeconds = 1.0f;
 
 glm::vec3 ToVec(const GSProto::PBVector3& p) { return {p.x(), p.y(), p.z()}; }
 
@@ -257,5 +267,125 @@ void TankActor::OnDestroy() {
     mDeathCamera.Reset();
     mHeadName.Reset();
 }
+
+// Server messages.
+
+void TankActor::OnRecvPackage(const world::MessagePtr& msg) {
+    // A raise already under way still reaches a tank destroyed during it
+    // (a repeated join replaces the battle); such a tank takes nothing.
+    if (!msg || IsDestroyed()) return;
+    // A message that came live while the cache still waits for this tank's
+    // first frame: the login controller (the first subscriber) has just
+    // appended it to the cache, so replaying the cache covers it.
+    if (!mReplaying && world::TankActorManager::mCacheMsgList) {
+        const std::shared_ptr<world::MessageList> cache = world::TankActorManager::mCacheMsgList;
+        const bool cached = !cache->empty() && cache->back() == msg;
+        ReplayCache();
+        if (cached) return;
+    }
+    mDispatch.Dispatch(msg);
+}
+
+void TankActor::ReplayCache() {
+    std::shared_ptr<world::MessageList> cache = std::move(world::TankActorManager::mCacheMsgList);
+    world::TankActorManager::mCacheMsgList.reset();
+    if (!cache) return;
+    mReplaying = true;
+    for (const world::MessagePtr& m : *cache) {
+        if (m) mDispatch.Dispatch(m);
+    }
+    mReplaying = false;
+    cache->clear();
+}
+
+// Own shots: the flash shows when the player fires, not when the server
+// announces the bullet.
+
+void TankActor::PlayShotEffects(glm::vec3 at) {
+    engine::AudioSource::PlayNonPositional(mShootClip, 1.0f);
+    if (!mBulletShoot) return;
+    if (engine::Ref<engine::GameObject> muzzle = engine::Object::Instantiate(mBulletShoot)) {
+        muzzle->GetTransform().SetPosition(at);
+        if (engine::Ref<engine::ParticleSystem> ps = muzzle->GetComponent<engine::ParticleSystem>()) {
+            ps->Play();
+            engine::Object::Destroy(muzzle, kMuzzleSeconds);
+        }
+    }
+}
+
+void TankActor::ShowOwnShot(glm::vec3 muzzle) {
+    if (!mLocalPlayer) return;
+    PlayShotEffects(muzzle);
+    mOwnShots.push_back(engine::Time::GameTime());
+}
+
+bool TankActor::TakeOwnShot(glm::vec3 pos) {
+    // A shot the server never honours leaves no announcement: forget it
+    // after the longest round trip worth waiting for.
+    const double now = engine::Time::GameTime();
+    while (!mOwnShots.empty() && now - mOwnShots.front() > kOwnShotWaitSeconds) mOwnShots.pop_front();
+    if (mOwnShots.empty()) return false;
+    const glm::vec3 d = pos - GetTransform().Position();
+    // The server puts its bullet just past the hull of the tank that fired.
+    if (d.x * d.x + d.z * d.z > kOwnShotReach * kOwnShotReach) return false;
+    mOwnShots.pop_front();
+    return true;
+}
+
+// Death and revive.
+
+void TankActor::Death(int iTime, int /*iHandle*/) {
+    const glm::vec3 at = GetTransform().Position();
+    if (mDeath) {
+        if (engine::Ref<engine::GameObject> boom = engine::Object::Instantiate(mDeath)) {
+            boom->GetTransform().SetPosition(at);
+            if (engine::Ref<engine::ParticleSystem> ps = boom->GetComponent<engine::ParticleSystem>()) {
+                engine::AudioSource::PlayNonPositional(mDeathClip, 1.0f);
+                ps->Play();
+                engine::Object::Destroy(boom, ps->Duration());
+            }
+        }
+    }
+    // A shot not sent by now would go out with the first move after revive.
+    if (engine::Ref<world::ITankMovement> mv = Movement()) mv->DropShot();
+    GetGameObject().SetActive(false);
+    if (mHeadName) mHeadName->SetActive(false);
+
+    if (!mLocalPlayer) return;
+    if (world::IBattleHud* hud = world::BattleHud::Current()) hud->CloseBullet();
+    ShowDeathCamera(true);
+    // The tank's own object is inactive now and cannot host the routine.
+    framework::DeferredRunner::StartDeferred(WaitTime(kReviveWaitSeconds, iTime));
+}
+
+void TankActor::ShowDeathCamera(bool isOpen) {
+    engine::Ref<engine::GameObject> dc = engine::GameObject::Find(kDeathCameraName);
+    if (!dc) return;
+    dc->GetTransform().SetPosition(GetTransform().Position());
+    mDeathCamera = dc->GetComponentInChildren<engine::Camera>(engine::FindInactive::Include);
+    if (mDeathCamera) mDeathCamera->SetEnabled(isOpen);
+}
+
+void TankActor::ReLive(const world::MessagePtr& msg) {
+    if (!msg || !msg->has_screlive() || !msg->screlive().has_playerinfo()) return;
+    const GSProto::PlayerBase& p = msg->screlive().playerinfo();
+    if (!IsValid(p)) {
+        RefuseRecord("PlayerBase");
+        return;
+    }
+    if (mLocalPlayer) {
+        ShowDeathCamera(false);
+        if (world::IBattleHud* hud = world::BattleHud::Current()) hud->CloseRePlay();
+    }
+    GetGameObject().SetActive(true);
+    Place(p.pos(), p.rotation(), p.shootrotation());
+    engine::AudioSource::PlayNonPositional(mReliveClip, 1.0f);
+    if (engine::Ref<world::ITankMovement> mv = Movement()) {
+        mv->onSelfDeath();
+        mv->PlayBornEffect();
+    }
+}
+
+engine::Routine TankActor::WaitTime(float waitTime, int iReLiveTime) { return ReviveWait(waitTime, iReLiveTime); }
 
 }  // namespace battle

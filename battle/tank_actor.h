@@ -6,14 +6,16 @@
 //
 // The local tank's actor is also the battle's one subscriber to the frame
 // codec's receive event: OnRecvPackage dispatches every server message of
-// the battle to the tank, bullet or HUD it names. Anything in a message may
-// be wrong or hostile; the dispatch checks it (see tank_dispatch.cpp).
+// the battle, through its BattleDispatch, to the tank, bullet or HUD it
+// names. Anything in a message may be wrong or hostile; the dispatch checks
+// it. Death and revive are the tank's own, here too.
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <deque>
 #include <memory>
 
+#include "battle/battle_dispatch.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/prefab.h"
 #include "engine/core/ref.h"
@@ -102,7 +104,8 @@ public:
     // Death and revive.
     void Death(int iTime, int iHandle);
     void ShowDeathCamera(bool isOpen);
-    // Static: it runs on the persistent runner and may outlive the tank.
+    // Static: it runs on the persistent runner and may outlive the tank
+    // (see ReviveWait).
     static engine::Routine WaitTime(float waitTime, int iReLiveTime);
     void ReLive(const world::MessagePtr& msg);
 
@@ -125,21 +128,15 @@ private:
     void UpdateHeadName();
     void UpdateFieldOfView();
     void ReplayCache();
-    void Dispatch(const world::MessagePtr& msg);
-    void OnPlayerAppear(const world::MessagePtr& msg);
-    void OnGameFinish(const GSProto::SCMessage& msg);
-    void OnReplicateMove(const world::MessagePtr& msg);
-    void OnBulletAppear(const world::MessagePtr& msg);
-    void OnBulletMove(const world::MessagePtr& msg);
-    void OnBulletDisappear(const GSProto::SCMessage& msg);
-    void OnDeath(const GSProto::SCMessage& msg);
-    void OnRelive(const world::MessagePtr& msg);
 
+    // The dispatch shows announced bullets through these two.
+    friend class BattleDispatch;
     void PlayShotEffects(glm::vec3 at);
     // Whether an announced bullet at `pos` is a shot whose flash this tank
     // has shown already (and takes it off the list).
     bool TakeOwnShot(glm::vec3 pos);
 
+    BattleDispatch mDispatch{*this};
     bool mSubscribed = false;
     bool mReplaying = false;
     // Game times of own shots shown and not yet announced, oldest first.
