@@ -232,6 +232,8 @@ BENCHMARK(BM_BattleFrame)
     ->Args({50, 100})
     ->Args({100, 100})
     ->Args({10, 500})
+    ->Args({50, 500})
+    ->Args({100, 500})
     ->Iterations(kFrames)
     ->Unit(benchmark::kMicrosecond);
 
