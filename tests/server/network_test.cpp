@@ -376,13 +376,13 @@ namespace server {
 namespace {
 
 // Acknowledgements wait for the write of every Nth tick; a ping's echo goes
-// at once and takes what was queued before it along, in order.
+// at once and takes what was queued before it along, in order. The world's
+// time is passed in: no tick runs while the moves come in.
 TEST(Network, AcknowledgementsGoOutWithTheTickWriteAndAPingTakesThemAlong) {
     engine::Log::Capture quiet(engine::LogLevel::Warning);
-    const auto start = std::chrono::steady_clock::now();
-    RunningServer server({.mBots = 0, .mWriteTicks = 25}, test::SmallArena());  // a write a second
+    RunningServer server({.mBots = 0, .mWriteTicks = 25, .mManualTime = true}, test::SmallArena());  // a write a second
     TestClient alice(server.Port());
-    const Joined a = JoinOver(alice, "alice");
+    const Joined a = JoinOver(alice, "alice", [&](TestClient& c, const MessageMatch& m) { return server.Until(c, m); });
     glm::vec3 pos = PosOf(a.me.pos());
     float ts = 0.0f;
     for (int i = 0; i < 10; ++i) {
@@ -390,7 +390,7 @@ TEST(Network, AcknowledgementsGoOutWithTheTickWriteAndAPingTakesThemAlong) {
         pos += MoveDirection(0.0f) * (kMoveSpeed * 0.02f);
         GSProto::CSMessage m = test::Move(ts, pos, kMoveSpeed, 0.0f);
         ASSERT_TRUE(alice.Send(m));
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(20ms);  // read apart, each in a batch of its own
     }
     GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
     ASSERT_TRUE(alice.Send(ping));
@@ -403,10 +403,9 @@ TEST(Network, AcknowledgementsGoOutWithTheTickWriteAndAPingTakesThemAlong) {
     ASSERT_EQ(acked.size(), 10u);
     EXPECT_TRUE(std::is_sorted(acked.begin(), acked.end()));
     server.Stop();
-    // The join reply, the echo, and a write each second the test ran; one
-    // write per acknowledgement would be a dozen.
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LE(static_cast<double>(server.Stats().mWrites), 3.0 + seconds);
+    // The join reply's tick write and the echo; one write per
+    // acknowledgement would be a dozen.
+    EXPECT_LE(server.Stats().mWrites, 2u);
 }
 
 }  // namespace
