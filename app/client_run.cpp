@@ -204,6 +204,7 @@ int RunClient(const ClientOptions& options) {
     trace.AddSection([](nlohmann::ordered_json& line) {
         nlohmann::ordered_json tanks = battle::TraceTanks();
         movement::AddLocalTankTrace(tanks);
+        movement::AddRemoteTankTrace(tanks);
         line["tanks"] = std::move(tanks);
         line["bullets"] = battle::TraceBullets();
         line["hud"] = hud::TraceHud();

@@ -284,6 +284,9 @@ void PBNetworkWrapper::OnNetworkRcv(const uint8_t* buffer, int iBeginAddress, in
     // frame is still held: it goes in as it fits, parsed in between, so no
     // byte of the stream is lost.
     while (iLen > 0) {
+        // What is left between chunks is mostly part of one frame: moved to
+        // the front, it keeps the chunks landing in the same cached bytes.
+        q.Compact(kCompactBytes);
         const int n = std::min(iLen, q.GetFreeSize() - 1);
         if (n <= 0 || !q.PushData(buffer, iBeginAddress, n)) {
             // Cannot happen while a frame is smaller than the queue; if it

@@ -20,6 +20,7 @@ import time
 TANK_CONTACT = 1.6       # two hulls of radius 0.75 touch at 1.5
 CONTACT_NEAR = 2.0       # a correction this close to another tank is put down to contact
 FRAME_MS = 17.0          # one frame at 60 a second
+SERVER_TICK = 0.04       # the server replicates once a tick
 
 CLOCK = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) ")
 
@@ -231,6 +232,24 @@ def stall_recovery(client, stall_at):
     return peak_q, peak_q * frame, (back - peak_t) if back is not None else None
 
 
+def remote_lag(viewer, driver, stall_at):
+    """The driver's moves the viewer had queued for replay: the peak after
+    the stall (seconds) and the seconds from the peak until the queue is back
+    within a server tick of its usual length (None: it never was)."""
+    series = []
+    for line in viewer.trace:
+        for t in line.get("tanks") or []:
+            if not t.get("local") and t.get("name") == driver.nickname and "replay_queued" in t:
+                series.append((line["time"], t["replay_queued"]))
+    usual = median([q for t, q in series if stall_at - 5.0 < t < stall_at - 0.5])
+    after = [(t, q) for t, q in series if t >= stall_at]
+    if usual is None or not after:
+        return None
+    peak_t, peak = max(after, key=lambda s: s[1])
+    back = next((t for t, q in after if t > peak_t and q <= usual + SERVER_TICK), None)
+    return peak, (back - peak_t) if back is not None else None
+
+
 def fire_to_bullet(client):
     """Milliseconds from a shell spent on screen to the bullet the server
     announced for it (a new bullet beside the local tank)."""
@@ -344,7 +363,7 @@ def analyse(folder, sc):
         row.add("contact s", fmt(secs), "-" if need is None else f">={need:.0f}", None if need is None else secs >= need)
 
     # Remote replay against the other player's own path.
-    if len(clients) == 2:
+    if len(clients) == 2 and stall_at is None:
         errs = [e for e in (replay_error(clients[0], clients[1]), replay_error(clients[1], clients[0])) if e]
         if errs:
             same = max(e[0] for e in errs if e[0] is not None) if any(e[0] is not None for e in errs) else None
@@ -376,6 +395,14 @@ def analyse(folder, sc):
         if r:
             row.add("stall peak", f"{r[0]} ({r[1]:.2f}s)")
             row.add("catch-up", fmt(r[2], ".2f") + "s")
+        if len(clients) == 2 and clients[0].nickname:
+            lag = remote_lag(clients[1], clients[0], stall_at)
+            if lag:
+                row.add("remote lag", f"{lag[0]:.2f}s")
+                row.add("drained", "never" if lag[1] is None else f"{lag[1]:.2f}s", "drains", lag[1] is not None)
+            else:
+                row.add("drained", "-", "drains", False)
+                row.notes.append("no remote lag: the watcher never showed the stalled player")
 
     if name == "blackhole":
         r = relogin_seconds(clients[0])

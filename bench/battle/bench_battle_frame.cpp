@@ -37,6 +37,8 @@
 #include "scenes/ui_battle_scene.h"
 #include "tests/support/server_messages.h"
 #include "tests/support/state_reset.h"
+#include "world/tank_actor_manager.h"
+#include "world/tank_templates.h"
 
 namespace {
 std::atomic<long> gAllocations{0};
@@ -230,6 +232,8 @@ BENCHMARK(BM_BattleFrame)
     ->Args({50, 100})
     ->Args({100, 100})
     ->Args({10, 500})
+    ->Args({50, 500})
+    ->Args({100, 500})
     ->Iterations(kFrames)
     ->Unit(benchmark::kMicrosecond);
 

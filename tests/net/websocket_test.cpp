@@ -16,6 +16,8 @@
 #include "tests/support/test_certificate.h"
 #include "ws_test_server.h"
 
+namespace nettest {
+
 using engine::Log;
 using net::PBNetworkWrapper;
 using net::WebSocketManager;
@@ -351,3 +353,5 @@ TEST_F(WebSocketTest, WssVerifiesTheCertificateAndTheHostName) {
 }
 
 }  // namespace
+
+}  // namespace nettest
