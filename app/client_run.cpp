@@ -135,7 +135,7 @@ public:
             mText = fmt::format("rank {}, {} kills, {} deaths (match over)", r.rank, r.kills, r.deaths);
             return;
         }
-        const std::vector<battle::RankItemPtr> list = battle->SortedRankItems();
+        const std::vector<world::RankItemPtr> list = battle->SortedRankItems();
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (!list[i]->mIsLocal) continue;
             mText = fmt::format("rank {} of {}, {} kills, {} deaths (match in progress)", i + 1, list.size(),
@@ -204,6 +204,7 @@ int RunClient(const ClientOptions& options) {
     trace.AddSection([](nlohmann::ordered_json& line) {
         nlohmann::ordered_json tanks = battle::TraceTanks();
         movement::AddLocalTankTrace(tanks);
+        movement::AddRemoteTankTrace(tanks);
         line["tanks"] = std::move(tanks);
         line["bullets"] = battle::TraceBullets();
         line["hud"] = hud::TraceHud();

@@ -9,7 +9,6 @@
 #include <limits>
 
 #include "battle/tank_actor.h"
-#include "battle/tank_actor_manager.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -17,6 +16,7 @@
 #include "engine/input/key_code.h"
 #include "engine/ui/ui_automation.h"
 #include "engine/ui/ui_root.h"
+#include "world/tank_actor_manager.h"
 
 namespace app {
 
@@ -48,7 +48,8 @@ double DodgeSeconds(int tries) { return std::min(1.0 + 0.5 * tries, 3.0); }
 
 std::vector<ShownTank> BattleTanks() {
     std::vector<ShownTank> out;
-    for (const engine::Ref<battle::TankActor>& tank : battle::TankActorManager::GetAllTank()) {
+    for (const engine::Ref<world::ITankActor>& entry : world::TankActorManager::GetAllTank()) {
+        const engine::Ref<battle::TankActor> tank = entry.As<battle::TankActor>();
         if (!tank) continue;
         out.push_back({.name = tank->NickName(),
                        .pos = tank->GetTransform().Position(),

@@ -1,11 +1,11 @@
 #include "battle/battle_trace.h"
 
 #include "battle/bullet_move.h"
-#include "battle/i_battle_hud.h"
 #include "battle/tank_actor.h"
-#include "battle/tank_actor_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/math/rotation.h"
+#include "world/i_battle_hud.h"
+#include "world/tank_actor_manager.h"
 
 namespace battle {
 
@@ -32,7 +32,8 @@ std::string ValidUtf8(const std::string& text) {
 
 nlohmann::ordered_json TraceTanks() {
     nlohmann::ordered_json tanks = nlohmann::ordered_json::array();
-    for (const engine::Ref<TankActor>& tank : TankActorManager::GetAllTank()) {
+    for (const engine::Ref<world::ITankActor>& entry : world::TankActorManager::GetAllTank()) {
+        const engine::Ref<TankActor> tank = entry.As<TankActor>();
         if (!tank) continue;
         nlohmann::ordered_json t;
         t["handle"] = tank->GetHandle();
@@ -47,7 +48,7 @@ nlohmann::ordered_json TraceTanks() {
         t["name"] = ValidUtf8(tank->NickName());
         t["tag"] = nullptr;
         if (tank->mHeadName && tank->mHeadName->ActiveInHierarchy()) {
-            if (IBattleHud* hud = BattleHud::Current()) {
+            if (world::IBattleHud* hud = world::BattleHud::Current()) {
                 if (engine::Ref<engine::Camera> ui = hud->GetOverlayCamera()) {
                     const glm::vec3 s = ui->WorldToScreenPoint(tank->mHeadName->GetTransform().Position());
                     t["tag"] = nlohmann::ordered_json::array({s.x, s.y});
@@ -61,7 +62,7 @@ nlohmann::ordered_json TraceTanks() {
 
 nlohmann::ordered_json TraceBullets() {
     nlohmann::ordered_json bullets = nlohmann::ordered_json::array();
-    for (const auto& [handle, bullet] : TankActorManager::AllBullets()) {
+    for (const auto& [handle, bullet] : world::TankActorManager::AllBullets()) {
         if (!bullet) continue;
         nlohmann::ordered_json b;
         b["handle"] = handle;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/tank_actor_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/fx/audio_source.h"
 #include "engine/fx/particle_system.h"
 #include "engine/math/rotation.h"
+#include "world/tank_actor_manager.h"
 
 namespace battle {
 
@@ -40,7 +40,7 @@ void BulletMove::EndFlight() {
         gExpiryLogged = true;
         engine::Log::Warning("battle", "Bullet Expired|{}: not ended by the server within its flight", mBulletEntityHandle);
     }
-    TankActorManager::RemoveBullet(engine::Ref<BulletMove>(this));
+    world::TankActorManager::RemoveBullet(engine::Ref<BulletMove>(this));
     engine::Object::Destroy(&GetGameObject());
 }
 
@@ -68,8 +68,8 @@ void BulletMove::Update() {
     t.SetPosition(t.Position() + forward * engine::Time::DeltaTime() * mSpeed);
 }
 
-void BulletMove::HitTarget(const engine::Ref<TankActor>& /*target*/) {
-    TankActorManager::RemoveBullet(engine::Ref<BulletMove>(this));
+void BulletMove::HitTarget(const engine::Ref<world::ITankActor>& /*target*/) {
+    world::TankActorManager::RemoveBullet(engine::Ref<BulletMove>(this));
     if (mBomb) {
         if (engine::Ref<engine::GameObject> boom = engine::Object::Instantiate(mBomb)) {
             boom->GetTransform().SetPosition(GetTransform().Position());

@@ -17,12 +17,12 @@
 #include "engine/core/transform.h"
 #include "engine/fx/audio_clip.h"
 #include "gsproto.pb.h"
+#include "world/i_bullet.h"
+#include "world/i_tank_actor.h"
 
 namespace battle {
 
-class TankActor;
-
-class BulletMove : public engine::Behaviour {
+class BulletMove : public world::IBullet {
 public:
     using BaseInfoPtr = std::shared_ptr<GSProto::BulletBaseInfo>;
 
@@ -42,16 +42,17 @@ public:
     // battle scene sets it from its ground.
     static void SetArenaSpan(float span);
     static float ArenaSpan();
-    // Default span, expiry not logged yet (TankActorManager::Reset calls it).
+    // Default span, expiry not logged yet. For test fixtures, beside
+    // world::TankActorManager::Reset.
     static void ResetStatics();
     // Seconds since the bullet appeared.
     float FlightTime() const { return mFlightTime; }
 
     void AddMoveInfo(BaseInfoPtr baseInfo);
     void SetBulletHandle(int iHandle) { mBulletEntityHandle = iHandle; }
-    int GetHandle() const { return mBulletEntityHandle; }
+    int GetHandle() const override { return mBulletEntityHandle; }
     // The server reports the hit: unregister, explode, go.
-    void HitTarget(const engine::Ref<TankActor>& target);
+    void HitTarget(const engine::Ref<world::ITankActor>& target);
 
 protected:
     void OnEnable() override;

@@ -2,10 +2,11 @@
 
 #include "battle/bullet_move.h"
 #include "battle/record_check.h"
-#include "battle/tank_actor_manager.h"
-#include "battle/tank_templates.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "world/player_creation_hook.h"
+#include "world/tank_actor_manager.h"
+#include "world/tank_templates.h"
 
 namespace battle {
 
@@ -16,13 +17,8 @@ namespace {
 constexpr int kMaxJoinTanks = 64;
 constexpr int kMaxJoinBullets = 512;
 
-PlayerCreateHelper::CreateHook& Hook() {
-    static PlayerCreateHelper::CreateHook hook;
-    return hook;
-}
-
 engine::Ref<TankActor> MakeTank(int colorId) {
-    engine::PrefabPtr prefab = TankTemplates::GetTank(colorId);
+    engine::PrefabPtr prefab = world::TankTemplates::GetTank(colorId);
     if (!prefab) return {};
     engine::Ref<engine::GameObject> go = engine::Object::Instantiate(prefab);
     if (!go) return {};
@@ -34,8 +30,8 @@ engine::Ref<TankActor> MakeTank(int colorId) {
 }  // namespace
 
 engine::Ref<TankActor> CreatePlayersFromJoinReply() {
-    MessagePtr join = std::move(TankActorManager::mScJoinMsg);
-    TankActorManager::mScJoinMsg.reset();
+    world::MessagePtr join = std::move(world::TankActorManager::mScJoinMsg);
+    world::TankActorManager::mScJoinMsg.reset();
     if (!join || !join->has_scfastjoingame() || !join->scfastjoingame().has_playerinfo()) {
         engine::Log::Warning("battle", "No Join Reply");
         return {};
@@ -57,8 +53,8 @@ engine::Ref<TankActor> CreatePlayersFromJoinReply() {
 
     // The cache stays: the local tank's first frame replays what arrived
     // between the join reply and now.
-    TankActorManager::Clear(CacheMode::Keep);
-    TankActorManager::AddPlayer(local);
+    world::TankActorManager::Clear(world::CacheMode::Keep);
+    world::TankActorManager::AddPlayer(local);
 
     auto* others = reply->mutable_otherplayerlist();
     const int nTanks = std::min(others->size(), kMaxJoinTanks);
@@ -77,7 +73,7 @@ engine::Ref<TankActor> CreatePlayersFromJoinReply() {
         if (!tank) continue;
         tank->mLocalPlayer = false;
         tank->SetAppearData(std::shared_ptr<GSProto::PlayerAppear>(join, other));
-        TankActorManager::AddPlayer(tank);
+        world::TankActorManager::AddPlayer(tank);
     }
 
     auto* bullets = reply->mutable_szbulletlist();
@@ -98,17 +94,13 @@ engine::Ref<TankActor> CreatePlayersFromJoinReply() {
         go->GetTransform().SetPosition({info->pos().x(), info->pos().y(), info->pos().z()});
         bullet->mBulletEntityHandle = info->bullethandle();
         bullet->AddMoveInfo(std::shared_ptr<GSProto::BulletBaseInfo>(join, info));
-        TankActorManager::AddBullet(bullet);
+        world::TankActorManager::AddBullet(bullet);
     }
     return local;
 }
 
-void PlayerCreateHelper::SetCreateHook(CreateHook hook) { Hook() = std::move(hook); }
-
-void PlayerCreateHelper::ClearCreateHook() { Hook() = nullptr; }
-
 void PlayerCreateHelper::Awake() {
-    if (CreateHook& hook = Hook()) hook();
+    world::PlayerCreationHook::Run([] { CreatePlayersFromJoinReply(); });
 }
 
 }  // namespace battle

@@ -1,11 +1,10 @@
 #pragma once
 
 // Creation of the players from the join reply: the local tank, every other
-// tank and every live bullet. The login controller's CreateLocalPlayer
-// calls CreatePlayersFromJoinReply; PlayerCreateHelper, in the battle
-// scene, starts it through the hook the login controller sets.
-
-#include <functional>
+// tank and every live bullet. PlayerCreateHelper, in the battle scene,
+// runs world::PlayerCreationHook, which the login controller sets, with
+// CreatePlayersFromJoinReply; the login controller's CreateLocalPlayer
+// calls it.
 
 #include "battle/tank_actor.h"
 #include "engine/core/behaviour.h"
@@ -21,13 +20,6 @@ engine::Ref<TankActor> CreatePlayersFromJoinReply();
 
 // Starts player creation while the battle scene loads.
 class PlayerCreateHelper : public engine::Behaviour {
-public:
-    // Set by the login controller: CreateScene then CreateLocalPlayer. With
-    // no hook (no login controller) the battle stays empty.
-    using CreateHook = std::function<void()>;
-    static void SetCreateHook(CreateHook hook);
-    static void ClearCreateHook();
-
 protected:
     void Awake() override;
 };

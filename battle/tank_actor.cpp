@@ -2,21 +2,31 @@
 
 #include <cmath>
 
-#include "framework/vk_object_pool_manager.h"
-#include "battle/i_battle_hud.h"
-#include "world/i_tank_movement.h"
-#include "battle/rank_item.h"
 #include "battle/record_check.h"
+#include "battle/revive_wait.h"
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/fx/audio_source.h"
+#include "engine/fx/particle_system.h"
 #include "engine/math/rotation.h"
 #include "engine/render/renderer.h"
+#include "framework/deferred_runner.h"
+#include "framework/vk_object_pool_manager.h"
 #include "net/pb_network_wrapper.h"
+#include "world/i_battle_hud.h"
+#include "world/i_tank_movement.h"
+#include "world/rank_item.h"
 
 namespace battle {
 
 namespace {
 
 const std::string kNoName;
+
+constexpr float kMuzzleSeconds = 1.0f;
+constexpr double kOwnShotWaitSeconds = 2.0;
+constexpr float kOwnShotReach = 2.5f;
+constexpr float kReviveWaitSeconds = 1.0f;
 
 glm::vec3 ToVec(const GSProto::PBVector3& p) { return {p.x(), p.y(), p.z()}; }
 
@@ -82,7 +92,7 @@ int TankActor::ColorId() const {
 engine::Ref<world::ITankMovement> TankActor::Movement() const { return GetComponent<world::ITankMovement>(); }
 
 void TankActor::SetRank() {
-    auto item = std::make_shared<RankItem>();
+    auto item = std::make_shared<world::RankItem>();
     if (mLocalPlayer) {
         if (!mLocalPlayerBase) return;
         item->mHandleID = mLocalPlayerBase->entityhandle();
@@ -102,12 +112,12 @@ void TankActor::SetRank() {
         item->mColorIndex = mOtherPlayer->colorid();
         item->mIsLocal = false;
     }
-    if (IBattleHud* hud = BattleHud::Current()) hud->AddPlayInfo(item);
+    if (world::IBattleHud* hud = world::BattleHud::Current()) hud->AddPlayInfo(item);
 }
 
 void TankActor::SetBulletCount(int iCurBulletCount, int iMaxBulletCount) {
     if (!mLocalPlayer) return;
-    if (IBattleHud* hud = BattleHud::Current()) hud->SetBulletCount(iCurBulletCount, iMaxBulletCount);
+    if (world::IBattleHud* hud = world::BattleHud::Current()) hud->SetBulletCount(iCurBulletCount, iMaxBulletCount);
     mCurBulletCount = iCurBulletCount;
     mMaxBulletCount = iMaxBulletCount;
 }
@@ -148,21 +158,19 @@ void TankActor::Place(const GSProto::PBVector3& pos, float rotation, float shoot
     SetGunRotaion(shootRotation);
 }
 
-engine::Ref<engine::Camera> BattleViewCamera() {
-    engine::Ref<TankActor> local = TankActorManager::GetLocalPlayer();
-    if (!local) return {};
+engine::Ref<engine::Camera> TankActor::ViewCamera() const {
     engine::Ref<engine::Camera> death;
     if (engine::Ref<engine::GameObject> dc = engine::GameObject::Find(TankActor::kDeathCameraName)) {
         death = dc->GetComponentInChildren<engine::Camera>(engine::FindInactive::Include);
     }
     // A dead tank's object is inactive but not gone: its camera draws
     // nothing then, and the death camera draws the frame.
-    if (local->mCamera && local->mCamera->IsActiveAndEnabled()) return local->mCamera;
+    if (mCamera && mCamera->IsActiveAndEnabled()) return mCamera;
     if (death && death->IsActiveAndEnabled()) return death;
-    return local->mCamera ? local->mCamera : death;
+    return mCamera ? mCamera : death;
 }
 
-engine::Ref<engine::Camera> TankActor::NameTagCamera() const { return BattleViewCamera(); }
+engine::Ref<engine::Camera> TankActor::NameTagCamera() const { return world::BattleViewCamera(); }
 
 void TankActor::Start() {
     if (mLocalPlayer && mLocalPlayerBase) {
@@ -182,7 +190,7 @@ void TankActor::Start() {
     if (!mLocalPlayer && mOtherPlayer) {
         if (engine::Ref<engine::Camera> camera = NameTagCamera()) {
             const glm::vec3 screen = camera->WorldToScreenPoint(GetTransform().Position());
-            if (IBattleHud* hud = BattleHud::Current()) {
+            if (world::IBattleHud* hud = world::BattleHud::Current()) {
                 mHeadName = hud->CreateHeadName(screen, mOtherPlayer->strnickname());
             }
         }
@@ -193,11 +201,11 @@ void TankActor::Start() {
     SetRank();
 
     if (mLocalPlayer && mLocalPlayerBase && mLocalPlayerBase->entityhandle() == mEntityHandle) {
-        if (IBattleHud* hud = BattleHud::Current()) {
+        if (world::IBattleHud* hud = world::BattleHud::Current()) {
             if (mLocalPlayerBase->ihp() <= 0) hud->OpenRePlay(NonNegative(mLocalPlayerBase->relivetime()));
         }
         // Looked up again: OpenRePlay may have replaced the HUD's registration.
-        if (IBattleHud* hud = BattleHud::Current()) hud->StartTime(NonNegative(mLocalPlayerBase->gamelefttime()));
+        if (world::IBattleHud* hud = world::BattleHud::Current()) hud->StartTime(NonNegative(mLocalPlayerBase->gamelefttime()));
     }
 
     if (mLocalPlayer) ReplayCache();
@@ -220,7 +228,7 @@ void TankActor::UpdateHeadName() {
         if (mHeadName->ActiveSelf()) mHeadName->SetActive(false);
         return;
     }
-    IBattleHud* hud = BattleHud::Current();
+    world::IBattleHud* hud = world::BattleHud::Current();
     if (!hud) return;
     engine::Ref<engine::Camera> ui = hud->GetOverlayCamera();
     if (!ui) return;
@@ -259,5 +267,125 @@ void TankActor::OnDestroy() {
     mDeathCamera.Reset();
     mHeadName.Reset();
 }
+
+// Server messages.
+
+void TankActor::OnRecvPackage(const world::MessagePtr& msg) {
+    // A raise already under way still reaches a tank destroyed during it
+    // (a repeated join replaces the battle); such a tank takes nothing.
+    if (!msg || IsDestroyed()) return;
+    // A message that came live while the cache still waits for this tank's
+    // first frame: the login controller (the first subscriber) has just
+    // appended it to the cache, so replaying the cache covers it.
+    if (!mReplaying && world::TankActorManager::mCacheMsgList) {
+        const std::shared_ptr<world::MessageList> cache = world::TankActorManager::mCacheMsgList;
+        const bool cached = !cache->empty() && cache->back() == msg;
+        ReplayCache();
+        if (cached) return;
+    }
+    mDispatch.Dispatch(msg);
+}
+
+void TankActor::ReplayCache() {
+    std::shared_ptr<world::MessageList> cache = std::move(world::TankActorManager::mCacheMsgList);
+    world::TankActorManager::mCacheMsgList.reset();
+    if (!cache) return;
+    mReplaying = true;
+    for (const world::MessagePtr& m : *cache) {
+        if (m) mDispatch.Dispatch(m);
+    }
+    mReplaying = false;
+    cache->clear();
+}
+
+// Own shots: the flash shows when the player fires, not when the server
+// announces the bullet.
+
+void TankActor::PlayShotEffects(glm::vec3 at) {
+    engine::AudioSource::PlayNonPositional(mShootClip, 1.0f);
+    if (!mBulletShoot) return;
+    if (engine::Ref<engine::GameObject> muzzle = engine::Object::Instantiate(mBulletShoot)) {
+        muzzle->GetTransform().SetPosition(at);
+        if (engine::Ref<engine::ParticleSystem> ps = muzzle->GetComponent<engine::ParticleSystem>()) {
+            ps->Play();
+            engine::Object::Destroy(muzzle, kMuzzleSeconds);
+        }
+    }
+}
+
+void TankActor::ShowOwnShot(glm::vec3 muzzle) {
+    if (!mLocalPlayer) return;
+    PlayShotEffects(muzzle);
+    mOwnShots.push_back(engine::Time::GameTime());
+}
+
+bool TankActor::TakeOwnShot(glm::vec3 pos) {
+    // A shot the server never honours leaves no announcement: forget it
+    // after the longest round trip worth waiting for.
+    const double now = engine::Time::GameTime();
+    while (!mOwnShots.empty() && now - mOwnShots.front() > kOwnShotWaitSeconds) mOwnShots.pop_front();
+    if (mOwnShots.empty()) return false;
+    const glm::vec3 d = pos - GetTransform().Position();
+    // The server puts its bullet just past the hull of the tank that fired.
+    if (d.x * d.x + d.z * d.z > kOwnShotReach * kOwnShotReach) return false;
+    mOwnShots.pop_front();
+    return true;
+}
+
+// Death and revive.
+
+void TankActor::Death(int iTime, int /*iHandle*/) {
+    const glm::vec3 at = GetTransform().Position();
+    if (mDeath) {
+        if (engine::Ref<engine::GameObject> boom = engine::Object::Instantiate(mDeath)) {
+            boom->GetTransform().SetPosition(at);
+            if (engine::Ref<engine::ParticleSystem> ps = boom->GetComponent<engine::ParticleSystem>()) {
+                engine::AudioSource::PlayNonPositional(mDeathClip, 1.0f);
+                ps->Play();
+                engine::Object::Destroy(boom, ps->Duration());
+            }
+        }
+    }
+    // A shot not sent by now would go out with the first move after revive.
+    if (engine::Ref<world::ITankMovement> mv = Movement()) mv->DropShot();
+    GetGameObject().SetActive(false);
+    if (mHeadName) mHeadName->SetActive(false);
+
+    if (!mLocalPlayer) return;
+    if (world::IBattleHud* hud = world::BattleHud::Current()) hud->CloseBullet();
+    ShowDeathCamera(true);
+    // The tank's own object is inactive now and cannot host the routine.
+    framework::DeferredRunner::StartDeferred(WaitTime(kReviveWaitSeconds, iTime));
+}
+
+void TankActor::ShowDeathCamera(bool isOpen) {
+    engine::Ref<engine::GameObject> dc = engine::GameObject::Find(kDeathCameraName);
+    if (!dc) return;
+    dc->GetTransform().SetPosition(GetTransform().Position());
+    mDeathCamera = dc->GetComponentInChildren<engine::Camera>(engine::FindInactive::Include);
+    if (mDeathCamera) mDeathCamera->SetEnabled(isOpen);
+}
+
+void TankActor::ReLive(const world::MessagePtr& msg) {
+    if (!msg || !msg->has_screlive() || !msg->screlive().has_playerinfo()) return;
+    const GSProto::PlayerBase& p = msg->screlive().playerinfo();
+    if (!IsValid(p)) {
+        RefuseRecord("PlayerBase");
+        return;
+    }
+    if (mLocalPlayer) {
+        ShowDeathCamera(false);
+        if (world::IBattleHud* hud = world::BattleHud::Current()) hud->CloseRePlay();
+    }
+    GetGameObject().SetActive(true);
+    Place(p.pos(), p.rotation(), p.shootrotation());
+    engine::AudioSource::PlayNonPositional(mReliveClip, 1.0f);
+    if (engine::Ref<world::ITankMovement> mv = Movement()) {
+        mv->onSelfDeath();
+        mv->PlayBornEffect();
+    }
+}
+
+engine::Routine TankActor::WaitTime(float waitTime, int iReLiveTime) { return ReviveWait(waitTime, iReLiveTime); }
 
 }  // namespace battle

@@ -6,16 +6,16 @@
 //
 // The local tank's actor is also the battle's one subscriber to the frame
 // codec's receive event: OnRecvPackage dispatches every server message of
-// the battle to the tank, bullet or HUD it names. Anything in a message may
-// be wrong or hostile; the dispatch checks it (see tank_dispatch.cpp).
+// the battle, through its BattleDispatch, to the tank, bullet or HUD it
+// names. Anything in a message may be wrong or hostile; the dispatch checks
+// it. Death and revive are the tank's own, here too.
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <deque>
 #include <memory>
 
-#include "battle/i_collision.h"
-#include "battle/tank_actor_manager.h"
+#include "battle/battle_dispatch.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/prefab.h"
 #include "engine/core/ref.h"
@@ -25,6 +25,8 @@
 #include "engine/render/camera.h"
 #include "gsproto.pb.h"
 #include "rules/game_rules.h"
+#include "world/i_tank_actor.h"
+#include "world/tank_actor_manager.h"
 
 namespace world {
 class ITankMovement;
@@ -32,12 +34,7 @@ class ITankMovement;
 
 namespace battle {
 
-// The camera that draws the battle now, while there is a local tank: the
-// tank's own camera while it is shown, else the death camera; name tags
-// and the mouse's aim go through it. Empty without a local tank.
-engine::Ref<engine::Camera> BattleViewCamera();
-
-class TankActor : public engine::Behaviour, public ICollision {
+class TankActor : public world::ITankActor {
 public:
     using PlayerBasePtr = std::shared_ptr<GSProto::PlayerBase>;
     using PlayerAppearPtr = std::shared_ptr<GSProto::PlayerAppear>;
@@ -70,7 +67,12 @@ public:
     float mHFieldOfView = 0.0f;
     float mVFieldOfView = 0.0f;
 
-    int GetHandle() const { return mEntityHandle; }
+    // world::ITankActor
+    int GetHandle() const override { return mEntityHandle; }
+    bool IsLocalPlayer() const override { return mLocalPlayer; }
+    float HullAngle() const override { return mAngle; }
+    engine::Ref<engine::Camera> ViewCamera() const override;
+
     // Local tank: keeps the record, takes its handle, subscribes to the
     // codec's receive event.
     void SetLocalPlayerData(PlayerBasePtr playerData);
@@ -78,33 +80,34 @@ public:
     void SetKillCount(int iKillCount);
     void SetDeathCount(int iDeathCount);
     void SetRank();
-    void SetBulletCount(int iCurBulletCount, int iMaxBulletCount);
-    int GetCurBulletCount() const { return mCurBulletCount; }
-    int GetMaxBulletCount() const { return mMaxBulletCount; }
+    void SetBulletCount(int iCurBulletCount, int iMaxBulletCount) override;
+    int GetCurBulletCount() const override { return mCurBulletCount; }
+    int GetMaxBulletCount() const override { return mMaxBulletCount; }
     void UpdateBullet();
     // Hull heading, radians about world up.
-    void SetRotaion(float angle);
+    void SetRotaion(float angle) override;
     // Gun heading, radians about world up (a world rotation: it does not
     // follow the hull).
-    void SetGunRotaion(float angle);
+    void SetGunRotaion(float angle) override;
     void SetRotation(const glm::quat& rot);
 
     engine::Bounds GetBounds() const override;
     engine::Ref<engine::GameObject> GetSceneObject() const override;
 
-    void OnRecvPackage(const MessagePtr& msg);
+    void OnRecvPackage(const world::MessagePtr& msg);
 
     // Local tank: the shot sound and muzzle flash at `muzzle` the moment the
     // player fires; the bullet itself waits for the server's announcement,
     // which then comes without a second flash.
-    void ShowOwnShot(glm::vec3 muzzle);
+    void ShowOwnShot(glm::vec3 muzzle) override;
 
     // Death and revive.
     void Death(int iTime, int iHandle);
     void ShowDeathCamera(bool isOpen);
-    // Static: it runs on the persistent runner and may outlive the tank.
+    // Static: it runs on the persistent runner and may outlive the tank
+    // (see ReviveWait).
     static engine::Routine WaitTime(float waitTime, int iReLiveTime);
-    void ReLive(const MessagePtr& msg);
+    void ReLive(const world::MessagePtr& msg);
 
     // The kill and death counts of the tank's record (0 without one).
     int KillCount() const;
@@ -125,21 +128,15 @@ private:
     void UpdateHeadName();
     void UpdateFieldOfView();
     void ReplayCache();
-    void Dispatch(const MessagePtr& msg);
-    void OnPlayerAppear(const MessagePtr& msg);
-    void OnGameFinish(const GSProto::SCMessage& msg);
-    void OnReplicateMove(const MessagePtr& msg);
-    void OnBulletAppear(const MessagePtr& msg);
-    void OnBulletMove(const MessagePtr& msg);
-    void OnBulletDisappear(const GSProto::SCMessage& msg);
-    void OnDeath(const GSProto::SCMessage& msg);
-    void OnRelive(const MessagePtr& msg);
 
+    // The dispatch shows announced bullets through these two.
+    friend class BattleDispatch;
     void PlayShotEffects(glm::vec3 at);
     // Whether an announced bullet at `pos` is a shot whose flash this tank
     // has shown already (and takes it off the list).
     bool TakeOwnShot(glm::vec3 pos);
 
+    BattleDispatch mDispatch{*this};
     bool mSubscribed = false;
     bool mReplaying = false;
     // Game times of own shots shown and not yet announced, oldest first.

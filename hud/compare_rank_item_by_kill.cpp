@@ -7,13 +7,13 @@
 namespace hud {
 namespace {
 
-std::int64_t Score(const battle::RankItem& item) {
+std::int64_t Score(const world::RankItem& item) {
     return static_cast<std::int64_t>(item.mRankKill) - static_cast<std::int64_t>(item.mDeathCount);
 }
 
 }  // namespace
 
-int CompareRankItemByKill::Compare(const battle::RankItemPtr& a, const battle::RankItemPtr& b) {
+int CompareRankItemByKill::Compare(const world::RankItemPtr& a, const world::RankItemPtr& b) {
     if (!a) return b ? -1 : 0;
     if (!b) return 1;
     const std::int64_t diff = Score(*b) - Score(*a);
@@ -21,7 +21,7 @@ int CompareRankItemByKill::Compare(const battle::RankItemPtr& a, const battle::R
                                                       std::numeric_limits<int>::max()));
 }
 
-void SortRankItems(std::vector<battle::RankItemPtr>& items) {
+void SortRankItems(std::vector<world::RankItemPtr>& items) {
     std::sort(items.begin(), items.end(), CompareRankItemByKill{});
 }
 

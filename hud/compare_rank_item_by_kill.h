@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "battle/rank_item.h"
+#include "world/rank_item.h"
 
 namespace hud {
 
@@ -15,12 +15,12 @@ public:
     // equal. Missing records go first. The difference is exact within the
     // int range and saturates beyond it, so huge counts from the server
     // never flip the order.
-    static int Compare(const battle::RankItemPtr& a, const battle::RankItemPtr& b);
+    static int Compare(const world::RankItemPtr& a, const world::RankItemPtr& b);
 
-    bool operator()(const battle::RankItemPtr& a, const battle::RankItemPtr& b) const { return Compare(a, b) < 0; }
+    bool operator()(const world::RankItemPtr& a, const world::RankItemPtr& b) const { return Compare(a, b) < 0; }
 };
 
 // Sorts with CompareRankItemByKill.
-void SortRankItems(std::vector<battle::RankItemPtr>& items);
+void SortRankItems(std::vector<world::RankItemPtr>& items);
 
 }  // namespace hud

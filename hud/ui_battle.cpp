@@ -3,8 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "battle/tank_actor.h"
-#include "battle/tank_actor_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/ui/ui_tools.h"
@@ -12,7 +10,9 @@
 #include "hud/compare_rank_item_by_kill.h"
 #include "hud/ui_name.h"
 #include "net/pb_network_wrapper.h"
+#include "world/i_tank_actor.h"
 #include "world/stick_events.h"
+#include "world/tank_actor_manager.h"
 
 namespace hud {
 namespace {
@@ -35,7 +35,7 @@ void UIBattle::Awake() {
     // Registered from Awake, not Start, so tanks that start in the same
     // frame as the HUD already reach it.
     Instance() = engine::Ref<UIBattle>(this);
-    battle::BattleHud::Register(engine::Ref<engine::Component>(this), this);
+    world::BattleHud::Register(engine::Ref<engine::Component>(this), this);
 }
 
 void UIBattle::Start() {
@@ -47,7 +47,7 @@ void UIBattle::Start() {
 void UIBattle::OnDestroy() {
     AttachSticks(false);
     mCustomCharacterController.Reset();
-    battle::BattleHud::Unregister(this);
+    world::BattleHud::Unregister(this);
     if (Instance().Get() == this) Instance().Reset();
     mGameOver = false;
     mRank.Reset();
@@ -65,18 +65,18 @@ void UIBattle::OnDestroy() {
     mKillFeed.Reset();
 }
 
-std::vector<battle::RankItemPtr> UIBattle::SortedRankItems() const {
-    std::vector<battle::RankItemPtr> list;
+std::vector<world::RankItemPtr> UIBattle::SortedRankItems() const {
+    std::vector<world::RankItemPtr> list;
     list.reserve(mRankItemDic.size());
     for (const auto& [handle, item] : mRankItemDic) list.push_back(item);
     SortRankItems(list);
     return list;
 }
 
-void UIBattle::AddPlayInfo(const battle::RankItemPtr& rankItem) {
+void UIBattle::AddPlayInfo(const world::RankItemPtr& rankItem) {
     if (!rankItem) return;
     mRankItemDic[rankItem->mHandleID] = rankItem;
-    const std::vector<battle::RankItemPtr> list = SortedRankItems();
+    const std::vector<world::RankItemPtr> list = SortedRankItems();
     if (mRank) mRank->SetDisplay(list);
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!list[i]->mIsLocal) continue;
@@ -86,7 +86,7 @@ void UIBattle::AddPlayInfo(const battle::RankItemPtr& rankItem) {
     }
 }
 
-void UIBattle::OpenResult(const battle::RankItemPtr& rankItem) {
+void UIBattle::OpenResult(const world::RankItemPtr& rankItem) {
     mGameOver = true;
     ShowBullet(false);
     // The result stands alone: a countdown still open goes with the rest.
@@ -178,7 +178,7 @@ void UIBattle::ShowBullet(bool show) {
 
 bool UIBattle::GetCustomCharacterController() {
     if (!mCustomCharacterController) {
-        if (engine::Ref<battle::TankActor> local = battle::TankActorManager::GetLocalPlayer()) {
+        if (engine::Ref<world::ITankActor> local = world::TankActorManager::GetLocalPlayer()) {
             mCustomCharacterController = local->GetComponent<world::ITankMovement>();
         }
     }

@@ -2,7 +2,7 @@
 
 // The controller of the battle screen and the single way into the battle
 // UI. The tank actors report ammunition, scores, deaths, revives, the clock
-// and the result to it (through battle::IBattleHud, under which it
+// and the result to it (through world::IBattleHud, under which it
 // registers itself while it lives); the login controller pushes the
 // heartbeat's ping time and asks for the re-login panel. It draws nothing:
 // each panel is its own component, and the HUD routes calls to them and
@@ -20,8 +20,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "battle/i_battle_hud.h"
-#include "battle/rank_item.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/component.h"
 #include "engine/core/prefab.h"
@@ -34,11 +32,13 @@
 #include "hud/ui_result.h"
 #include "hud/ui_time.h"
 #include "hud/ui_wifi.h"
+#include "world/i_battle_hud.h"
 #include "world/i_tank_movement.h"
+#include "world/rank_item.h"
 
 namespace hud {
 
-class UIBattle : public engine::Behaviour, public battle::IBattleHud {
+class UIBattle : public engine::Behaviour, public world::IBattleHud {
 public:
     static constexpr const char* kReliveButton = "ReliveButton";
     static constexpr const char* kResultOkButton = "ResultOkButton";
@@ -65,15 +65,15 @@ public:
     // The local tank's movement controller, found lazily and kept.
     engine::Ref<world::ITankMovement> mCustomCharacterController;
     bool mGameOver = false;
-    std::unordered_map<int, battle::RankItemPtr> mRankItemDic;
+    std::unordered_map<int, world::RankItemPtr> mRankItemDic;
 
     // The HUD of the loaded battle scene, if any; never creates one, since
     // a HUD without its scene has no panels to show.
     static engine::Ref<UIBattle> GetInstanceWithoutCreate();
 
     // IBattleHud.
-    void AddPlayInfo(const battle::RankItemPtr& rankItem) override;
-    void OpenResult(const battle::RankItemPtr& rankItem) override;
+    void AddPlayInfo(const world::RankItemPtr& rankItem) override;
+    void OpenResult(const world::RankItemPtr& rankItem) override;
     void StartTime(int iTime) override;
     void OpenRePlay(int iReLiveTime) override;
     void CloseRePlay() override;
@@ -96,7 +96,7 @@ public:
     void OnReplayEvent();
 
     // The score table sorted as the board shows it.
-    std::vector<battle::RankItemPtr> SortedRankItems() const;
+    std::vector<world::RankItemPtr> SortedRankItems() const;
 
     // The stick handlers; the keyboard and mouse (UIDesktopInput) use them
     // too. Stick input before the local tank exists is dropped.

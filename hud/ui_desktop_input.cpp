@@ -5,14 +5,14 @@
 
 #include <cmath>
 
-#include "battle/tank_actor.h"
-#include "battle/tank_actor_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_input.h"
 #include "hud/ui_battle.h"
+#include "world/i_tank_actor.h"
+#include "world/tank_actor_manager.h"
 
 namespace hud {
 
@@ -32,8 +32,8 @@ bool TypingInField() {
 }  // namespace
 
 std::optional<glm::vec2> UIDesktopInput::AimAt(glm::vec2 pointer) {
-    engine::Ref<battle::TankActor> local = battle::TankActorManager::GetLocalPlayer();
-    engine::Ref<engine::Camera> camera = battle::BattleViewCamera();
+    engine::Ref<world::ITankActor> local = world::TankActorManager::GetLocalPlayer();
+    engine::Ref<engine::Camera> camera = world::BattleViewCamera();
     if (!local || !camera) return std::nullopt;
     const glm::vec3 tank = local->GetTransform().Position();
     // The pointer's ray through the camera, met with the tank's ground plane.

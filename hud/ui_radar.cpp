@@ -2,10 +2,10 @@
 
 #include <glm/geometric.hpp>
 
-#include "battle/tank_actor_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/math/rotation.h"
+#include "world/tank_actor_manager.h"
 
 namespace hud {
 
@@ -39,22 +39,22 @@ void UIRadarTank::OnDestroy() {
 }
 
 void UIRadar::UpdateTank() {
-    battle::TankActorManager::GetAllTank(mTanks);
+    world::TankActorManager::GetAllTank(mTanks);
 
     glm::vec3 centre{0.0f};
-    for (const engine::Ref<battle::TankActor>& tank : mTanks) {
-        if (!tank || !tank->mLocalPlayer || !tank->GetSceneObject()) continue;
+    for (const engine::Ref<world::ITankActor>& tank : mTanks) {
+        if (!tank || !tank->IsLocalPlayer() || !tank->GetSceneObject()) continue;
         centre = tank->GetTransform().Position();
         if (mSelf) {
             mSelf->GetTransform().SetRotation(
-                engine::AngleAxis(-tank->mAngle * 180.0f / engine::kPi, {0.0f, 0.0f, 1.0f}));
+                engine::AngleAxis(-tank->HullAngle() * 180.0f / engine::kPi, {0.0f, 0.0f, 1.0f}));
         }
         break;
     }
 
     mGameRadarTankDataList.clear();
-    for (const engine::Ref<battle::TankActor>& tank : mTanks) {
-        if (!tank || tank->mLocalPlayer) continue;
+    for (const engine::Ref<world::ITankActor>& tank : mTanks) {
+        if (!tank || tank->IsLocalPlayer()) continue;
         const engine::Ref<engine::GameObject> go = tank->GetSceneObject();
         if (!go || !go->ActiveSelf()) continue;
         const glm::vec3 offset = tank->GetTransform().Position() - centre;

@@ -15,11 +15,11 @@
 
 #include <vector>
 
-#include "battle/tank_actor.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/ui/ui_sprite.h"
+#include "world/i_tank_actor.h"
 
 namespace hud {
 
@@ -73,7 +73,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    std::vector<engine::Ref<battle::TankActor>> mTanks;
+    std::vector<engine::Ref<world::ITankActor>> mTanks;
     bool mLoggedBadRadius = false;
 };
 

@@ -2,7 +2,7 @@
 
 namespace hud {
 
-void UIRank::SetDisplay(const std::vector<battle::RankItemPtr>& rankItemList) {
+void UIRank::SetDisplay(const std::vector<world::RankItemPtr>& rankItemList) {
     for (std::size_t r = 0; r < mRankItemArray.size(); ++r) {
         const engine::Ref<UIRankItem>& row = mRankItemArray[r];
         if (r < rankItemList.size()) {
@@ -14,7 +14,7 @@ void UIRank::SetDisplay(const std::vector<battle::RankItemPtr>& rankItemList) {
     }
 }
 
-void UIRank::SetSelfDisplay(const battle::RankItemPtr& rankItem) {
+void UIRank::SetSelfDisplay(const world::RankItemPtr& rankItem) {
     if (rankItem && mMyRankItem) mMyRankItem->SeSelfDisplay(rankItem);
 }
 

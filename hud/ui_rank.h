@@ -6,10 +6,10 @@
 
 #include <vector>
 
-#include "battle/rank_item.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "hud/ui_rank_item.h"
+#include "world/rank_item.h"
 
 namespace hud {
 
@@ -21,8 +21,8 @@ public:
     // Fills row r with item r of the sorted list (writing r + 1 into its
     // mRankIndex) or, past the list's end, with the empty row. Players
     // beyond the rows get none and keep their mRankIndex.
-    void SetDisplay(const std::vector<battle::RankItemPtr>& rankItemList);
-    void SetSelfDisplay(const battle::RankItemPtr& rankItem);
+    void SetDisplay(const std::vector<world::RankItemPtr>& rankItemList);
+    void SetSelfDisplay(const world::RankItemPtr& rankItem);
 
 protected:
     void OnDestroy() override;

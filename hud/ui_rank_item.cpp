@@ -50,19 +50,19 @@ std::string UIRankItem::ShortName(const std::string& name) {
 
 std::string UIRankItem::ColorSpriteName(int colorIndex) { return "C_0" + std::to_string(colorIndex); }
 
-void UIRankItem::SetDisplay(const battle::RankItemPtr& rankItem) {
+void UIRankItem::SetDisplay(const world::RankItemPtr& rankItem) {
     if (!rankItem) return;
     if (mKillAndDeath) mKillAndDeath->SetColor(engine::Color::White());
     if (mRankAndName) mRankAndName->SetColor(engine::Color::White());
     Show(*rankItem);
 }
 
-void UIRankItem::SeSelfDisplay(const battle::RankItemPtr& rankItem) {
+void UIRankItem::SeSelfDisplay(const world::RankItemPtr& rankItem) {
     if (!rankItem) return;
     Show(*rankItem);
 }
 
-void UIRankItem::Show(const battle::RankItem& item) {
+void UIRankItem::Show(const world::RankItem& item) {
     if (mRank) mRank->SetText(std::to_string(item.mRankIndex));
     if (mRankAndName && !item.mRankName.empty()) mRankAndName->SetText(ShortName(item.mRankName));
     if (mNoBody) mNoBody->GetGameObject().SetActive(false);

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "battle/rank_item.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/ui/ui_label.h"
 #include "engine/ui/ui_sprite.h"
+#include "world/rank_item.h"
 
 namespace hud {
 
@@ -25,9 +25,9 @@ public:
     engine::Ref<engine::UILabel> mNoBody;
 
     // A record in a board row (labels turn white); nothing when missing.
-    void SetDisplay(const battle::RankItemPtr& rankItem);
+    void SetDisplay(const world::RankItemPtr& rankItem);
     // A record in the own row (labels keep the scene's colours).
-    void SeSelfDisplay(const battle::RankItemPtr& rankItem);
+    void SeSelfDisplay(const world::RankItemPtr& rankItem);
     // An empty row at 0-based index iRankIndex.
     void SetDefault(int iRankIndex);
 
@@ -40,7 +40,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    void Show(const battle::RankItem& item);
+    void Show(const world::RankItem& item);
 };
 
 }  // namespace hud

@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "battle/tank_actor_manager.h"
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
+#include "world/tank_actor_manager.h"
 
 namespace hud {
 
-void UIResult::OpenResult(const battle::RankItemPtr& rankItem) {
+void UIResult::OpenResult(const world::RankItemPtr& rankItem) {
     if (!rankItem) return;
     GetGameObject().SetActive(true);
     // Counts come from the server: the difference is taken wide so that
@@ -23,7 +23,7 @@ void UIResult::OpenResult(const battle::RankItemPtr& rankItem) {
 }
 
 void UIResult::OnOkEvent() {
-    battle::TankActorManager::Clear();
+    world::TankActorManager::Clear();
     engine::SceneManager::LoadScene(kLoginScene, engine::LoadSceneMode::Single);
 }
 

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "battle/rank_item.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
 #include "engine/ui/ui_label.h"
 #include "framework/evaluate_form.h"
+#include "world/rank_item.h"
 
 namespace hud {
 
@@ -35,7 +35,7 @@ public:
     };
 
     // Shows the panel filled from the record; a missing record changes nothing.
-    void OpenResult(const battle::RankItemPtr& rankItem);
+    void OpenResult(const world::RankItemPtr& rankItem);
     // Empties the actor registry and loads the login scene in place of all.
     void OnOkEvent();
     void OnFeedback();

@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "battle/i_battle_hud.h"
-#include "battle/player_creation.h"
-#include "battle/tank_actor.h"
-#include "battle/tank_actor_manager.h"
-#include "battle/tank_templates.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -20,6 +15,10 @@
 #include "login/build_system_config.h"
 #include "login/ui_login.h"
 #include "net/network_manager.h"
+#include "world/i_battle_hud.h"
+#include "world/i_tank_actor.h"
+#include "world/tank_actor_manager.h"
+#include "world/tank_templates.h"
 
 namespace login {
 
@@ -44,11 +43,11 @@ void LoginManager::StartUp() {
     engine::Application::SetTargetFrameRate(60);
     // The battle reaches the templates and tank creation through hooks, so
     // it never depends on this controller.
-    battle::TankTemplates::SetProvider([this](int iColorID) { return GetTank(iColorID); });
-    battle::PlayerCreateHelper::SetCreateHook([] {
+    world::TankTemplates::SetProvider([this](int iColorID) { return GetTank(iColorID); });
+    world::PlayerCreationHook::SetCreateHook([](const world::PlayerCreationHook::CreatePlayers& createPlayers) {
         if (engine::Ref<LoginManager> lm = GetInstanceWithoutCreate()) {
             lm->CreateScene();
-            lm->CreateLocalPlayer();
+            lm->CreateLocalPlayer(createPlayers);
         }
     });
     framework::GameRes::Init();
@@ -109,7 +108,7 @@ bool LoginManager::MaySend(int iCmd) const {
 }
 
 bool LoginManager::InMatch() {
-    const battle::IBattleHud* hud = battle::BattleHud::Current();
+    const world::IBattleHud* hud = world::BattleHud::Current();
     return hud && !hud->MatchOver();
 }
 
@@ -218,14 +217,14 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
         }
         // A repeated join replaces the battle that is up. Its local tank goes
         // at once, so it neither takes the new cache nor sends old moves.
-        if (engine::Ref<battle::TankActor> old = battle::TankActorManager::GetLocalPlayer()) {
+        if (engine::Ref<world::ITankActor> old = world::TankActorManager::GetLocalPlayer()) {
             engine::Object::Destroy(engine::Ref<engine::GameObject>(&old->GetGameObject()));
         }
-        battle::TankActorManager::Clear();
+        world::TankActorManager::Clear();
         engine::SceneManager::LoadScene("UIBattle");
         engine::SceneManager::LoadScene("SceneTemplate", engine::LoadSceneMode::Additive);
-        battle::TankActorManager::mScJoinMsg = msg;
-        battle::TankActorManager::mCacheMsgList = std::make_shared<battle::MessageList>();
+        world::TankActorManager::mScJoinMsg = msg;
+        world::TankActorManager::mCacheMsgList = std::make_shared<world::MessageList>();
         StartPingTick(0);
         return;
     }
@@ -252,7 +251,7 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
         mRsList.assign(msg->scrslist().sziplist().begin(), msg->scrslist().sziplist().end());
         return;
     }
-    if (const auto& cache = battle::TankActorManager::mCacheMsgList) {
+    if (const auto& cache = world::TankActorManager::mCacheMsgList) {
         if (cache->size() >= kMaxCachedMessages) {
             engine::Log::Error(kTag, "no local tank after {} messages: leaving the battle", cache->size());
             LeaveBattle();
@@ -265,7 +264,7 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
 void LoginManager::LeaveBattle() {
     // What the re-login panel and the result panel do: the connection and
     // the heartbeat stay.
-    battle::TankActorManager::Clear();
+    world::TankActorManager::Clear();
     engine::SceneManager::LoadScene("UILogin");
 }
 
@@ -304,16 +303,16 @@ void LoginManager::OnJoinTimeout() {
     }
 }
 
-void LoginManager::CreateLocalPlayer() {
+void LoginManager::CreateLocalPlayer(const world::PlayerCreationHook::CreatePlayers& createPlayers) {
     // The rebuilt battle exists: its moves may go.
     mHoldBattle = false;
     // The issued id is kept even when no tank can be made from the reply:
     // the server knows this player by it from now on.
-    const battle::MessagePtr& join = battle::TankActorManager::mScJoinMsg;
+    const world::MessagePtr& join = world::TankActorManager::mScJoinMsg;
     if (join && join->has_scfastjoingame() && join->scfastjoingame().has_playerinfo()) {
         StoreUserUUID(join->scfastjoingame().playerinfo().struseruuid());
     }
-    battle::CreatePlayersFromJoinReply();
+    createPlayers();
 }
 
 void LoginManager::StoreUserUUID(const std::string& uuid) {
@@ -425,8 +424,8 @@ void LoginManager::OnDestroy() {
     net::PBNetworkWrapper::mRecvEvent.Remove(this, &LoginManager::OnRecvPackage);
     net::NetworkManager::mSelectAddressEvent.Remove(this, &LoginManager::OnSelectFastAddress);
     if (mStartedUp) {
-        battle::TankTemplates::ClearProvider();
-        battle::PlayerCreateHelper::ClearCreateHook();
+        world::TankTemplates::ClearProvider();
+        world::PlayerCreationHook::ClearCreateHook();
     }
     mLoginSetting.Reset();
     mTankActorPrefab.clear();

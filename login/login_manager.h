@@ -35,6 +35,7 @@
 #include "login/server_choice.h"
 #include "login/ui_login_setting.h"
 #include "net/pb_network_wrapper.h"
+#include "world/player_creation_hook.h"
 
 namespace login {
 
@@ -89,9 +90,10 @@ public:
     void OnSelectFastAddress(const std::vector<net::IPAddress>& address);
     void CreateScene() {}
     // Makes the local tank, the other tanks and the live bullets from the
-    // join reply kept in the registry, and keeps the issued user id. The
-    // battle scene's creator calls it once the battle scenes have loaded.
-    void CreateLocalPlayer();
+    // join reply kept in the registry (through `createPlayers`, the
+    // battle's own), and keeps the issued user id. The battle scene's
+    // creator calls it once the battle scenes have loaded.
+    void CreateLocalPlayer(const world::PlayerCreationHook::CreatePlayers& createPlayers);
     // The template for a colour: ids 0 and 1 (and below) the first, c >= 2
     // the one at index c - 1; null when the list has none for it.
     engine::PrefabPtr GetTank(int iColorID) const;

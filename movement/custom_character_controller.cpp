@@ -25,12 +25,12 @@ void CustomCharacterController::OnEnable() {
 }
 
 void CustomCharacterController::Start() {
-    mTankActor = GetComponent<battle::TankActor>();
+    mTankActor = GetComponent<world::ITankActor>();
     if (!mTankActor) {
         engine::Log::Warning(kTag, "{} has no TankActor; it will not move", Name());
         return;
     }
-    mLocal = mTankActor->mLocalPlayer;
+    mLocal = mTankActor->IsLocalPlayer();
     if (mLocal) {
         if (mLocalEffect) mLocalEffect->SetActive(true);
         PlayBornEffect();

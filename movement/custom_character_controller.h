@@ -14,12 +14,12 @@
 #include <memory>
 #include <vector>
 
-#include "battle/tank_actor.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/physics/collider.h"
 #include "movement/move_predictor.h"
 #include "movement/remote_replay.h"
+#include "world/i_tank_actor.h"
 #include "world/i_tank_movement.h"
 
 namespace movement {
@@ -32,7 +32,7 @@ public:
     engine::Ref<engine::GameObject> mLocalEffect;
     engine::Ref<engine::GameObject> mBornEffect;
 
-    engine::Ref<battle::TankActor> mTankActor;
+    engine::Ref<world::ITankActor> mTankActor;
     // The tank's collision radius: the first capsule collider on it or its children.
     float mRadius = 0.0f;
 

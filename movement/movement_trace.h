@@ -12,5 +12,9 @@ namespace movement {
 // makes them) whose "local" is true and whose tank has a movement
 // controller; other entries are left as they are.
 void AddLocalTankTrace(nlohmann::ordered_json& tanks);
+// Adds replay_queued (seconds of replicated moves waiting to be replayed)
+// to every entry whose "local" is false and whose tank has a movement
+// controller.
+void AddRemoteTankTrace(nlohmann::ordered_json& tanks);
 
 }  // namespace movement

@@ -1,13 +1,13 @@
 #include "movement/push_out.h"
 
-#include "battle/arena_markers.h"
-#include "battle/bullet_move.h"
 #include "engine/math/scalar.h"
 #include "engine/physics/box_collider.h"
 #include "engine/physics/capsule_collider.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/sphere_collider.h"
 #include "rules/push_out_rule.h"
+#include "world/arena_markers.h"
+#include "world/i_bullet.h"
 
 namespace movement {
 
@@ -26,7 +26,7 @@ engine::Vector3 RoundReferencePoint(engine::Vector3 nodePosition, float radius, 
 namespace {
 
 bool IsObstacle(const engine::GameObject& self, const engine::GameObject& go) {
-    return &go != &self && !go.GetComponent<battle::SceneGround>() && !go.GetComponent<battle::BulletMove>();
+    return &go != &self && !go.GetComponent<world::SceneGround>() && !go.GetComponent<world::IBullet>();
 }
 
 engine::Vector3 ReferencePoint(const engine::Collider& collider, engine::Vector3 to) {

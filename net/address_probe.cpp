@@ -181,7 +181,7 @@ void NetworkManager::SelectFastAddress(const std::vector<std::string>& addressLi
         }
         return;
     }
-    auto probe = std::make_shared<Probe>(IoService::Get().Context());
+    auto probe = std::make_shared<Probe>(IoService::Instance().Context());
     probe->port = iPort;
     probe->timeLimit = timeLimit;
     probe->names = addressList;

@@ -91,6 +91,19 @@ void CircleQueue::Commit(int n) {
     mWritePos.store((w + n) % mSize, std::memory_order_release);
 }
 
+bool CircleQueue::Compact(int limit) {
+    const int r = mReadPos.load(std::memory_order_relaxed);
+    const int w = mWritePos.load(std::memory_order_relaxed);
+    // Wrapped bytes already end near the front.
+    if (r == 0 || w < r) return false;
+    const int held = w - r;
+    if (held > limit) return false;
+    if (held > 0) std::memmove(mDataArray.get(), mDataArray.get() + r, static_cast<size_t>(held));
+    mReadPos.store(0, std::memory_order_release);
+    mWritePos.store(held, std::memory_order_release);
+    return true;
+}
+
 int CircleQueue::GetDataSize() const {
     const int r = mReadPos.load(std::memory_order_acquire);
     const int w = mWritePos.load(std::memory_order_acquire);

@@ -54,6 +54,13 @@ public:
     FreeSpans GetFreeSpans();
     void Commit(int n);
 
+    // For a queue whose writer and reader are one thread: when at most
+    // `limit` bytes are held in one run, moves them to the front of the
+    // storage (an empty queue just starts over there), so that the next
+    // pushes land in memory still in the cache instead of marching through
+    // all of it. Spans handed out before are void. Returns whether it moved.
+    bool Compact(int limit);
+
     int GetDataSize() const;
     int GetFreeSize() const;
     int GetSpace() const { return mSize; }

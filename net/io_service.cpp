@@ -5,7 +5,7 @@
 
 namespace net {
 
-IoService& IoService::Get() {
+IoService& IoService::Instance() {
     static IoService* service = new IoService;  // never destroyed: its thread may run during exit
     return *service;
 }

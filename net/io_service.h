@@ -16,7 +16,7 @@ namespace net {
 
 class IoService {
 public:
-    static IoService& Get();
+    static IoService& Instance();
 
     // The running context; starts the thread if it is not running.
     boost::asio::io_context& Context();

@@ -301,7 +301,7 @@ void ApplyStreamReset() {
 // Steps 1 to 4 of a connect: drop the old socket and its bytes, make the new one.
 ConnectionPtr BeginConnect() {
     auto& s = S();
-    auto& io = IoService::Get();
+    auto& io = IoService::Instance();
     auto conn = std::make_shared<Connection>(io.Context());
     OpenSocket(*conn);
     {
@@ -347,7 +347,7 @@ bool NetworkManager::Resolve(const std::string& strHost, std::vector<IPAddress>&
         out.emplace_back(v4);
         return true;
     }
-    tcp::resolver resolver(IoService::Get().Context());
+    tcp::resolver resolver(IoService::Instance().Context());
     const auto results = resolver.resolve(tcp::v4(), strHost, "", ec);
     if (!ec) {
         for (const auto& r : results) {
@@ -528,7 +528,7 @@ void NetworkManager::Reset() {
         s.hasSocket.store(false);
     }
     // Destroys every pending handler, and with them the sockets they hold.
-    IoService::Get().Restart();
+    IoService::Instance().Restart();
     std::lock_guard lock(s.mutex);
     s.sendQueue.Clear();
     s.receiveQueue.Clear();

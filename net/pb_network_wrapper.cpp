@@ -11,6 +11,7 @@
 #include <boost/url/parse.hpp>
 
 #include "engine/core/log.h"
+#include "net/owner_allocator.h"
 #include "net/websocket_manager.h"
 
 namespace net {
@@ -34,7 +35,7 @@ public:
         } else {
             msg = new GSProto::SCMessage();
         }
-        return {msg, Return{this}, BlockAllocator<GSProto::SCMessage>{this}};
+        return {msg, Return{this}, OwnerAllocator<GSProto::SCMessage, MessagePool>{this}};
     }
     void Clear() {
         for (auto* m : mFree) delete m;
@@ -44,6 +45,8 @@ public:
     }
 
 private:
+    template <typename, typename>
+    friend struct net::OwnerAllocator;
     static constexpr size_t kMaxFree = 256;
 
     struct Return {
@@ -53,22 +56,8 @@ private:
             else delete msg;
         }
     };
-    template <typename T>
-    struct BlockAllocator {
-        using value_type = T;
-        MessagePool* pool;
-        explicit BlockAllocator(MessagePool* p) : pool(p) {}
-        template <typename U>
-        BlockAllocator(const BlockAllocator<U>& o) : pool(o.pool) {}
-        T* allocate(size_t n) { return static_cast<T*>(pool->Block(sizeof(T) * n)); }
-        void deallocate(T* p, size_t n) { pool->Unblock(p, sizeof(T) * n); }
-        template <typename U>
-        bool operator==(const BlockAllocator<U>& o) const {
-            return pool == o.pool;
-        }
-    };
     // Every control block has the same size; other sizes are not kept.
-    void* Block(size_t size) {
+    void* Allocate(size_t size) {
         if (size == mBlockSize && !mBlocks.empty()) {
             void* b = mBlocks.back();
             mBlocks.pop_back();
@@ -76,7 +65,7 @@ private:
         }
         return ::operator new(size);
     }
-    void Unblock(void* p, size_t size) {
+    void Deallocate(void* p, size_t size) {
         if (mBlockSize == 0) mBlockSize = size;
         if (size == mBlockSize && mBlocks.size() < kMaxFree) mBlocks.push_back(p);
         else ::operator delete(p);
@@ -295,6 +284,9 @@ void PBNetworkWrapper::OnNetworkRcv(const uint8_t* buffer, int iBeginAddress, in
     // frame is still held: it goes in as it fits, parsed in between, so no
     // byte of the stream is lost.
     while (iLen > 0) {
+        // What is left between chunks is mostly part of one frame: moved to
+        // the front, it keeps the chunks landing in the same cached bytes.
+        q.Compact(kCompactBytes);
         const int n = std::min(iLen, q.GetFreeSize() - 1);
         if (n <= 0 || !q.PushData(buffer, iBeginAddress, n)) {
             // Cannot happen while a frame is smaller than the queue; if it

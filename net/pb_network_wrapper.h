@@ -29,6 +29,9 @@ public:
     // Header and payload are assembled in the one 10240-byte array.
     static constexpr int kMaxSendPayload = kCacheBytesSize - 2;
     static constexpr int kMaxRecvPayload = kCacheBytesSize;
+    // Held bytes up to this many go back to the front of the cache queue
+    // before each receive is added (see CircleQueue::Compact).
+    static constexpr int kCompactBytes = 2048;
     // protobuf's "invalid UTF-8" complaint is written at most this often.
     static constexpr std::chrono::seconds kUtf8LogInterval{10};
 

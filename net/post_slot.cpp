@@ -13,7 +13,7 @@ void* PostSlot::Allocate(size_t size) {
     return ::operator new(size);
 }
 
-void PostSlot::Deallocate(void* p) {
+void PostSlot::Deallocate(void* p, size_t) {
     for (auto& slot : mSlots) {
         if (p == slot.storage) {
             slot.inUse.store(false, std::memory_order_release);

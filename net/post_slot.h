@@ -11,28 +11,18 @@
 #include <atomic>
 #include <cstddef>
 
+#include "net/owner_allocator.h"
+
 namespace net {
 
 class PostSlot {
 public:
     template <typename T>
-    struct Allocator {
-        using value_type = T;
-        PostSlot* slot;
-        explicit Allocator(PostSlot* s) : slot(s) {}
-        template <typename U>
-        Allocator(const Allocator<U>& o) : slot(o.slot) {}
-        T* allocate(size_t n) { return static_cast<T*>(slot->Allocate(sizeof(T) * n)); }
-        void deallocate(T* p, size_t) { slot->Deallocate(p); }
-        template <typename U>
-        bool operator==(const Allocator<U>& o) const {
-            return slot == o.slot;
-        }
-    };
+    using Allocator = OwnerAllocator<T, PostSlot>;
 
     // Safe from any thread: a slot is claimed and given back atomically.
     void* Allocate(size_t size);
-    void Deallocate(void* p);
+    void Deallocate(void* p, size_t size);
 
 private:
     static constexpr size_t kSlotSize = 256;

@@ -93,7 +93,7 @@ public:
 
     SessionImpl(Target target, std::weak_ptr<Handlers> handlers, WebSocketClient::Options options)
         : mTarget(std::move(target)), mHandlers(std::move(handlers)), mOptions(options),
-          mStrand(asio::make_strand(IoService::Get().Context())), mResolver(mStrand), mTls(MakeContext()),
+          mStrand(asio::make_strand(IoService::Instance().Context())), mResolver(mStrand), mTls(MakeContext()),
           mWs(MakeStream()) {}
 
     void Start() override {

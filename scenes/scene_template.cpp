@@ -11,7 +11,6 @@
 #include <limits>
 #include <string>
 
-#include "battle/arena_markers.h"
 #include "battle/bullet_move.h"
 #include "battle/tank_actor.h"
 #include "engine/core/log.h"
@@ -23,6 +22,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "rules/arena_rules.h"
+#include "world/arena_markers.h"
 
 namespace scenes {
 
@@ -102,7 +102,7 @@ Ref<GameObject> BuildArena(const GSProto::GameScene& scene) {
         switch (item.isceneitemtype()) {
             case GSProto::enSceneItem_Ground: {
                 Ref<GameObject> go = Piece(root, ++grounds == 1 ? "Ground" : "Ground" + std::to_string(grounds), item);
-                go->AddComponent<battle::SceneGround>()->ID = item.iscneid();
+                go->AddComponent<world::SceneGround>()->ID = item.iscneid();
                 AddShape(go, item, kGroundColour);
                 if (item.ishapetype() == GSProto::enShape_Box) {
                     const float c = std::fabs(std::cos(item.rotation())), sn = std::fabs(std::sin(item.rotation()));
@@ -116,13 +116,13 @@ Ref<GameObject> BuildArena(const GSProto::GameScene& scene) {
             }
             case GSProto::enSceneItem_Brick: {
                 Ref<GameObject> go = Piece(root, "Brick" + std::to_string(++bricks), item);
-                go->AddComponent<battle::SceneBrick>()->ID = item.iscneid();
+                go->AddComponent<world::SceneBrick>()->ID = item.iscneid();
                 AddShape(go, item, kBoxColour);
                 break;
             }
             case GSProto::enSceneItem_PlayerStart: {
                 Ref<GameObject> go = Piece(root, "PlayerStart" + std::to_string(++starts), item);
-                go->AddComponent<battle::ScenePlayerStart>();
+                go->AddComponent<world::ScenePlayerStart>();
                 // Seen only while the scene is authored: an arrow-long box along the start's heading.
                 Ref<engine::Renderer> marker = go->AddComponent<engine::Renderer>();
                 marker->SetLocalBox({0.5f, 0.05f, 0.0f}, {2.0f, 0.1f, 0.5f});
@@ -131,7 +131,7 @@ Ref<GameObject> BuildArena(const GSProto::GameScene& scene) {
             }
             case GSProto::enSceneItem_Bullet: {
                 Ref<GameObject> go = Piece(root, "BulletMarker" + std::to_string(++bullets), item);
-                go->AddComponent<battle::SceneBullet>();
+                go->AddComponent<world::SceneBullet>();
                 break;
             }
             default: break;

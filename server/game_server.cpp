@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <future>
 #include <random>
 
 namespace server {
@@ -83,7 +84,7 @@ bool GameServer::Start(std::string& error) {
     Accept();
     mLastTick = Clock::now();
     mNextTick = mLastTick + kTick;
-    ScheduleTick();
+    if (!mOptions.mManualTime) ScheduleTick();
     ScheduleSweep();
     return true;
 }
@@ -211,14 +212,30 @@ void GameServer::ScheduleTick() {
         // A stall is not made up for: the world advances by at most a few ticks at once.
         const double dt = std::min(0.25, std::chrono::duration<double>(now - mLastTick).count());
         mLastTick = now;
-        mLobby.Tick(dt);
-        ++mTicks;
-        if (mOptions.mWriteTicks <= 1 || mTicks % static_cast<uint64_t>(mOptions.mWriteTicks) == 0) Flush(mToFlush);
-        Flush(mToFlushNow);
+        RunTick(dt);
         mNextTick += kTick;
         if (mNextTick < now) mNextTick = now + kTick;
         ScheduleTick();
     });
+}
+
+void GameServer::RunTick(double dt) {
+    mLobby.Tick(dt);
+    ++mTicks;
+    if (mOptions.mWriteTicks <= 1 || mTicks % static_cast<uint64_t>(mOptions.mWriteTicks) == 0) Flush(mToFlush);
+    Flush(mToFlushNow);
+}
+
+bool GameServer::AdvanceTime(double seconds) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> ran = done->get_future();
+    asio::post(mIo, [this, seconds, done] {
+        const double step = std::chrono::duration<double>(kTick).count();
+        for (double t = step / 2; t < seconds && !mStopping; t += step) RunTick(step);
+        Flush(mToFlush);
+        done->set_value();
+    });
+    return ran.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
 }
 
 void GameServer::OnFrame(Connection& connection, std::span<const uint8_t> payload, Clock::time_point received) {

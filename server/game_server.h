@@ -56,6 +56,10 @@ public:
     const std::string& Host() const { return mOptions.mHost; }
     // Read after Run has returned.
     ServerStats Stats() const;
+    // With mManualTime, from another thread while Run serves: runs `seconds`
+    // of the world in whole ticks and sends what they queued. Returns once
+    // they have run; false when they did not within a few seconds.
+    bool AdvanceTime(double seconds);
 
     // Outbox
     void Send(SessionId session, const Frame& frame, FrameKind kind) override;
@@ -79,6 +83,7 @@ private:
     void Accept();
     void OnAcceptFailed(const boost::system::error_code& ec);
     void ScheduleTick();
+    void RunTick(double dt);
     void ScheduleSweep();
     // Closes connections that never joined in time or stopped mid-frame.
     void Sweep(Clock::time_point now);

@@ -22,22 +22,22 @@
 #include <string>
 #include <vector>
 
+#include "battle/bullet_move.h"
 #include "battle/player_creation.h"
-#include "battle/tank_actor_manager.h"
-#include "battle/tank_templates.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/fx/audio_source.h"
-#include "framework/deferred_runner.h"
-#include "framework/vk_object_pool_manager.h"
 #include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
 #include "proto/proto_codec.h"
 #include "scenes/battle_templates.h"
 #include "scenes/scene_template.h"
 #include "scenes/ui_battle_scene.h"
+#include "tests/support/server_messages.h"
+#include "tests/support/state_reset.h"
+#include "world/tank_templates.h"
 
 namespace {
 std::atomic<long> gAllocations{0};
@@ -64,12 +64,6 @@ constexpr int kFrames = 3600;  // one minute of play
 constexpr int kTanksPerMessage = 50;
 constexpr int kBulletsPerMessage = 200;
 constexpr int kBulletLifeFrames = 240;
-
-void V(GSProto::PBVector3* v, float x, float z) {
-    v->set_x(x);
-    v->set_y(0.5f);
-    v->set_z(z);
-}
 
 void AppendFrame(GSProto::SCMessage& m, std::string& out) {
     std::string payload;
@@ -125,7 +119,8 @@ Stream MakeStream(int tanks, int bullets) {
                 auto* item = replicate.mutable_screplicatemove()->add_szmovelist();
                 item->set_entityhandle(h);
                 item->set_deltatime(1.0f / 60);
-                V(item->mutable_pos(), static_cast<float>(h), 1.0f + 0.01f * static_cast<float>(f % 100));
+                testsupport::SetVec(item->mutable_pos(), static_cast<float>(h), 0.5f,
+                                    1.0f + 0.01f * static_cast<float>(f % 100));
             }
             out.emplace_back();
             AppendFrame(replicate, out.back());
@@ -134,11 +129,8 @@ Stream MakeStream(int tanks, int bullets) {
             GSProto::SCMessage moves;
             moves.set_icmd(GSProto::CMD_BULLET_MOVE);
             for (size_t i = first; i < std::min(live.size(), first + kBulletsPerMessage); ++i) {
-                auto* info = moves.mutable_scbulletmove()->add_szbulletlist();
-                info->set_bullethandle(live[i]);
-                V(info->mutable_pos(), 1, static_cast<float>(live[i] % 100));
-                info->set_rotation(0.5f);
-                info->set_speed(15);
+                testsupport::FillBullet(moves.mutable_scbulletmove()->add_szbulletlist(), live[i], 1,
+                                        static_cast<float>(live[i] % 100), 0.5f, 15);
             }
             out.emplace_back();
             AppendFrame(moves, out.back());
@@ -155,12 +147,8 @@ Stream MakeStream(int tanks, int bullets) {
             AppendFrame(hit, out.back());
             GSProto::SCMessage appear;
             appear.set_icmd(GSProto::CMD_BULLET_APPEAR);
-            auto* info = appear.mutable_scbulletappear()->add_szbulletlist();
-            info->set_bullethandle(next);
+            testsupport::FillBullet(appear.mutable_scbulletappear()->add_szbulletlist(), next, 0, 0, 0, 15);
             live.push_back(next++);
-            V(info->mutable_pos(), 0, 0);
-            info->set_rotation(0);
-            info->set_speed(15);
             out.emplace_back();
             AppendFrame(appear, out.back());
         }
@@ -174,18 +162,14 @@ void BM_BattleFrame(benchmark::State& state) {
     const Stream stream = MakeStream(tanks, bullets);
 
     engine::Log::SetSinks({});
-    engine::Engine::Reset();
-    battle::TankActorManager::Reset();
-    framework::VkObjectPoolManager::Reset();
-    framework::DeferredRunner::Reset();
     net::NetworkManager::Reset();
-    net::PBNetworkWrapper::Reset();
+    testsupport::ResetBattleState();
     net::PBNetworkWrapper::Init();
 
     // The game's own tank templates: remote tanks replay their moves
     // through their movement controllers, as in play.
     const std::vector<engine::PrefabPtr> templates = scenes::MakeTankTemplates();
-    battle::TankTemplates::SetProvider([templates](int colorId) {
+    world::TankTemplates::SetProvider([templates](int colorId) {
         return templates[static_cast<size_t>(std::clamp(colorId, 1, static_cast<int>(templates.size())) - 1)];
     });
 
@@ -199,35 +183,14 @@ void BM_BattleFrame(benchmark::State& state) {
     engine::GameObject::Create("MarkAfterHud")->AddComponent<Mark>()->mOpens = false;
     scenes::BuildSceneTemplate();
 
-    auto join = std::make_shared<GSProto::SCMessage>();
-    join->set_icmd(GSProto::CMD_FAST_JOINGAME);
-    auto* sc = join->mutable_scfastjoingame();
-    sc->set_iresult(0);
-    auto* self = sc->mutable_playerinfo();
-    self->set_struseruuid("u");
-    self->set_entityhandle(1);
-    self->set_strnickname("me");
-    V(self->mutable_pos(), 0, 0);
-    self->set_rotation(0);
-    self->set_ihp(100);
-    self->set_imaxhp(100);
-    for (int h = 2; h <= tanks; ++h) {
-        auto* o = sc->add_otherplayerlist();
-        o->set_objecthandle(h);
-        o->set_strnickname("bot");
-        V(o->mutable_pos(), static_cast<float>(h), 0);
-        o->set_rotation(0);
-        o->set_ihp(100);
-        o->set_imaxhp(100);
-    }
+    testsupport::JoinSpec spec{.uuid = "u"};
+    for (int h = 2; h <= tanks; ++h) spec.others.push_back({.handle = h, .x = static_cast<float>(h)});
+    auto join = testsupport::JoinReply(spec);
     for (int b = 0; b < bullets; ++b) {
-        auto* info = sc->add_szbulletlist();
-        info->set_bullethandle(1000 + b);
-        V(info->mutable_pos(), 0, static_cast<float>(b % 100));
-        info->set_rotation(0.5f);
-        info->set_speed(15);
+        testsupport::FillBullet(join->mutable_scfastjoingame()->add_szbulletlist(), 1000 + b, 0,
+                                static_cast<float>(b % 100), 0.5f, 15);
     }
-    battle::TankActorManager::mScJoinMsg = join;
+    world::TankActorManager::mScJoinMsg = join;
     battle::CreatePlayersFromJoinReply();
     engine::Engine::Step(1.0 / 60);
 
@@ -255,7 +218,7 @@ void BM_BattleFrame(benchmark::State& state) {
     state.counters["allocs_dispatch"] = static_cast<double>(dispatch) / frames;
     state.counters["allocs_step"] = static_cast<double>(step - hud) / frames;
     state.counters["allocs_hud"] = static_cast<double>(hud) / frames;
-    state.counters["bullets_live"] = static_cast<double>(battle::TankActorManager::AllBullets().size());
+    state.counters["bullets_live"] = static_cast<double>(world::TankActorManager::AllBullets().size());
     engine::AudioSource::ClearPlayed();
     net::PBNetworkWrapper::Reset();
 }
@@ -268,6 +231,8 @@ BENCHMARK(BM_BattleFrame)
     ->Args({50, 100})
     ->Args({100, 100})
     ->Args({10, 500})
+    ->Args({50, 500})
+    ->Args({100, 500})
     ->Iterations(kFrames)
     ->Unit(benchmark::kMicrosecond);
 

@@ -36,8 +36,8 @@ double Seconds(Clock::duration d) {
 
 // Two figures, both a reference's time over ours (higher is better):
 //  ring_over_memcpy: a chunk pushed and then taken through the span path
-//    (peek of up to two spans, then Consume) against one memcpy of the same
-//    bytes between two arrays;
+//    as the codec takes it (Compact, push, peek of up to two spans, then
+//    Consume) against one memcpy of the same bytes between two arrays;
 //  ring_over_two_copies: PushData then PopData against the same two copies
 //    made by hand through storage of the same size at the same positions.
 void BM_RingBuffer(benchmark::State& state) {
@@ -45,11 +45,15 @@ void BM_RingBuffer(benchmark::State& state) {
     constexpr int kSize = NetworkManager::kQueueSize;
     constexpr int kBatch = 256;
     CircleQueue q(kSize);
+    // The span path's own queue, so that q keeps in step with the hand-made copies.
+    CircleQueue spanQueue(kSize);
     std::vector<uint8_t> src(kChunk, 0x5A), dst(kChunk), mid(kChunk), store(kSize);
     // Offset the positions so pushes and pops also wrap.
     int pre = 3333;
     q.PushData(src.data(), 0, pre);
     q.PopData(nullptr, 0, pre);
+    spanQueue.PushData(src.data(), 0, pre);
+    spanQueue.PopData(nullptr, 0, pre);
     int hand = pre;  // the hand-made copies' position (read and write alike)
     auto copyIn = [&](int at) {
         const int first = std::min(kChunk, kSize - at);
@@ -65,11 +69,12 @@ void BM_RingBuffer(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int i = 0; i < kBatch; ++i) {
-            q.PushData(src.data(), 0, kChunk);
-            const auto spans = q.PeekSpans(kChunk);
+            spanQueue.Compact(PBNetworkWrapper::kCompactBytes);
+            spanQueue.PushData(src.data(), 0, kChunk);
+            const auto spans = spanQueue.PeekSpans(kChunk);
             benchmark::DoNotOptimize(spans.first.data());
             benchmark::DoNotOptimize(spans.second.data());
-            q.Consume(spans.Size());
+            spanQueue.Consume(spans.Size());
         }
         const auto t1 = Clock::now();
         for (int i = 0; i < kBatch; ++i) {
@@ -94,7 +99,7 @@ void BM_RingBuffer(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
         const auto t4 = Clock::now();
-        // The span path's one copy by hand: into the storage, nothing out.
+        // One copy by hand into the storage at marching positions, nothing out.
         for (int i = 0; i < kBatch; ++i) {
             copyIn(hand);
             hand = (hand + kChunk) % kSize;
@@ -112,8 +117,8 @@ void BM_RingBuffer(benchmark::State& state) {
     state.counters["memcpy_ns"] = memcpyNs / n;
     state.counters["push_pop_ns"] = ringNs / n;
     state.counters["two_copies_ns"] = twoNs / n;
-    // What the span path cannot go below: its copy lands in storage larger
-    // than the cache, the reference's between two cached arrays.
+    // One copy into storage larger than the cache at marching positions:
+    // what the span path would cost without Compact.
     state.counters["copy_into_storage_ns"] = intoNs / n;
     state.counters["ring_over_memcpy"] = memcpyNs / spanNs;
     state.counters["ring_over_two_copies"] = twoNs / ringNs;
@@ -302,12 +307,14 @@ void BM_LoopbackTransportVsPlainAsio(benchmark::State& state) {
             const auto t0 = Clock::now();
             std::thread writer([&] { WriteAll(peer, kTotal); });
             // A frame loop pumps once a frame, it does not spin: when a
-            // pump finds nothing the others get the processor, as the
-            // reference's blocking read gives it up.
+            // pump finds nothing it sleeps a little, as the reference's
+            // blocking read gives the processor up. A yield instead would
+            // hand a whole time slice to any other busy process on the
+            // core, which the blocking read never pays.
             while (got < kTotal) {
                 const size_t before = got;
                 NetworkManager::RunNetwork();
-                if (got == before) std::this_thread::yield();
+                if (got == before) std::this_thread::sleep_for(std::chrono::microseconds(20));
             }
             transportS += Seconds(Clock::now() - t0);
             writer.join();

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -108,26 +109,36 @@ void BM_BruteForce(benchmark::State& state) {
 }
 
 // overlap_10000_over_100: the time of a query at 10,000 colliders over the
-// time at 100 (1 is flat), both measured in the same run.
+// time at 100 (1 is flat), both measured in the same run. Each size runs
+// its queries in short blocks and keeps the median block: a burst of some
+// other process on this core then lands in a few blocks of one size and
+// moves neither figure, where a total would charge it all to that size.
 void BM_OverlapGrowth(benchmark::State& state) {
-    constexpr int kQueries = 1 << 18;
+    constexpr int kBlocks = 63;
+    constexpr int kPerBlock = 1 << 12;
     std::vector<Ref<Collider>> results;
+    std::vector<double> blocks(kBlocks);
     auto time = [&](int count) {
         Arena arena = BuildArena(count);
         for (int i = 0; i < 4096; ++i) Physics::OverlapSphereNonAlloc(arena.probes[i & 1023], kTankRadius, results);
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < kQueries; ++i) {
-            Physics::OverlapSphereNonAlloc(arena.probes[i & 1023], kTankRadius, results);
-            benchmark::DoNotOptimize(results.data());
+        int probe = 0;
+        for (double& block : blocks) {
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < kPerBlock; ++i) {
+                Physics::OverlapSphereNonAlloc(arena.probes[probe++ & 1023], kTankRadius, results);
+                benchmark::DoNotOptimize(results.data());
+            }
+            block = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         }
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        std::nth_element(blocks.begin(), blocks.begin() + kBlocks / 2, blocks.end());
+        return blocks[kBlocks / 2] / kPerBlock;
     };
     double small = 0, large = 0;
     for (auto _ : state) {
         small += time(100);
         large += time(10000);
     }
-    const double n = static_cast<double>(state.iterations()) * kQueries;
+    const double n = static_cast<double>(state.iterations());
     state.counters["ns_at_100"] = small / n * 1e9;
     state.counters["ns_at_10000"] = large / n * 1e9;
     state.counters["overlap_10000_over_100"] = large / small;

@@ -50,7 +50,7 @@ struct LogState {
     std::atomic<LogLevel> level{LogLevel::Info};
 };
 
-LogState& State() {
+LogState& S() {
     static LogState* state = [] {
         auto* s = new LogState;  // never destroyed: threads may log during exit
         s->sinks.push_back(std::make_shared<SpdlogSink>(std::string{}));
@@ -121,23 +121,23 @@ void CapturingLogSink::Clear() {
 
 void Log::Write(LogLevel level, std::string_view tag, std::string_view message) {
     if (!Enabled(level)) return;
-    auto& s = State();
+    auto& s = S();
     LogLine line{level, std::string(tag), std::string(message)};
     std::lock_guard lock(s.mutex);
     for (const auto& sink : s.sinks) sink->Write(line);
 }
 
-void Log::SetLevel(LogLevel level) { State().level.store(level); }
-LogLevel Log::Level() { return State().level.load(std::memory_order_relaxed); }
+void Log::SetLevel(LogLevel level) { S().level.store(level); }
+LogLevel Log::Level() { return S().level.load(std::memory_order_relaxed); }
 
 void Log::SetSinks(std::vector<std::shared_ptr<LogSink>> sinks) {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     s.sinks = std::move(sinks);
 }
 
 void Log::AddSink(std::shared_ptr<LogSink> sink) {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     s.sinks.push_back(std::move(sink));
 }
@@ -147,7 +147,7 @@ void Log::UseDefaultSinks(const std::string& logFile) {
 }
 
 std::vector<std::shared_ptr<LogSink>> Log::Sinks() {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     return s.sinks;
 }

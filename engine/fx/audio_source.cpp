@@ -16,7 +16,7 @@ struct PlayLog {
     AudioOutput* output = nullptr;
 };
 
-PlayLog& State() {
+PlayLog& S() {
     static PlayLog log;
     return log;
 }
@@ -31,7 +31,7 @@ void AudioSource::PlayOneShot(const AudioClipPtr& clip, float volume) { PlayNonP
 
 void AudioSource::PlayNonPositional(const AudioClipPtr& clip, float volume) {
     if (!clip) return;
-    PlayLog& log = State();
+    PlayLog& log = S();
     AudioOutput* output = nullptr;
     {
         std::lock_guard lock(log.mutex);
@@ -44,25 +44,25 @@ void AudioSource::PlayNonPositional(const AudioClipPtr& clip, float volume) {
 }
 
 void AudioSource::SetOutput(AudioOutput* output) {
-    PlayLog& log = State();
+    PlayLog& log = S();
     std::lock_guard lock(log.mutex);
     log.output = output;
 }
 
 std::vector<PlayedClip> AudioSource::PlayedClips() {
-    PlayLog& log = State();
+    PlayLog& log = S();
     std::lock_guard lock(log.mutex);
     return {log.clips.begin(), log.clips.end()};
 }
 
 std::uint64_t AudioSource::PlayedCount() {
-    PlayLog& log = State();
+    PlayLog& log = S();
     std::lock_guard lock(log.mutex);
     return log.total;
 }
 
 void AudioSource::ClearPlayed() {
-    PlayLog& log = State();
+    PlayLog& log = S();
     std::lock_guard lock(log.mutex);
     log.clips.clear();
     log.total = 0;

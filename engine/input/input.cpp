@@ -64,7 +64,7 @@ struct InputState {
     std::string textQueue;
 };
 
-InputState& State() {
+InputState& S() {
     static InputState state;
     return state;
 }
@@ -187,38 +187,38 @@ const Axis* FindAxis(std::string_view name) {
 
 }  // namespace
 
-int Input::TouchCount() { return static_cast<int>(State().touches.size()); }
+int Input::TouchCount() { return static_cast<int>(S().touches.size()); }
 
 const Touch& Input::GetTouch(int index) {
     TB_ASSERT(index >= 0 && index < TouchCount(), "touch index out of range");
-    return State().touches[static_cast<size_t>(index)];
+    return S().touches[static_cast<size_t>(index)];
 }
 
-const std::vector<Touch>& Input::Touches() { return State().touches; }
+const std::vector<Touch>& Input::Touches() { return S().touches; }
 
-glm::vec2 Input::MousePosition() { return State().mousePosition; }
-glm::vec2 Input::MouseDelta() { return State().mouseDelta; }
+glm::vec2 Input::MousePosition() { return S().mousePosition; }
+glm::vec2 Input::MouseDelta() { return S().mouseDelta; }
 
 bool Input::GetMouseButton(MouseButton button) {
-    return ValidButton(button) && State().mouseHeld[ButtonIndex(button)];
+    return ValidButton(button) && S().mouseHeld[ButtonIndex(button)];
 }
 bool Input::GetMouseButtonDown(MouseButton button) {
-    return ValidButton(button) && State().mouseDown[ButtonIndex(button)];
+    return ValidButton(button) && S().mouseDown[ButtonIndex(button)];
 }
 bool Input::GetMouseButtonUp(MouseButton button) {
-    return ValidButton(button) && State().mouseUp[ButtonIndex(button)];
+    return ValidButton(button) && S().mouseUp[ButtonIndex(button)];
 }
 
-bool Input::GetKey(KeyCode key) { return key != KeyCode::None && State().keyHeld[KeyIndex(key)]; }
-bool Input::GetKeyDown(KeyCode key) { return key != KeyCode::None && State().keyDown[KeyIndex(key)]; }
+bool Input::GetKey(KeyCode key) { return key != KeyCode::None && S().keyHeld[KeyIndex(key)]; }
+bool Input::GetKeyDown(KeyCode key) { return key != KeyCode::None && S().keyDown[KeyIndex(key)]; }
 bool Input::TakeKeyDown(KeyCode key) {
     if (!GetKeyDown(key)) return false;
-    bool& taken = State().keyDownTaken[KeyIndex(key)];
+    bool& taken = S().keyDownTaken[KeyIndex(key)];
     if (taken) return false;
     taken = true;
     return true;
 }
-bool Input::GetKeyUp(KeyCode key) { return key != KeyCode::None && State().keyUp[KeyIndex(key)]; }
+bool Input::GetKeyUp(KeyCode key) { return key != KeyCode::None && S().keyUp[KeyIndex(key)]; }
 
 float Input::GetAxisRaw(std::string_view axisName) {
     const Axis* axis = FindAxis(axisName);
@@ -235,11 +235,11 @@ float Input::GetAxisRaw(std::string_view axisName) {
 float Input::GetAxis(std::string_view axisName) { return GetAxisRaw(axisName); }
 
 void Input::InjectTouch(TouchAction action, glm::vec2 position, int fingerId) {
-    State().touchQueue.push_back(TouchEvent{action, position, fingerId});
+    S().touchQueue.push_back(TouchEvent{action, position, fingerId});
 }
 
 void Input::InjectMouseMove(glm::vec2 position) {
-    State().mouseQueue.push_back(MouseEvent{false, MouseButton::Left, false, position});
+    S().mouseQueue.push_back(MouseEvent{false, MouseButton::Left, false, position});
 }
 
 void Input::InjectMouseButton(MouseButton button, bool down) {
@@ -247,25 +247,25 @@ void Input::InjectMouseButton(MouseButton button, bool down) {
         Log::Warning("Input", "Unknown mouse button|{}", static_cast<int>(button));
         return;
     }
-    State().mouseQueue.push_back(MouseEvent{true, button, down, glm::vec2(0.0f)});
+    S().mouseQueue.push_back(MouseEvent{true, button, down, glm::vec2(0.0f)});
 }
 
 void Input::InjectKey(KeyCode key, bool down) {
     if (key == KeyCode::None || KeyIndex(key) == 0) return;
-    State().keyQueue.push_back(KeyEvent{key, down});
+    S().keyQueue.push_back(KeyEvent{key, down});
 }
 
-const std::string& Input::InputString() { return State().text; }
+const std::string& Input::InputString() { return S().text; }
 
-void Input::InjectText(std::string_view utf8) { State().textQueue.append(utf8); }
+void Input::InjectText(std::string_view utf8) { S().textQueue.append(utf8); }
 
 bool Input::HasPendingEvents() {
-    const InputState& s = State();
+    const InputState& s = S();
     return !s.touchQueue.empty() || !s.mouseQueue.empty() || !s.keyQueue.empty() || !s.textQueue.empty();
 }
 
 void Input::BeginFrame() {
-    InputState& s = State();
+    InputState& s = S();
     StepTouches(s);
     StepMouse(s);
     StepKeys(s);
@@ -278,6 +278,6 @@ HookId Input::InstallFrameHook() {
     return 0;
 }
 
-void Input::Reset() { State() = InputState{}; }
+void Input::Reset() { S() = InputState{}; }
 
 }  // namespace engine

@@ -6,7 +6,7 @@ namespace engine {
 
 Collider::~Collider() {
     // Engine::Reset releases objects without their callbacks.
-    if (mIndex.registered) detail::World().Remove(*this);
+    if (mIndex.registered) detail::PhysicsWorld::Instance().Remove(*this);
 }
 
 bool Collider::OverlapsSphere(Vector3 centre, float radius) const {
@@ -26,15 +26,15 @@ void Collider::SetIsTrigger(bool isTrigger) {
 }
 
 void Collider::ShapeChanged() {
-    detail::World().MarkDirty(*this);
+    detail::PhysicsWorld::Instance().MarkDirty(*this);
 }
 
 void Collider::OnEnable() {
-    detail::World().Add(*this);
+    detail::PhysicsWorld::Instance().Add(*this);
 }
 
 void Collider::OnDisable() {
-    detail::World().Remove(*this);
+    detail::PhysicsWorld::Instance().Remove(*this);
 }
 
 }  // namespace engine

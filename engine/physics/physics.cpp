@@ -6,29 +6,29 @@ namespace engine {
 
 std::vector<Ref<Collider>> Physics::OverlapSphere(Vector3 centre, float radius) {
     std::vector<Ref<Collider>> results;
-    detail::World().Query(Sphere{centre, radius}, results);
+    detail::PhysicsWorld::Instance().Query(Sphere{centre, radius}, results);
     return results;
 }
 
 std::size_t Physics::OverlapSphereNonAlloc(Vector3 centre, float radius,
                                            std::vector<Ref<Collider>>& results) {
-    return detail::World().Query(Sphere{centre, radius}, results);
+    return detail::PhysicsWorld::Instance().Query(Sphere{centre, radius}, results);
 }
 
 const PhysicsSettings& Physics::Settings() {
-    return detail::World().Settings();
+    return detail::PhysicsWorld::Instance().Settings();
 }
 
 void Physics::Configure(const PhysicsSettings& settings) {
-    detail::World().Configure(settings);
+    detail::PhysicsWorld::Instance().Configure(settings);
 }
 
 void Physics::Reset() {
-    detail::World().Configure(PhysicsSettings{});
+    detail::PhysicsWorld::Instance().Configure(PhysicsSettings{});
 }
 
 PhysicsStats Physics::Stats() {
-    return detail::World().Stats();
+    return detail::PhysicsWorld::Instance().Stats();
 }
 
 }  // namespace engine

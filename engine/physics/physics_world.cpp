@@ -54,7 +54,7 @@ void PhysicsWorld::CellList::Replace(std::uint32_t from, std::uint32_t to) {
     }
 }
 
-PhysicsWorld& World() {
+PhysicsWorld& PhysicsWorld::Instance() {
     static PhysicsWorld* world = new PhysicsWorld();
     return *world;
 }
@@ -64,7 +64,7 @@ PhysicsWorld::PhysicsWorld() {
 }
 
 void PhysicsWorld::OnPoseChanged(Transform& transform) {
-    PhysicsWorld& world = World();
+    PhysicsWorld& world = Instance();
     if (!world.mHosted.empty()) world.MarkSubtreeDirty(transform);
 }
 

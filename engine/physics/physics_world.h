@@ -21,6 +21,10 @@ namespace engine::detail {
 
 class PhysicsWorld {
 public:
+    // Made on first use and never deleted: colliders may still leave it
+    // while statics go down.
+    static PhysicsWorld& Instance();
+
     PhysicsWorld();
 
     void Add(Collider& collider);
@@ -125,9 +129,5 @@ private:
     std::vector<std::uint32_t> mCandidates;
     std::size_t mLastTested = 0;
 };
-
-// Made on first use and never deleted: colliders may still leave it while
-// statics go down.
-PhysicsWorld& World();
 
 }  // namespace engine::detail

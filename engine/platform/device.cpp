@@ -16,7 +16,7 @@ struct DeviceState {
     std::optional<std::chrono::steady_clock::time_point> readAt;
 };
 
-DeviceState& State() {
+DeviceState& S() {
     static DeviceState state;
     return state;
 }
@@ -25,7 +25,7 @@ DeviceState& State() {
 
 DeviceLanguage Device::Language() {
     {
-        auto& s = State();
+        auto& s = S();
         std::lock_guard lock(s.mutex);
         if (s.language) return *s.language;
     }
@@ -34,12 +34,12 @@ DeviceLanguage Device::Language() {
 
 NetworkReachability Device::Reachability() {
     {
-        auto& s = State();
+        auto& s = S();
         std::lock_guard lock(s.mutex);
         if (s.reachability) return *s.reachability;
     }
     // Asking the system lists its interfaces; a caller may ask every frame.
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     const auto now = std::chrono::steady_clock::now();
     if (!s.readAt || now - *s.readAt >= kReachabilityReadInterval) {
@@ -50,26 +50,26 @@ NetworkReachability Device::Reachability() {
 }
 
 void Device::SetReachabilityReader(ReachabilityReader reader) {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     s.reader = std::move(reader);
     s.readAt.reset();
 }
 
 void Device::SetLanguageOverride(std::optional<DeviceLanguage> language) {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     s.language = language;
 }
 
 void Device::SetReachabilityOverride(std::optional<NetworkReachability> reachability) {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     s.reachability = reachability;
 }
 
 void Device::Reset() {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     s.language.reset();
     s.reachability.reset();

@@ -22,7 +22,7 @@ struct ResourcesState {
     std::map<std::string, ResourceBytes, std::less<>> registered;
 };
 
-ResourcesState& State() {
+ResourcesState& S() {
     static ResourcesState state;
     return state;
 }
@@ -73,7 +73,7 @@ std::optional<ResourceBytes> Resources::LoadBytes(std::string_view path) {
     const std::string key = Normalise(path);
     std::vector<fs::path> roots;
     {
-        auto& s = State();
+        auto& s = S();
         std::lock_guard lock(s.mutex);
         if (auto it = s.registered.find(key); it != s.registered.end()) return it->second;
         roots = s.roots;
@@ -99,7 +99,7 @@ bool Resources::Register(std::string_view path, ResourceBytes bytes) {
         Log::Warning(kTag, "Refused resource path \"{}\": resources are named by relative paths", path);
         return false;
     }
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     s.registered[Normalise(path)] = std::move(bytes);
     return true;
@@ -110,7 +110,7 @@ bool Resources::Register(std::string_view path, std::string_view text) {
 }
 
 void Resources::Unregister(std::string_view path) {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     if (auto it = s.registered.find(Normalise(path)); it != s.registered.end()) s.registered.erase(it);
 }
@@ -118,13 +118,13 @@ void Resources::Unregister(std::string_view path) {
 void Resources::SetRoot(const fs::path& root) { SetRoots({root}); }
 
 void Resources::SetRoots(std::vector<fs::path> roots) {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     s.roots = std::move(roots);
 }
 
 std::vector<fs::path> Resources::Roots() {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     return s.roots;
 }
@@ -134,7 +134,7 @@ std::vector<fs::path> Resources::DefaultRoots() {
 }
 
 void Resources::Reset() {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     s.roots = DefaultRoots();
     s.registered.clear();

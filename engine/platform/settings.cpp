@@ -42,7 +42,7 @@ struct SettingsState {
     json values = json::object();
 };
 
-SettingsState& State() {
+SettingsState& S() {
     static SettingsState state;
     return state;
 }
@@ -204,7 +204,7 @@ bool SaveLocked(SettingsState& s) {
 // Runs `fn` on the loaded values and writes the store when it changed them.
 template <typename Fn>
 void Modify(std::string_view key, Fn&& fn) {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     LoadLocked(s);
     fn(s.values, std::string(key));
@@ -216,7 +216,7 @@ void Modify(std::string_view key, Fn&& fn) {
 // aside at the next write. The value itself stays for readers of its type.
 template <typename T, typename Fn>
 T Read(std::string_view key, T defaultValue, std::string_view expected, Fn&& convert) {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     LoadLocked(s);
     const auto it = s.values.find(std::string(key));
@@ -271,28 +271,28 @@ void Settings::SetFloat(std::string_view key, float value) {
 }
 
 bool Settings::HasKey(std::string_view key) {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     LoadLocked(s);
     return s.values.contains(std::string(key));
 }
 
 void Settings::DeleteKey(std::string_view key) {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     LoadLocked(s);
     if (s.values.erase(std::string(key)) > 0) SaveLocked(s);
 }
 
 bool Settings::Save() {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     LoadLocked(s);
     return SaveLocked(s);
 }
 
 void Settings::SetPath(const fs::path& path) {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     s.path = path;
     s.loaded = false;
@@ -302,7 +302,7 @@ void Settings::SetPath(const fs::path& path) {
 }
 
 fs::path Settings::Path() {
-    auto& s = State();
+    auto& s = S();
     std::lock_guard lock(s.mutex);
     return ResolvedPath(s);
 }

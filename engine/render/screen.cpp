@@ -11,24 +11,24 @@ struct ScreenState {
     int height = Screen::kDefaultHeight;
 };
 
-ScreenState& State() {
+ScreenState& S() {
     static ScreenState state;
     return state;
 }
 
 }  // namespace
 
-int Screen::Width() { return State().width; }
-int Screen::Height() { return State().height; }
+int Screen::Width() { return S().width; }
+int Screen::Height() { return S().height; }
 
 float Screen::Aspect() {
-    return static_cast<float>(State().width) / static_cast<float>(State().height);
+    return static_cast<float>(S().width) / static_cast<float>(S().height);
 }
 
 void Screen::SetSize(int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    ScreenState& s = State();
+    ScreenState& s = S();
     if (s.width == width && s.height == height) return;
     s.width = width;
     s.height = height;
@@ -40,6 +40,6 @@ Event<int, int>& Screen::SizeChanged() {
     return event;
 }
 
-void Screen::Reset() { State() = ScreenState{}; }
+void Screen::Reset() { S() = ScreenState{}; }
 
 }  // namespace engine

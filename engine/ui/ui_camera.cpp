@@ -27,7 +27,7 @@ struct UIState {
     Ref<GameObject> selected;
 };
 
-UIState& State() {
+UIState& S() {
     static UIState state;
     return state;
 }
@@ -100,7 +100,7 @@ void Notify(const Ref<GameObject>& go, Fn fn) {
 }
 
 void SetCurrent(const UICamera::TouchInfo& t) {
-    UIState& s = State();
+    UIState& s = S();
     s.current = t;
     if (t.pressedCamera) {
         s.currentCamera = t.pressedCamera->GetCamera();
@@ -126,23 +126,23 @@ void Press(int id, glm::vec2 pos) {
     t.pressPos = pos;
     t.pressed = UICamera::Raycast(pos, &t.pressedCamera);
     t.pressedAny = static_cast<bool>(t.pressed);
-    State().pointers[id] = t;
+    S().pointers[id] = t;
     SetCurrent(t);
     UICamera::SetSelectedObject(t.pressed);
     Notify(t.pressed, [](UIEventReceiver& r) { r.OnUIPress(true); });
 }
 
 void Move(int id, glm::vec2 pos, float threshold) {
-    auto it = State().pointers.find(id);
-    if (it == State().pointers.end() || pos == it->second.pos) return;
+    auto it = S().pointers.find(id);
+    if (it == S().pointers.end() || pos == it->second.pos) return;
     Drag(it->second, pos, threshold);
 }
 
 void Release(int id, glm::vec2 pos, bool cancelled, float threshold) {
-    auto it = State().pointers.find(id);
-    if (it == State().pointers.end()) return;
+    auto it = S().pointers.find(id);
+    if (it == S().pointers.end()) return;
     UICamera::TouchInfo t = it->second;
-    State().pointers.erase(it);
+    S().pointers.erase(it);
     if (pos != t.pos) Drag(t, pos, threshold);
     SetCurrent(t);
     Notify(t.pressed, [](UIEventReceiver& r) { r.OnUIPress(false); });
@@ -170,18 +170,18 @@ glm::vec3 UICamera::WorldToScreen(const glm::vec3& world) const {
     return c ? c->WorldToScreenPoint(world) : world;
 }
 
-const UICamera::TouchInfo& UICamera::CurrentTouch() { return State().current; }
+const UICamera::TouchInfo& UICamera::CurrentTouch() { return S().current; }
 
 int UICamera::AdoptOrphanPointers(const Ref<GameObject>& go) {
     if (!go) return 0;
     std::vector<int> orphans;
-    for (const auto& [id, t] : State().pointers) {
+    for (const auto& [id, t] : S().pointers) {
         if (t.pressedAny && !t.pressed) orphans.push_back(id);
     }
     int taken = 0;
     for (int id : orphans) {
-        auto it = State().pointers.find(id);
-        if (it == State().pointers.end() || it->second.pressed) continue;
+        auto it = S().pointers.find(id);
+        if (it == S().pointers.end() || it->second.pressed) continue;
         Ref<UICamera> camera;
         if (Raycast(it->second.pressPos, &camera) != go) continue;
         it->second.pressed = go;
@@ -192,8 +192,8 @@ int UICamera::AdoptOrphanPointers(const Ref<GameObject>& go) {
         SetCurrent(atPress);
         Notify(go, [](UIEventReceiver& r) { r.OnUIPress(true); });
         ++taken;
-        it = State().pointers.find(id);
-        if (it == State().pointers.end() || it->second.pos == it->second.pressPos) continue;
+        it = S().pointers.find(id);
+        if (it == S().pointers.end() || it->second.pos == it->second.pressPos) continue;
         TouchInfo now = it->second;
         now.delta = now.pos - now.pressPos;
         SetCurrent(now);
@@ -204,15 +204,15 @@ int UICamera::AdoptOrphanPointers(const Ref<GameObject>& go) {
 }
 
 Ref<Camera> UICamera::CurrentCamera() {
-    if (State().currentCamera) return State().currentCamera;
+    if (S().currentCamera) return S().currentCamera;
     const Ref<UICamera> first = FirstOfAll();
     return first ? first->GetCamera() : Ref<Camera>();
 }
 
-Ref<GameObject> UICamera::SelectedObject() { return State().selected; }
+Ref<GameObject> UICamera::SelectedObject() { return S().selected; }
 
 void UICamera::SetSelectedObject(const Ref<GameObject>& go) {
-    UIState& s = State();
+    UIState& s = S();
     if (s.selected == go) return;
     const Ref<GameObject> old = s.selected;
     s.selected = go;
@@ -264,7 +264,7 @@ Ref<GameObject> UICamera::Raycast(glm::vec2 screen, Ref<UICamera>* hitCamera) {
     return {};
 }
 
-void UICamera::ResetState() { State() = UIState{}; }
+void UICamera::ResetState() { S() = UIState{}; }
 
 void UICamera::Awake() {
     auto& cameras = Registry();

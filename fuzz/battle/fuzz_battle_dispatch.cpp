@@ -10,44 +10,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
 
 #include "battle/battle_trace.h"
 #include "battle/bullet_move.h"
-#include "battle/i_battle_hud.h"
 #include "battle/player_creation.h"
-#include "battle/record_check.h"
 #include "battle/tank_actor.h"
-#include "battle/tank_actor_manager.h"
-#include "battle/tank_templates.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
-#include "engine/fx/audio_source.h"
 #include "engine/fx/particle_system.h"
-#include "framework/deferred_runner.h"
-#include "framework/vk_object_pool_manager.h"
+#include "fuzz/message_records.h"
 #include "net/pb_network_wrapper.h"
-#include "proto/proto_codec.h"
+#include "tests/support/null_battle_hud.h"
+#include "tests/support/server_messages.h"
+#include "tests/support/state_reset.h"
 
 namespace {
 
 using engine::Ref;
-
-class Hud : public engine::Behaviour, public battle::IBattleHud {
-public:
-    Ref<engine::Camera> mOverlay;
-    void AddPlayInfo(const battle::RankItemPtr&) override {}
-    void OpenResult(const battle::RankItemPtr&) override {}
-    void StartTime(int) override {}
-    void OpenRePlay(int) override {}
-    void CloseRePlay() override {}
-    void CloseBullet() override {}
-    void SetBulletCount(int, int) override {}
-    Ref<engine::GameObject> CreateHeadName(const glm::vec3&, const std::string& name) override {
-        return engine::GameObject::Create("tag " + name.substr(0, 16));
-    }
-    Ref<engine::Camera> GetOverlayCamera() override { return mOverlay; }
-};
 
 Ref<engine::Transform> T(const Ref<engine::GameObject>& go) { return Ref<engine::Transform>(&go->GetTransform()); }
 
@@ -90,53 +69,17 @@ struct Templates {
     }
 };
 
-void SetVec(GSProto::PBVector3* v) {
-    v->set_x(0);
-    v->set_y(0);
-    v->set_z(0);
-}
-
 void StartMatch(const Templates& t) {
-    engine::Engine::Reset();
-    battle::TankActorManager::Reset();
-    battle::BattleHud::Reset();
-    battle::ResetRefusedRecords();
-    framework::VkObjectPoolManager::Reset();
-    framework::DeferredRunner::Reset();
-    net::PBNetworkWrapper::mRecvEvent.Clear();
-    engine::AudioSource::ClearPlayed();
+    testsupport::ResetBattleState();
     auto tank = t.tank;
-    battle::TankTemplates::SetProvider([tank](int) { return tank; });
+    world::TankTemplates::SetProvider([tank](int) { return tank; });
 
-    auto hud = engine::GameObject::Create("UIBattle")->AddComponent<Hud>();
-    hud->mOverlay = engine::GameObject::Create("UICamera")->AddComponent<engine::Camera>();
-    battle::BattleHud::Register(hud, hud.Get());
+    testsupport::InstallBattleHud();
     auto dc = engine::GameObject::Create("DeathCamera");
     engine::GameObject::Create("Cam", T(dc))->AddComponent<engine::Camera>();
 
-    auto join = std::make_shared<GSProto::SCMessage>();
-    join->set_icmd(GSProto::CMD_FAST_JOINGAME);
-    auto* sc = join->mutable_scfastjoingame();
-    sc->set_iresult(0);
-    auto* self = sc->mutable_playerinfo();
-    self->set_struseruuid("u");
-    self->set_entityhandle(1);
-    self->set_strnickname("me");
-    SetVec(self->mutable_pos());
-    self->set_rotation(0);
-    self->set_ihp(100);
-    self->set_imaxhp(100);
-    for (int h : {2, 3}) {
-        auto* o = sc->add_otherplayerlist();
-        o->set_objecthandle(h);
-        o->set_strnickname("bot");
-        SetVec(o->mutable_pos());
-        o->set_rotation(0);
-        o->set_ihp(100);
-        o->set_imaxhp(100);
-    }
-    battle::TankActorManager::mScJoinMsg = join;
-    battle::TankActorManager::mCacheMsgList = std::make_shared<battle::MessageList>();
+    world::TankActorManager::mScJoinMsg = testsupport::JoinReply({.uuid = "u", .others = {{.handle = 2}, {.handle = 3}}});
+    world::TankActorManager::mCacheMsgList = std::make_shared<world::MessageList>();
     battle::CreatePlayersFromJoinReply();
     engine::Engine::Step(0.02);
 }
@@ -153,18 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const Templates templates;
     StartMatch(templates);
 
-    constexpr int kMaxMessages = 32;
-    size_t at = 0;
-    for (int n = 0; n < kMaxMessages && at + 3 <= size; ++n) {
-        const uint8_t control = data[at];
-        const size_t len = std::min<size_t>((size_t{data[at + 1]} << 8) | data[at + 2], size - at - 3);
-        auto msg = std::make_shared<GSProto::SCMessage>();
-        if (proto::Decode(std::span<const unsigned char>(data + at + 3, len), *msg)) {
-            net::PBNetworkWrapper::mRecvEvent.Raise(msg);
-        }
-        at += 3 + len;
+    fuzzsupport::ForEachMessageRecord(data, size, [](uint8_t control, const std::shared_ptr<GSProto::SCMessage>& msg) {
+        if (msg) net::PBNetworkWrapper::mRecvEvent.Raise(msg);
         for (int f = 0; f < (control & 3); ++f) engine::Engine::Step(0.25);
-    }
+    });
     engine::Engine::Step(0.02);
     (void)battle::TraceTanks().dump();
     (void)battle::TraceBullets().dump();

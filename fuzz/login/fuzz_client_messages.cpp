@@ -21,31 +21,26 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <span>
 #include <string>
 
 #include "battle/battle_trace.h"
-#include "battle/i_battle_hud.h"
-#include "battle/player_creation.h"
-#include "battle/record_check.h"
-#include "battle/tank_actor_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/scene_manager.h"
-#include "engine/fx/audio_source.h"
 #include "engine/input/input.h"
 #include "engine/platform/device.h"
 #include "engine/platform/settings.h"
 #include "engine/render/screen.h"
 #include "engine/ui/ui_camera.h"
-#include "framework/deferred_runner.h"
-#include "framework/vk_object_pool_manager.h"
+#include "fuzz/message_records.h"
 #include "login/login_manager.h"
 #include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
-#include "proto/proto_codec.h"
 #include "scenes/client_scenes.h"
+#include "tests/support/server_messages.h"
+#include "tests/support/state_reset.h"
+#include "world/tank_actor_manager.h"
 
 namespace {
 
@@ -55,68 +50,29 @@ void Step(int frames) {
     for (int i = 0; i < frames; ++i) engine::Engine::Step(kDt);
 }
 
-void ResetAll() {
-    net::NetworkManager::Reset();
-    net::PBNetworkWrapper::Reset();
-    engine::Engine::Reset();
-    engine::MainThread::Reset();
-    engine::Input::Reset();
-    engine::UICamera::ResetState();
-    battle::TankActorManager::Reset();
-    battle::BattleHud::Reset();
-    battle::PlayerCreateHelper::ClearCreateHook();
-    battle::ResetRefusedRecords();
-    framework::VkObjectPoolManager::Reset();
-    framework::DeferredRunner::Reset();
-    engine::AudioSource::ClearPlayed();
-}
-
-void SetUpOnce() {
-    static const bool done = [] {
+// A fresh client with a settings file of its own, a landscape screen and a
+// network that looks reachable.
+void StartClient() {
+    static const std::filesystem::path settings = [] {
         engine::Log::SetSinks({});
         engine::Log::SetLevel(engine::LogLevel::Off);
         std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-client-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        engine::Settings::SetPath(std::filesystem::path(pattern) / "settings.json");
-        engine::Screen::SetSize(1136, 640);
-        engine::Device::SetReachabilityOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
-        return true;
+        return std::filesystem::path(pattern) / "settings.json";
     }();
-    (void)done;
+    testsupport::ResetClientState();
+    engine::Settings::SetPath(settings);
+    engine::Screen::SetSize(1136, 640);
+    engine::Device::SetReachabilityOverride(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
 }
 
-void SetVec(GSProto::PBVector3* v, float x, float z) {
-    v->set_x(x);
-    v->set_y(0);
-    v->set_z(z);
-}
-
+#ifdef TB_FUZZ_IN_BATTLE
 std::shared_ptr<GSProto::SCMessage> JoinReply() {
-    auto join = std::make_shared<GSProto::SCMessage>();
-    join->set_icmd(GSProto::CMD_FAST_JOINGAME);
-    auto* sc = join->mutable_scfastjoingame();
-    sc->set_iresult(0);
-    auto* self = sc->mutable_playerinfo();
-    self->set_struseruuid("u");
-    self->set_entityhandle(1);
-    self->set_strnickname("me");
-    SetVec(self->mutable_pos(), 0, 0);
-    self->set_rotation(0);
-    self->set_ihp(100);
-    self->set_imaxhp(100);
-    self->set_gamelefttime(60);
-    for (int h : {2, 3}) {
-        auto* o = sc->add_otherplayerlist();
-        o->set_objecthandle(h);
-        o->set_strnickname("bot");
-        SetVec(o->mutable_pos(), 5.0f * static_cast<float>(h), 3);
-        o->set_rotation(0);
-        o->set_ihp(100);
-        o->set_imaxhp(100);
-        o->set_colorid(h);
-    }
-    return join;
+    testsupport::JoinSpec spec{.uuid = "u", .gameLeftTime = 60};
+    for (int h : {2, 3}) spec.others.push_back({.handle = h, .x = 5.0f * static_cast<float>(h), .z = 3, .colour = h});
+    return testsupport::JoinReply(spec);
 }
+#endif
 
 void Raise(const std::shared_ptr<GSProto::SCMessage>& msg) {
     if (!net::PBNetworkWrapper::mRecvEvent.Empty()) net::PBNetworkWrapper::mRecvEvent.Raise(msg);
@@ -125,8 +81,7 @@ void Raise(const std::shared_ptr<GSProto::SCMessage>& msg) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    SetUpOnce();
-    ResetAll();
+    StartClient();
     engine::Input::InstallFrameHook();
     scenes::RegisterClientScenes({.server = std::nullopt, .urlIndex = 2});
     engine::SceneManager::LoadScene(std::string(scenes::kBootScene));
@@ -141,17 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Step(3);
 #endif
 
-    constexpr int kMaxMessages = 32;
-    size_t at = 0;
-    for (int n = 0; n < kMaxMessages && at + 3 <= size; ++n) {
-        const uint8_t control = data[at];
-        const size_t len = std::min<size_t>((size_t{data[at + 1]} << 8) | data[at + 2], size - at - 3);
-        auto msg = std::make_shared<GSProto::SCMessage>();
-        const bool decoded = proto::Decode(std::span<const unsigned char>(data + at + 3, len), *msg);
-        at += 3 + len;
+    fuzzsupport::ForEachMessageRecord(data, size, [&](uint8_t control, const std::shared_ptr<GSProto::SCMessage>& msg) {
         if (control & 4) manager->OnClosed();
         if (control & 8) manager->OnConnectResult((control & 16) != 0);
-        if (decoded) {
+        if (msg) {
             if (msg->has_scrslist()) {
                 auto* list = msg->mutable_scrslist()->mutable_sziplist();
                 for (auto& entry : *list) entry = "127.0.0.1";
@@ -159,10 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Raise(msg);
         }
         Step(1 + (control & 3) * 4);
-    }
+    });
     Step(2);
     (void)battle::TraceTanks().dump();
     (void)battle::TraceBullets().dump();
-    ResetAll();
+    testsupport::ResetClientState();
     return 0;
 }

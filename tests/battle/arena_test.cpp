@@ -1,18 +1,19 @@
 #include "battle_fixture.h"
 
-#include "battle/arena_markers.h"
 #include "engine/core/scene_manager.h"
+#include "world/arena_markers.h"
+#include "world/player_creation_hook.h"
 
 namespace battletest {
 namespace {
 
-using battle::TankActorManager;
+using world::TankActorManager;
 
 TEST_F(BattleTest, SpawnAndBulletMarkersAreHiddenInPlay) {
     engine::SceneManager::RegisterScene("Arena", [] {
-        engine::GameObject::Create("Start1")->AddComponent<battle::ScenePlayerStart>();
-        engine::GameObject::Create("Placeholder")->AddComponent<battle::SceneBullet>();
-        engine::GameObject::Create("Ground")->AddComponent<battle::SceneGround>()->ID = 1;
+        engine::GameObject::Create("Start1")->AddComponent<world::ScenePlayerStart>();
+        engine::GameObject::Create("Placeholder")->AddComponent<world::SceneBullet>();
+        engine::GameObject::Create("Ground")->AddComponent<world::SceneGround>()->ID = 1;
     });
     engine::SceneManager::LoadScene("Arena", engine::LoadSceneMode::Additive);
     Frames(1);
@@ -23,11 +24,11 @@ TEST_F(BattleTest, SpawnAndBulletMarkersAreHiddenInPlay) {
 
 TEST_F(BattleTest, SceneLoaderLoadsItsSceneAdditivelyAndNothingWithoutAName) {
     engine::SceneManager::RegisterScene("Extra", [] { engine::GameObject::Create("ExtraThing"); });
-    engine::GameObject::Create("EmptyLoader")->AddComponent<battle::SceneLoader>();
+    engine::GameObject::Create("EmptyLoader")->AddComponent<world::SceneLoader>();
     engine::Log::Capture capture;
     Frames(2);
     EXPECT_TRUE(capture.Sink().Lines().empty());
-    engine::GameObject::Create("Loader")->AddComponent<battle::SceneLoader>()->mSceneName = "Extra";
+    engine::GameObject::Create("Loader")->AddComponent<world::SceneLoader>()->mSceneName = "Extra";
     Frames(2);
     EXPECT_TRUE(engine::GameObject::Find("ExtraThing"));
     EXPECT_TRUE(engine::GameObject::Find("UIBattle"));  // nothing unloaded
@@ -35,9 +36,9 @@ TEST_F(BattleTest, SceneLoaderLoadsItsSceneAdditivelyAndNothingWithoutAName) {
 
 TEST_F(BattleTest, EachMatchCreatesItsPlayersOnceFromItsOwnReply) {
     int created = 0;
-    battle::PlayerCreateHelper::SetCreateHook([&created] {
+    world::PlayerCreationHook::SetCreateHook([&created](const world::PlayerCreationHook::CreatePlayers& createPlayers) {
         ++created;
-        battle::CreatePlayersFromJoinReply();
+        createPlayers();
     });
     engine::SceneManager::RegisterScene("Battle", [] {
         engine::GameObject::Create("PlayerCreateHelper")->AddComponent<battle::PlayerCreateHelper>();

@@ -15,13 +15,9 @@
 
 #include "battle/battle_trace.h"
 #include "battle/bullet_move.h"
-#include "battle/i_battle_hud.h"
-#include "world/i_tank_movement.h"
 #include "battle/player_creation.h"
 #include "battle/record_check.h"
 #include "battle/tank_actor.h"
-#include "battle/tank_actor_manager.h"
-#include "battle/tank_templates.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -34,27 +30,33 @@
 #include "framework/deferred_runner.h"
 #include "framework/vk_object_pool_manager.h"
 #include "net/pb_network_wrapper.h"
+#include "tests/support/null_battle_hud.h"
+#include "tests/support/server_messages.h"
+#include "tests/support/state_reset.h"
+#include "world/i_battle_hud.h"
+#include "world/i_tank_movement.h"
+#include "world/tank_actor_manager.h"
+#include "world/tank_templates.h"
 
 namespace battletest {
 
-using battle::MessagePtr;
+using world::MessagePtr;
 using engine::Ref;
 
-class FakeHud : public engine::Behaviour, public battle::IBattleHud {
+class FakeHud : public testsupport::NullBattleHud {
 public:
     std::vector<std::string> mCalls;
-    std::vector<battle::RankItemPtr> mRankItems;
-    battle::RankItemPtr mResult;
+    std::vector<world::RankItemPtr> mRankItems;
+    world::RankItemPtr mResult;
     int mBulletCur = -1, mBulletMax = -1;
     int mStartTime = -1, mRePlay = -1;
     std::vector<Ref<engine::GameObject>> mTags;
-    Ref<engine::Camera> mOverlay;
 
-    void AddPlayInfo(const battle::RankItemPtr& item) override {
+    void AddPlayInfo(const world::RankItemPtr& item) override {
         mCalls.push_back("AddPlayInfo");
         mRankItems.push_back(item);
     }
-    void OpenResult(const battle::RankItemPtr& item) override {
+    void OpenResult(const world::RankItemPtr& item) override {
         mCalls.push_back("OpenResult");
         mResult = item;
     }
@@ -73,13 +75,12 @@ public:
         mBulletCur = cur;
         mBulletMax = max;
     }
-    Ref<engine::GameObject> CreateHeadName(const glm::vec3&, const std::string& name) override {
+    Ref<engine::GameObject> CreateHeadName(const glm::vec3& pos, const std::string& name) override {
         mCalls.push_back("CreateHeadName");
-        auto tag = engine::GameObject::Create("HeadName " + name);
+        auto tag = NullBattleHud::CreateHeadName(pos, name);
         mTags.push_back(tag);
         return tag;
     }
-    Ref<engine::Camera> GetOverlayCamera() override { return mOverlay; }
     std::vector<std::pair<std::string, std::string>> mKills;  // killer, victim
     void AddKillFeed(const std::string& killer, const std::string& victim) override {
         mKills.emplace_back(killer, victim);
@@ -89,7 +90,7 @@ public:
         return static_cast<size_t>(std::count(mCalls.begin(), mCalls.end(), call));
     }
     // The latest score record of a handle.
-    battle::RankItemPtr LastRank(int handle) const {
+    world::RankItemPtr LastRank(int handle) const {
         for (auto it = mRankItems.rbegin(); it != mRankItems.rend(); ++it) {
             if ((*it)->mHandleID == handle) return *it;
         }
@@ -176,50 +177,16 @@ struct Templates {
 
 // ---- message builders ----
 
-inline void SetVec(GSProto::PBVector3* v, float x, float y, float z) {
-    v->set_x(x);
-    v->set_y(y);
-    v->set_z(z);
-}
-
-inline MessagePtr Msg(int cmd) {
-    auto m = std::make_shared<GSProto::SCMessage>();
-    m->set_icmd(cmd);
-    return m;
-}
-
-inline void FillAppear(GSProto::PlayerAppear* a, int handle, const std::string& name, float x = 0, float z = 0,
-                       int colour = 0) {
-    a->set_objecthandle(handle);
-    a->set_strnickname(name);
-    SetVec(a->mutable_pos(), x, 0, z);
-    a->set_rotation(0);
-    a->set_ihp(100);
-    a->set_imaxhp(100);
-    a->set_colorid(colour);
-}
-
-inline void FillBase(GSProto::PlayerBase* p, int handle, const std::string& name, float x = 0, float z = 0) {
-    p->set_struseruuid("uuid-" + std::to_string(handle));
-    p->set_entityhandle(handle);
-    p->set_strnickname(name);
-    SetVec(p->mutable_pos(), x, 0, z);
-    p->set_rotation(0);
-    p->set_ihp(100);
-    p->set_imaxhp(100);
-}
+using testsupport::FillAppear;
+using testsupport::FillBase;
+using testsupport::FillBullet;
+using testsupport::Msg;
+using testsupport::SetVec;
 
 inline MessagePtr Appear(std::initializer_list<std::pair<int, std::string>> players) {
     auto m = Msg(GSProto::CMD_PLAYER_APPEAR);
     for (const auto& [h, name] : players) FillAppear(m->mutable_scappear()->add_szplayerlist(), h, name, 5, 5);
     return m;
-}
-
-inline void FillBullet(GSProto::BulletBaseInfo* b, int handle, float x, float z, float rot, float speed) {
-    b->set_bullethandle(handle);
-    SetVec(b->mutable_pos(), x, 0.5f, z);
-    b->set_rotation(rot);
-    if (speed != 0) b->set_speed(speed);
 }
 
 inline MessagePtr BulletAppear(int handle, float x = 0, float z = 0, float rot = 0, float speed = 10) {
@@ -277,31 +244,17 @@ protected:
         ResetAll();
         engine::Screen::SetSize(1136, 640);
         auto tanks = mTemplates.tanks;
-        battle::TankTemplates::SetProvider([tanks](int colour) -> engine::PrefabPtr {
+        world::TankTemplates::SetProvider([tanks](int colour) -> engine::PrefabPtr {
             const int index = std::max(colour, 1) - 1;
             return index < static_cast<int>(tanks.size()) ? tanks[index] : nullptr;
         });
-        auto hudGo = engine::GameObject::Create("UIBattle");
-        mHud = hudGo->AddComponent<FakeHud>();
-        auto overlayGo = engine::GameObject::Create("UICamera");
-        mHud->mOverlay = overlayGo->AddComponent<engine::Camera>();
-        mHud->mOverlay->SetOrthographic(true);
-        battle::BattleHud::Register(mHud, mHud.Get());
+        mHud = testsupport::InstallBattleHud<FakeHud>();
     }
     void TearDown() override { ResetAll(); }
 
     static void ResetAll() {
-        engine::Engine::Reset();
-        battle::TankActorManager::Reset();
-        battle::BattleHud::Reset();
-        battle::TankTemplates::Reset();
-        battle::PlayerCreateHelper::ClearCreateHook();
-        battle::ResetRefusedRecords();
-        net::PBNetworkWrapper::Reset();
-        engine::AudioSource::ClearPlayed();
+        testsupport::ResetBattleState();
         engine::Screen::Reset();
-        framework::VkObjectPoolManager::Reset();
-        framework::DeferredRunner::Reset();
     }
 
     void Frames(int n, double dt = 0.02) {
@@ -310,21 +263,18 @@ protected:
 
     // A join reply for the local tank (handle kLocal) and the given others.
     static MessagePtr JoinReply(std::initializer_list<std::pair<int, std::string>> others = {}) {
-        auto m = Msg(GSProto::CMD_FAST_JOINGAME);
-        auto* sc = m->mutable_scfastjoingame();
-        sc->set_iresult(0);
-        FillBase(sc->mutable_playerinfo(), kLocal, "me", 1, 2);
-        sc->mutable_playerinfo()->set_gamelefttime(300);
-        int i = 0;
-        for (const auto& [h, name] : others) FillAppear(sc->add_otherplayerlist(), h, name, 10.0f + i++, 0);
-        return m;
+        testsupport::JoinSpec spec{.handle = kLocal, .x = 1, .z = 2, .gameLeftTime = 300};
+        for (const auto& [h, name] : others) {
+            spec.others.push_back({.handle = h, .name = name, .x = 10.0f + static_cast<float>(spec.others.size())});
+        }
+        return testsupport::JoinReply(spec);
     }
 
     // What the login controller does at an accepted join: keep the reply,
     // open the cache.
     static void AcceptJoin(const MessagePtr& join) {
-        battle::TankActorManager::mScJoinMsg = join;
-        battle::TankActorManager::mCacheMsgList = std::make_shared<battle::MessageList>();
+        world::TankActorManager::mScJoinMsg = join;
+        world::TankActorManager::mCacheMsgList = std::make_shared<world::MessageList>();
     }
 
     // Join, create the players, run their first frame.
@@ -337,7 +287,7 @@ protected:
 
     static void Send(const MessagePtr& m) { net::PBNetworkWrapper::mRecvEvent.Raise(m); }
 
-    static Ref<battle::TankActor> Tank(int handle) { return battle::TankActorManager::GetPlayer(handle); }
+    static Ref<battle::TankActor> Tank(int handle) { return world::TankActorManager::GetPlayer(handle).As<battle::TankActor>(); }
     static Ref<FakeMovement> Move(int handle) { return Tank(handle)->GetComponent<FakeMovement>(); }
     static glm::vec3 Pos(const Ref<battle::TankActor>& t) { return t->GetTransform().Position(); }
 };

@@ -3,7 +3,7 @@
 namespace battletest {
 namespace {
 
-using battle::TankActorManager;
+using world::TankActorManager;
 
 TEST_F(BattleTest, BulletAppearPlaysTheShotAndRegistersThePlacedBullet) {
     StartMatch();
@@ -100,7 +100,7 @@ TEST_F(BattleTest, LiveBulletsAreCappedOldestFirst) {
     StartMatch();
     engine::Log::Capture cap;
     constexpr int kCap = static_cast<int>(TankActorManager::kMaxLiveBullets);
-    std::vector<Ref<battle::BulletMove>> first;
+    std::vector<Ref<world::IBullet>> first;
     for (int handle = 1; handle <= kCap + 3; ++handle) {
         Send(BulletAppear(handle));
         if (handle <= 4) first.push_back(TankActorManager::GetBullet(handle));

@@ -73,9 +73,9 @@ TEST_F(DeathTest, WhileDeadTagsArePlacedThroughTheCameraThatDraws) {
         EXPECT_NEAR(got.x, want.x, 2.0f) << at.x;
         EXPECT_NEAR(got.y, want.y, 2.0f) << at.x;
     }
-    EXPECT_EQ(battle::BattleViewCamera(), mDeathCam);
+    EXPECT_EQ(world::BattleViewCamera(), mDeathCam);
     Send(ReliveMsg(kLocal, 0, 0));
-    EXPECT_EQ(battle::BattleViewCamera(), local->mCamera);
+    EXPECT_EQ(world::BattleViewCamera(), local->mCamera);
 }
 
 TEST_F(DeathTest, ReviveWithinTheSecondStillOpensTheCountdownAfterwards) {
@@ -98,7 +98,7 @@ TEST_F(DeathTest, TheCountdownReachesAHudOfALaterScene) {
     engine::Object::Destroy(&mHud->GetGameObject());
     Frames(1);
     auto next = engine::GameObject::Create("UIBattle2")->AddComponent<FakeHud>();
-    battle::BattleHud::Register(next, next.Get());
+    world::BattleHud::Register(next, next.Get());
     Frames(60);
     EXPECT_EQ(next->Count("OpenRePlay"), 1u);
 }

@@ -3,7 +3,7 @@
 namespace battletest {
 namespace {
 
-using battle::TankActorManager;
+using world::TankActorManager;
 
 class RegistryTest : public BattleTest {
 protected:
@@ -78,7 +78,7 @@ TEST_F(RegistryTest, ClearKeepsBulletsAndDropsOrKeepsTheCache) {
 
     AcceptJoin(JoinReply());
     TankActorManager::mCacheMsgList->push_back(Msg(GSProto::CMD_DEATH));
-    TankActorManager::Clear(battle::CacheMode::Keep);
+    TankActorManager::Clear(world::CacheMode::Keep);
     EXPECT_FALSE(TankActorManager::mScJoinMsg);
     ASSERT_TRUE(TankActorManager::mCacheMsgList);
     EXPECT_EQ(TankActorManager::mCacheMsgList->size(), 1u);

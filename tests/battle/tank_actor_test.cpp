@@ -5,7 +5,7 @@
 namespace battletest {
 namespace {
 
-using battle::TankActorManager;
+using world::TankActorManager;
 
 TEST_F(BattleTest, JoinCreatesAndPlacesEveryTankAndReportsToTheHud) {
     auto local = StartMatch({{7, "bot7"}, {8, "bot8"}});

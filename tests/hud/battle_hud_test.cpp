@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "battle/i_battle_hud.h"
-#include "battle/tank_actor_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/prefab.h"
 #include "engine/core/scene_manager.h"
@@ -22,12 +20,14 @@
 #include "hud_fixture.h"
 #include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
+#include "world/i_battle_hud.h"
+#include "world/tank_actor_manager.h"
 
 namespace hudtest {
 namespace {
 
-using battle::RankItem;
-using battle::RankItemPtr;
+using world::RankItem;
+using world::RankItemPtr;
 using engine::GameObject;
 using engine::Ref;
 using hud::UIBattle;
@@ -56,8 +56,8 @@ protected:
 
     void SetUp() override {
         HudTest::SetUp();
-        battle::TankActorManager::Reset();
-        battle::BattleHud::Reset();
+        world::TankActorManager::Reset();
+        world::BattleHud::Reset();
         net::PBNetworkWrapper::Reset();
         net::NetworkManager::Reset();
         engine::Screen::SetSize(1136, 640);
@@ -124,8 +124,8 @@ protected:
 
     void TearDown() override {
         HudTest::TearDown();
-        battle::TankActorManager::Reset();
-        battle::BattleHud::Reset();
+        world::TankActorManager::Reset();
+        world::BattleHud::Reset();
         net::PBNetworkWrapper::Reset();
         net::NetworkManager::Reset();
     }
@@ -307,10 +307,10 @@ TEST_F(BattleHudTest, ShowInputTogglesTheSticksThatAreSet) {
 }
 
 TEST_F(BattleHudTest, RegisteredAsTheCurrentHudWhileItLives) {
-    EXPECT_EQ(battle::BattleHud::Current(), static_cast<battle::IBattleHud*>(mHud.Get()));
+    EXPECT_EQ(world::BattleHud::Current(), static_cast<world::IBattleHud*>(mHud.Get()));
     EXPECT_EQ(UIBattle::GetInstanceWithoutCreate(), mHud);
     engine::Object::Destroy(Ref<GameObject>(&mHud->GetGameObject()));
-    EXPECT_EQ(battle::BattleHud::Current(), nullptr);
+    EXPECT_EQ(world::BattleHud::Current(), nullptr);
     EXPECT_FALSE(UIBattle::GetInstanceWithoutCreate());
     EXPECT_TRUE(hud::TraceHud().is_null());
 }
@@ -321,17 +321,17 @@ TEST_F(BattleHudTest, ResultOkEmptiesTheRegistryAndLoadsTheLoginScene) {
         ++loginBuilds;
         GameObject::Create("UILoginRoot");
     });
-    battle::TankActorManager::mScJoinMsg = std::make_shared<GSProto::SCMessage>();
-    battle::TankActorManager::mCacheMsgList = std::make_shared<battle::MessageList>();
+    world::TankActorManager::mScJoinMsg = std::make_shared<GSProto::SCMessage>();
+    world::TankActorManager::mCacheMsgList = std::make_shared<world::MessageList>();
     mHud->OpenResult(Result(1, 1, 1));
     mHud->mResult->OnOkEvent();
-    EXPECT_FALSE(battle::TankActorManager::mScJoinMsg);
-    EXPECT_FALSE(battle::TankActorManager::mCacheMsgList);
+    EXPECT_FALSE(world::TankActorManager::mScJoinMsg);
+    EXPECT_FALSE(world::TankActorManager::mCacheMsgList);
     Frames(1);
     EXPECT_EQ(loginBuilds, 1);
     EXPECT_EQ(engine::SceneManager::ActiveSceneName(), "UILogin");
     EXPECT_FALSE(mHud);
-    EXPECT_EQ(battle::BattleHud::Current(), nullptr);
+    EXPECT_EQ(world::BattleHud::Current(), nullptr);
 
     // Without a form the feedback button does nothing.
     Ref<hud::UIResult> lone = Obj("Lone")->AddComponent<hud::UIResult>();

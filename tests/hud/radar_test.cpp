@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "battle/tank_actor.h"
-#include "battle/tank_actor_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/math/rotation.h"
 #include "hud/ui_radar_builder.h"
 #include "tests/hud/hud_fixture.h"
+#include "world/tank_actor_manager.h"
 
 namespace hudtest {
 namespace {
@@ -27,10 +27,10 @@ class RadarTest : public HudTest {
 protected:
     void SetUp() override {
         HudTest::SetUp();
-        battle::TankActorManager::Reset();
+        world::TankActorManager::Reset();
     }
     void TearDown() override {
-        battle::TankActorManager::Reset();
+        world::TankActorManager::Reset();
         HudTest::TearDown();
     }
 
@@ -44,7 +44,7 @@ protected:
         Ref<battle::TankActor> tank = go->AddComponent<battle::TankActor>();
         tank->mEntityHandle = handle;
         tank->mLocalPlayer = local;
-        battle::TankActorManager::AddPlayer(tank);
+        world::TankActorManager::AddPlayer(tank);
         return tank;
     }
 
@@ -176,7 +176,7 @@ TEST_F(RadarTest, ARadarWithoutARangeLogsOnceAndShowsNoIcons) {
         const glm::vec3 p = radar->mRadarTankArray[0]->GetTransform().LocalPosition();
         EXPECT_FALSE(std::isnan(p.x));
         ResetWorld();
-        battle::TankActorManager::Reset();
+        world::TankActorManager::Reset();
     }
     engine::Log::UseDefaultSinks();
 }

@@ -15,8 +15,8 @@
 namespace hudtest {
 namespace {
 
-using battle::RankItem;
-using battle::RankItemPtr;
+using world::RankItem;
+using world::RankItemPtr;
 using engine::Ref;
 using hud::CompareRankItemByKill;
 

@@ -7,9 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "battle/i_battle_hud.h"
 #include "battle/player_creation.h"
-#include "battle/tank_actor_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
@@ -19,18 +17,22 @@
 #include "engine/render/screen.h"
 #include "engine/ui/ui_automation.h"
 #include "engine/ui/ui_camera.h"
+#include "engine/ui/ui_root.h"
+#include "engine/ui/ui_widget.h"
 #include "gsproto.pb.h"
 #include "hud/hud_trace.h"
 #include "hud/ui_battle.h"
 #include "hud/ui_radar.h"
-#include "engine/ui/ui_root.h"
-#include "engine/ui/ui_widget.h"
+#include "world/i_battle_hud.h"
+#include "world/player_creation_hook.h"
+#include "world/tank_actor_manager.h"
 #include <tuple>
 #include "login/login_manager.h"
 #include "login/ui_login_setting.h"
 #include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
 #include "scenes/ui_battle_scene.h"
+#include "tests/support/state_reset.h"
 
 namespace hudtest {
 namespace {
@@ -51,19 +53,7 @@ protected:
     }
     void TearDown() override { ResetAll(); }
 
-    static void ResetAll() {
-        net::NetworkManager::Reset();
-        net::PBNetworkWrapper::Reset();
-        engine::Engine::Reset();
-        engine::MainThread::Reset();
-        engine::Input::Reset();
-        engine::UICamera::ResetState();
-        engine::Screen::Reset();
-        engine::Device::Reset();
-        battle::TankActorManager::Reset();
-        battle::BattleHud::Reset();
-        battle::PlayerCreateHelper::ClearCreateHook();
-    }
+    static void ResetAll() { testsupport::ResetClientState(); }
 
     static void Step(int frames = 1) {
         for (int i = 0; i < frames; ++i) engine::Engine::Step(1.0 / 64);
@@ -99,11 +89,11 @@ protected:
 
 TEST_F(UIBattleSceneTest, TheHudHasEveryPanelAndIsTheCurrentOne) {
     int creations = 0;
-    battle::PlayerCreateHelper::SetCreateHook([&] { ++creations; });
+    world::PlayerCreationHook::SetCreateHook([&](const world::PlayerCreationHook::CreatePlayers&) { ++creations; });
     Ref<UIBattle> hud = LoadBattle();
     ASSERT_TRUE(hud);
     EXPECT_EQ(creations, 1);  // the scene's creator asked for the players while loading
-    EXPECT_EQ(battle::BattleHud::Current(), static_cast<battle::IBattleHud*>(hud.Get()));
+    EXPECT_EQ(world::BattleHud::Current(), static_cast<world::IBattleHud*>(hud.Get()));
     EXPECT_TRUE(hud->mRank && hud->mTime && hud->mReLive && hud->mResult && hud->mBullet && hud->mOverlayCamera &&
                 hud->mHeadName && hud->mRoot && hud->mReLogin && hud->mPingText);
     EXPECT_EQ(hud->mRank->mRankItemArray.size(), static_cast<size_t>(scenes::kRankRows));
@@ -167,7 +157,7 @@ TEST_F(UIBattleSceneTest, ReliveButtonSendsTheReviveRequest) {
 TEST_F(UIBattleSceneTest, ResultButtonsOpenTheFeedbackFormAndLeadBackToLogin) {
     Ref<UIBattle> hud = LoadBattle();
     ASSERT_TRUE(hud);
-    auto result = std::make_shared<battle::RankItem>();
+    auto result = std::make_shared<world::RankItem>();
     result->mRankKill = 3;
     result->mDeathCount = 5;
     result->mRankIndex = 4;

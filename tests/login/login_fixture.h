@@ -8,19 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "battle/tank_actor_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/core/time.h"
 #include "engine/core/main_thread.h"
 #include "engine/core/scene_manager.h"
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/settings.h"
 #include "engine/render/screen.h"
@@ -30,6 +28,9 @@
 #include "net/pb_network_wrapper.h"
 #include "proto/proto_codec.h"
 #include "scenes/client_scenes.h"
+#include "tests/support/server_messages.h"
+#include "tests/support/state_reset.h"
+#include "tests/support/temp_dir.h"
 
 namespace login::testing {
 
@@ -39,10 +40,7 @@ protected:
 
     void SetUp() override {
         ResetAll();
-        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "tb-login-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mDir = pattern;
-        engine::Settings::SetPath(mDir / "settings.json");
+        engine::Settings::SetPath(mDir.Path() / "settings.json");
         engine::Screen::SetSize(1136, 640);
         engine::Input::InstallFrameHook();
         sNow = 0.0;
@@ -52,23 +50,9 @@ protected:
     void TearDown() override {
         LoginManager::SetClock(nullptr);
         ResetAll();
-        std::error_code ec;
-        std::filesystem::remove_all(mDir, ec);
     }
 
-    static void ResetAll() {
-        // The completion thread first: it may call into the objects.
-        net::NetworkManager::Reset();
-        net::PBNetworkWrapper::Reset();
-        engine::Engine::Reset();
-        engine::MainThread::Reset();
-        engine::Input::Reset();
-        engine::UICamera::ResetState();
-        engine::Screen::Reset();
-        engine::Settings::Reset();
-        battle::TankActorManager::mScJoinMsg.reset();
-        battle::TankActorManager::mCacheMsgList.reset();
-    }
+    static void ResetAll() { testsupport::ResetClientState(); }
 
     // No server address (index 2), so a join's connect starts nothing and
     // the tests play the transport's part.
@@ -118,23 +102,7 @@ protected:
     }
 
     static net::PBNetworkWrapper::MessagePtr JoinReply(int result, const std::string& uuid = "user-1") {
-        auto msg = std::make_shared<GSProto::SCMessage>();
-        msg->set_icmd(GSProto::CMD_FAST_JOINGAME);
-        GSProto::CMD_FAST_JOINGAME_SC* reply = msg->mutable_scfastjoingame();
-        reply->set_iresult(result);
-        if (result == 0) {
-            GSProto::PlayerBase* p = reply->mutable_playerinfo();
-            p->set_struseruuid(uuid);
-            p->set_entityhandle(7);
-            p->set_strnickname("Ann");
-            p->mutable_pos()->set_x(0);
-            p->mutable_pos()->set_y(0);
-            p->mutable_pos()->set_z(0);
-            p->set_rotation(0);
-            p->set_ihp(100);
-            p->set_imaxhp(100);
-        }
-        return msg;
+        return testsupport::JoinReply({.result = result, .handle = 7, .name = "Ann", .uuid = uuid});
     }
 
     static net::PBNetworkWrapper::MessagePtr Echo() {
@@ -158,7 +126,7 @@ protected:
 
     // The controller's clock. NOTE: the completion thread reads it too.
     static inline std::atomic<double> sNow{0.0};
-    std::filesystem::path mDir;
+    testsupport::TempDir mDir{"tb-login"};
     // Keeps the expected error lines out of the test output.
     engine::Log::Capture mQuiet;
 };

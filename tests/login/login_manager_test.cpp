@@ -2,16 +2,18 @@
 
 #include <thread>
 
+#include "../net/loopback_server.h"
 #include "engine/core/application.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
-#include "login/build_system_config.h"
-#include "login/ui_tips.h"
 #include "engine/ui/ui_automation.h"
 #include "framework/loc_manager.h"
 #include "hud/ui_battle.h"
-#include "../net/loopback_server.h"
+#include "login/build_system_config.h"
+#include "login/ui_tips.h"
 #include "login_fixture.h"
+#include "world/i_tank_actor.h"
+#include "world/tank_actor_manager.h"
 
 namespace login::testing {
 namespace {
@@ -130,7 +132,7 @@ TEST_F(LoginManagerTest, AcceptedJoinInAnyStateSwitchesToTheBattleAndStartsTheHe
     // The battle took the reply: the user id is kept for the next join.
     EXPECT_EQ(engine::Settings::GetString("UserUUID"), "user-42");
     EXPECT_EQ(Manager()->mStrUserUUID, "user-42");
-    EXPECT_FALSE(battle::TankActorManager::mScJoinMsg);
+    EXPECT_FALSE(world::TankActorManager::mScJoinMsg);
 
     // One ping every 2 s while the echoes come back.
     std::vector<float> delays;
@@ -317,8 +319,8 @@ TEST_F(LoginManagerTest, LostConnectionsReconnectWithBackOff) {
 // reply rebuilds the battle, whose moves may go once it exists.
 TEST_F(LoginManagerTest, ReconnectInAMatchJoinsAgainBeforeAnyMove) {
     JoinBattle();
-    ASSERT_TRUE(battle::TankActorManager::GetLocalPlayer());
-    const engine::Ref<battle::TankActor> oldTank = battle::TankActorManager::GetLocalPlayer();
+    ASSERT_TRUE(world::TankActorManager::GetLocalPlayer());
+    const engine::Ref<world::ITankActor> oldTank = world::TankActorManager::GetLocalPlayer();
     Manager()->OnClosed();
     EXPECT_TRUE(Manager()->IsHoldingBattle());
     GSProto::CSMessage move;
@@ -347,12 +349,12 @@ TEST_F(LoginManagerTest, ReconnectInAMatchJoinsAgainBeforeAnyMove) {
     auto finish = std::make_shared<GSProto::SCMessage>();
     finish->set_icmd(GSProto::CMD_PING + 1000);
     net::PBNetworkWrapper::mRecvEvent.Raise(finish);
-    ASSERT_TRUE(battle::TankActorManager::mCacheMsgList);
-    EXPECT_EQ(battle::TankActorManager::mCacheMsgList->size(), 1u);
+    ASSERT_TRUE(world::TankActorManager::mCacheMsgList);
+    EXPECT_EQ(world::TankActorManager::mCacheMsgList->size(), 1u);
     EXPECT_TRUE(Manager()->IsHoldingBattle());
     Step(2);
     EXPECT_EQ(engine::SceneManager::LoadedSceneNames(), (std::vector<std::string>{"UIBattle", "SceneTemplate"}));
-    EXPECT_TRUE(battle::TankActorManager::GetLocalPlayer());
+    EXPECT_TRUE(world::TankActorManager::GetLocalPlayer());
     EXPECT_FALSE(Manager()->IsHoldingBattle());
     EXPECT_EQ(SentCommands(), std::vector<int>{GSProto::CMD_PING});  // the heartbeat starts again at once
     EXPECT_TRUE(net::PBNetworkWrapper::SendData(move));
@@ -405,7 +407,7 @@ TEST_F(LoginManagerTest, ReconnectResetsTheOutstandingPingAndRejoinsOnlyInAMatch
     // The result is shown: the player is out of the match.
     engine::Ref<hud::UIBattle> hud = hud::UIBattle::GetInstanceWithoutCreate();
     ASSERT_TRUE(hud);
-    hud->OpenResult(std::make_shared<battle::RankItem>());
+    hud->OpenResult(std::make_shared<world::RankItem>());
     Manager()->OnClosed();
     Manager()->OnConnectResult(true);
     Step();
@@ -522,12 +524,12 @@ TEST_F(LoginManagerTest, AMessageCacheWithNoTankToTakeItLeavesTheBattle) {
     reply->mutable_scfastjoingame()->clear_playerinfo();
     Manager()->OnRecvPackage(reply);
     Step(2);
-    ASSERT_FALSE(battle::TankActorManager::GetLocalPlayer());
+    ASSERT_FALSE(world::TankActorManager::GetLocalPlayer());
     engine::Log::Capture log;
     auto msg = std::make_shared<GSProto::SCMessage>();
     msg->set_icmd(GSProto::CMD_REPLICATE_MOVE);
     for (size_t i = 0; i < LoginManager::kMaxCachedMessages + 100; ++i) Manager()->OnRecvPackage(msg);
-    EXPECT_FALSE(battle::TankActorManager::mCacheMsgList);
+    EXPECT_FALSE(world::TankActorManager::mCacheMsgList);
     EXPECT_EQ(log.Count("leaving the battle"), 1u);
     Step();
     EXPECT_EQ(engine::SceneManager::LoadedSceneNames(), std::vector<std::string>{"UILogin"});

@@ -68,7 +68,7 @@ protected:
             tanks.push_back(TankWithController("Tank" + std::to_string(colour), mTemplates.bullet,
                                                mTemplates.death, mTemplates.muzzle));
         }
-        battle::TankTemplates::SetProvider([tanks](int colour) -> engine::PrefabPtr {
+        world::TankTemplates::SetProvider([tanks](int colour) -> engine::PrefabPtr {
             return tanks[static_cast<size_t>(std::max(colour, 1) - 1) % tanks.size()];
         });
     }

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "battle/arena_markers.h"
 #include "controller_fixture.h"
 #include "engine/fx/particle_system.h"
 #include "engine/math/rotation.h"
+#include "world/arena_markers.h"
 
 namespace movementtest {
 namespace {
@@ -136,11 +136,11 @@ TEST_F(LocalTankTest, TheShooterSeesItsFlashAtOnceAndTheBulletOnTheAnnouncement)
     mCtl->SetTankAttackMove({0.0f, 1.0f});
     mCtl->SetTankAttackEnd();
     ASSERT_EQ(flashes(), 1);  // before any frame or server word
-    EXPECT_FALSE(battle::TankActorManager::GetBullet(900));
+    EXPECT_FALSE(world::TankActorManager::GetBullet(900));
     Frames(3);
     // The announcement brings the bullet, without a second flash.
     Send(appear(900, Pos(mLocal) + Vector3{0, 0.5f, 1.0f}));
-    EXPECT_TRUE(battle::TankActorManager::GetBullet(900));
+    EXPECT_TRUE(world::TankActorManager::GetBullet(900));
     EXPECT_EQ(flashes(), 1);
     // Someone else's shot flashes as before.
     Send(appear(901, Pos(mLocal) + Vector3{15.0f, 0.5f, 0}));
@@ -179,7 +179,7 @@ TEST_F(LocalTankTest, TheTankStaysOutOfBricksAndIgnoresGroundBulletsAndItself) {
     // Local tank at (1, 0, 2); a brick whose -X face is at x = 3.
     Brick(4.0f, 2.0f, {2, 1, 2});
     auto ground = Brick(0.0f, 0.0f, {100, 1, 100});
-    ground->AddComponent<battle::SceneGround>();
+    ground->AddComponent<world::SceneGround>();
     auto bullet = engine::GameObject::Create("BulletShape");
     bullet->GetTransform().SetPosition({2.0f, 0.5f, 2.2f});
     bullet->AddComponent<engine::SphereCollider>();

@@ -189,3 +189,45 @@ TEST(CircleQueue, SpansSeeTheHeldBytesAndTheRoomInOrder) {
         EXPECT_EQ(q.PeekSpans(4).Size(), 0);
     }
 }
+
+namespace {
+
+// Compacting moves one short run of held bytes to the front and leaves
+// everything else where it is; the bytes come out as they went in.
+TEST(CircleQueue, CompactMovesOnlyAShortUnwrappedRunToTheFront) {
+    struct Case {
+        int skip, hold, limit;
+        bool moves;
+    };
+    const Case cases[] = {
+        {10, 4, 4, true},    // a run within the limit
+        {10, 0, 4, true},    // empty: starts over at the front
+        {10, 5, 4, false},   // longer than the limit
+        {0, 4, 4, false},    // at the front already
+        {14, 4, 4, false},   // wrapped past the end
+    };
+    for (const Case& c : cases) {
+        CircleQueue q(16);
+        auto skip = Seq(c.skip), held = Seq(c.hold, 100);
+        ASSERT_TRUE(q.PushData(skip.data(), 0, c.skip));
+        int skipped = c.skip;
+        ASSERT_TRUE(q.PopData(nullptr, 0, skipped));
+        ASSERT_TRUE(q.PushData(held.data(), 0, c.hold));
+        EXPECT_EQ(q.Compact(c.limit), c.moves) << c.skip << " " << c.hold;
+        if (c.moves) {
+            EXPECT_EQ(q.GetReadPos(), 0);
+            EXPECT_EQ(q.GetWritePos(), c.hold);
+        }
+        // Still one queue of capacity - 1, in order.
+        auto more = Seq(15 - c.hold, 50);
+        ASSERT_TRUE(q.PushData(more.data(), 0, 15 - c.hold));
+        std::vector<uint8_t> out(15);
+        int n = 15;
+        ASSERT_TRUE(q.PopData(out.data(), 0, n));
+        ASSERT_EQ(n, 15);
+        held.insert(held.end(), more.begin(), more.end());
+        EXPECT_EQ(out, held) << c.skip << " " << c.hold;
+    }
+}
+
+}  // namespace

@@ -20,7 +20,7 @@ namespace nettest {
 inline bool DrainIoThread(int rounds = 3) {
     for (int i = 0; i < rounds; ++i) {
         auto ran = std::make_shared<std::atomic<bool>>(false);
-        boost::asio::post(net::IoService::Get().Context(), [ran] { *ran = true; });
+        boost::asio::post(net::IoService::Instance().Context(), [ran] { *ran = true; });
         if (!PumpUntil([&] { return ran->load(); }, [] {})) return false;
     }
     return true;

@@ -423,7 +423,7 @@ TEST_F(Transport, ResetStopsAndRestartsTheCompletionThread) {
 // event, a name lookup) while a reset stops the thread: the reset waits for
 // the handler and the handler must not wait for the reset.
 TEST_F(Transport, ResetWhileAHandlerAsksForTheContext) {
-    auto& io = net::IoService::Get();
+    auto& io = net::IoService::Instance();
     std::atomic<bool> inHandler{false}, asked{false}, restarted{false};
     boost::asio::post(io.Context(), [&] {
         inHandler = true;

@@ -143,19 +143,26 @@ TEST_F(Codec, ParsesFramesWhateverTheChunking) {
 }
 
 // Frames are parsed where they lie in the reassembly queue; one that wraps
-// past the end of its storage (header or payload) must come out whole.
+// past the end of its storage (header or payload) must come out whole. A
+// large frame held ahead of them keeps the queue from moving its bytes to
+// the front, so the small ones really wrap at every offset.
 TEST_F(Codec, FramesWrappingPastTheQueueEndAreParsedWhole) {
+    SCMessage bulky = Death(999);
+    bulky.GetReflection()->MutableUnknownFields(&bulky)->AddLengthDelimited(
+        2000, std::string(PBNetworkWrapper::kCompactBytes, 'x'));
+    const auto big = Frame(bulky);
     const auto s = Stream(2);
     auto& q = PBNetworkWrapper::CacheQueue();
     std::vector<uint8_t> filler(static_cast<size_t>(q.GetSpace()));
     for (size_t before = 1; before <= s.size(); ++before) {
         handles.clear();
         q.Clear();
-        int n = q.GetSpace() - static_cast<int>(before);
+        int n = q.GetSpace() - static_cast<int>(before + big.size());
         ASSERT_TRUE(q.PushData(filler.data(), 0, n));
         ASSERT_TRUE(q.PopData(nullptr, 0, n));
+        ASSERT_TRUE(q.PushData(big.data(), 0, static_cast<int>(big.size())));
         Feed(s, 0, s.size());
-        ASSERT_EQ(handles, (std::vector<int>{1000, 1001})) << before << " bytes before the end";
+        ASSERT_EQ(handles, (std::vector<int>{999, 1000, 1001})) << before << " bytes before the end";
         EXPECT_EQ(q.GetDataSize(), 0);
     }
 }

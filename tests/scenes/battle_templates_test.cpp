@@ -10,7 +10,6 @@
 
 #include "battle/bullet_move.h"
 #include "battle/tank_actor.h"
-#include "battle/tank_actor_manager.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
@@ -20,12 +19,11 @@
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/render/screen.h"
-#include "framework/deferred_runner.h"
-#include "framework/vk_object_pool_manager.h"
 #include "movement/custom_character_controller.h"
-#include "net/pb_network_wrapper.h"
 #include "scenes/battle_templates.h"
 #include "tests/login/login_fixture.h"
+#include "tests/support/state_reset.h"
+#include "world/tank_actor_manager.h"
 
 namespace scenestest {
 namespace {
@@ -42,13 +40,9 @@ protected:
     void TearDown() override { ResetAll(); }
 
     static void ResetAll() {
-        engine::Engine::Reset();
+        testsupport::ResetBattleState();
         engine::Physics::Reset();
         engine::Screen::Reset();
-        battle::TankActorManager::Reset();
-        net::PBNetworkWrapper::Reset();
-        framework::VkObjectPoolManager::Reset();
-        framework::DeferredRunner::Reset();
     }
 
     // A template's effect, made to check what it carries.

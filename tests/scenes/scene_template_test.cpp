@@ -8,7 +8,6 @@
 #include <variant>
 #include <vector>
 
-#include "battle/arena_markers.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -24,6 +23,7 @@
 #include "engine/render/screen.h"
 #include "scenes/arena_file.h"
 #include "scenes/scene_template.h"
+#include "world/arena_markers.h"
 
 namespace scenestest {
 namespace {
@@ -62,8 +62,8 @@ protected:
         bool operator==(const Counts&) const = default;
     };
     static Counts Count() {
-        Counts c{All<battle::SceneGround>().size(), 0, 0, 0, All<battle::ScenePlayerStart>().size()};
-        for (const Ref<battle::SceneBrick>& brick : All<battle::SceneBrick>()) {
+        Counts c{All<world::SceneGround>().size(), 0, 0, 0, All<world::ScenePlayerStart>().size()};
+        for (const Ref<world::SceneBrick>& brick : All<world::SceneBrick>()) {
             if (brick->GetComponent<engine::BoxCollider>()) ++c.boxes;
             if (brick->GetComponent<engine::SphereCollider>()) ++c.spheres;
             if (brick->GetComponent<engine::CapsuleCollider>()) ++c.capsules;
@@ -75,7 +75,7 @@ protected:
     static std::vector<Ref<GameObject>> BricksAt(glm::vec3 p, float radius = 0.01f) {
         std::vector<Ref<GameObject>> out;
         for (const Ref<engine::Collider>& c : engine::Physics::OverlapSphere(p, radius)) {
-            if (c->GetComponent<battle::SceneBrick>()) out.emplace_back(&c->GetGameObject());
+            if (c->GetComponent<world::SceneBrick>()) out.emplace_back(&c->GetGameObject());
         }
         return out;
     }
@@ -97,7 +97,7 @@ TEST_F(SceneTemplateTest, ThePackagedArenaBuildsEveryPiece) {
     EXPECT_EQ(drawn.max, top.max);
 
     // Spawn markers are hidden in play.
-    for (const Ref<battle::ScenePlayerStart>& start : All<battle::ScenePlayerStart>()) {
+    for (const Ref<world::ScenePlayerStart>& start : All<world::ScenePlayerStart>()) {
         EXPECT_FALSE(start->GetGameObject().ActiveSelf()) << start->GetGameObject().Name();
     }
 }

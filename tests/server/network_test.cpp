@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace server {
@@ -31,6 +32,20 @@ public:
     }
     // After Stop.
     ServerStats Stats() const { return mServer.Stats(); }
+    // With mManualTime: the world's time, passed in.
+    void Advance(double seconds) { ASSERT_TRUE(mServer.AdvanceTime(seconds)) << "the server did not tick"; }
+    // With mManualTime: a tick at a time until the message comes, for at
+    // most `seconds` of the world. What a client sent is read when it
+    // arrives, between ticks, so no fixed number of ticks would do.
+    std::optional<GSProto::SCMessage> Until(TestClient& client, const std::function<bool(const GSProto::SCMessage&)>& match,
+                                            double seconds = 3.0) {
+        const double tick = static_cast<int>(GSProto::LOGIC_FRAMETIME) / 1000.0;
+        for (double t = 0; t < seconds; t += tick) {
+            if (!mServer.AdvanceTime(tick)) break;
+            if (auto m = client.WaitFor(match, 5ms)) return m;
+        }
+        return std::nullopt;
+    }
     uint16_t Port() const { return mServer.Port(); }
 
 private:
@@ -51,10 +66,22 @@ struct Joined {
     std::vector<GSProto::PlayerAppear> others;
 };
 
-Joined JoinOver(TestClient& client, const std::string& name) {
+using MessageMatch = std::function<bool(const GSProto::SCMessage&)>;
+using Waiter = std::function<std::optional<GSProto::SCMessage>(TestClient&, const MessageMatch&)>;
+
+MessageMatch Cmd(int cmd) {
+    return [cmd](const GSProto::SCMessage& m) { return m.icmd() == cmd; };
+}
+
+// Waits on a server that runs on its own clock.
+Waiter RealTime() {
+    return [](TestClient& c, const MessageMatch& match) { return c.WaitFor(match, 3s); };
+}
+
+Joined JoinOver(TestClient& client, const std::string& name, const Waiter& wait = RealTime()) {
     GSProto::CSMessage join = test::Join(name);
     EXPECT_TRUE(client.Send(join));
-    auto reply = client.WaitForCmd(GSProto::CMD_FAST_JOINGAME, 3s);
+    auto reply = wait(client, Cmd(GSProto::CMD_FAST_JOINGAME));
     if (!reply) throw std::runtime_error("no join reply");
     EXPECT_EQ(reply->scfastjoingame().iresult(), 0);
     Joined j{reply->scfastjoingame().playerinfo(), {}};
@@ -64,20 +91,24 @@ Joined JoinOver(TestClient& client, const std::string& name) {
 
 glm::vec3 PosOf(const GSProto::PBVector3& v) { return {v.x(), v.y(), v.z()}; }
 
+// The world's time is passed in, so the match's seconds pass at once and
+// what must wait for them is checked against the world's own clock.
 TEST(Network, AScriptedClientPlaysAWholeMatch) {
     engine::Log::Capture quiet(engine::LogLevel::Warning);
-    RunningServer server({.mBots = 0, .mMatchSeconds = 9, .mSpawnProtectionSeconds = 0}, test::SmallArena());
+    RunningServer server({.mBots = 0, .mMatchSeconds = 20, .mSpawnProtectionSeconds = 0, .mManualTime = true},
+                         test::SmallArena());
+    const auto until = [&](TestClient& c, const MessageMatch& match) { return server.Until(c, match); };
     TestClient alice(server.Port()), bob(server.Port());
-    const Joined a = JoinOver(alice, "alice");
+    const Joined a = JoinOver(alice, "alice", until);
     EXPECT_FALSE(a.me.struseruuid().empty());
-    const Joined b = JoinOver(bob, "bob");
+    const Joined b = JoinOver(bob, "bob", until);
     ASSERT_EQ(b.others.size(), 1u);
     EXPECT_EQ(b.others[0].objecthandle(), a.me.entityhandle());
-    auto appear = alice.WaitForCmd(GSProto::CMD_PLAYER_APPEAR, 3s);
+    auto appear = until(alice, Cmd(GSProto::CMD_PLAYER_APPEAR));
     ASSERT_TRUE(appear);
     EXPECT_EQ(appear->scappear().szplayerlist(0).objecthandle(), b.me.entityhandle());
 
-    // Heartbeat.
+    // Heartbeat: answered at once, without a tick.
     GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
     ASSERT_TRUE(alice.Send(ping));
     ASSERT_TRUE(alice.WaitForCmd(GSProto::CMD_PING, 3s));
@@ -89,7 +120,7 @@ TEST(Network, AScriptedClientPlaysAWholeMatch) {
     pos += MoveDirection(theta) * (kMoveSpeed * ts);
     GSProto::CSMessage honest = test::Move(ts, pos, kMoveSpeed, theta);
     ASSERT_TRUE(alice.Send(honest));
-    auto ack = alice.WaitForCmd(GSProto::CMD_MOVE, 3s);
+    auto ack = until(alice, Cmd(GSProto::CMD_MOVE));
     ASSERT_TRUE(ack);
     EXPECT_TRUE(ack->scmove().backgood());
     EXPECT_EQ(ack->scmove().timestamp(), ts);
@@ -98,7 +129,7 @@ TEST(Network, AScriptedClientPlaysAWholeMatch) {
     ts += 1.0f / 60.0f;
     GSProto::CSMessage cheat = test::Move(ts, pos + glm::vec3{0, 0, 1.0f}, kMoveSpeed, theta);
     ASSERT_TRUE(alice.Send(cheat));
-    ack = alice.WaitForCmd(GSProto::CMD_MOVE, 3s);
+    ack = until(alice, Cmd(GSProto::CMD_MOVE));
     ASSERT_TRUE(ack);
     EXPECT_FALSE(ack->scmove().backgood());
     ASSERT_TRUE(ack->scmove().has_serverpos());
@@ -106,10 +137,10 @@ TEST(Network, AScriptedClientPlaysAWholeMatch) {
     EXPECT_NEAR(ack->scmove().serverrotation(), -theta, 1e-6);
 
     // Bob sees Alice's moves.
-    auto rep = bob.WaitFor([&](const GSProto::SCMessage& m) {
+    auto rep = until(bob, [&](const GSProto::SCMessage& m) {
         return Is(m, GSProto::CMD_REPLICATE_MOVE) && m.screplicatemove().szmovelist_size() > 0 &&
                m.screplicatemove().szmovelist(0).entityhandle() == a.me.entityhandle();
-    }, 3s);
+    });
     ASSERT_TRUE(rep);
 
     // Three shots at Bob destroy him.
@@ -120,26 +151,31 @@ TEST(Network, AScriptedClientPlaysAWholeMatch) {
         GSProto::CSMessage shot = test::Move(ts, pos, 0.0f, theta, true, aim);
         ASSERT_TRUE(alice.Send(shot));
     }
-    auto bullet = bob.WaitForCmd(GSProto::CMD_BULLET_APPEAR, 3s);
+    auto bullet = until(bob, Cmd(GSProto::CMD_BULLET_APPEAR));
     ASSERT_TRUE(bullet);
     EXPECT_NEAR(bullet->scbulletappear().szbulletlist(0).rotation(), -aim, 1e-6);
-    ASSERT_TRUE(bob.WaitForCmd(GSProto::CMD_BULLET_MOVE, 3s));
-    auto hit = bob.WaitForCmd(GSProto::CMD_BULLET_DISAPPEAR, 3s);
+    ASSERT_TRUE(until(bob, Cmd(GSProto::CMD_BULLET_MOVE)));
+    auto hit = until(bob, Cmd(GSProto::CMD_BULLET_DISAPPEAR));
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->scbulletdisappear().szhitlist(0).targethandle(), b.me.entityhandle());
-    auto death = bob.WaitForCmd(GSProto::CMD_DEATH, 3s);
+    auto death = until(bob, Cmd(GSProto::CMD_DEATH));
     ASSERT_TRUE(death);
     EXPECT_EQ(death->scdeath().entityhandle(), b.me.entityhandle());
     EXPECT_EQ(death->scdeath().killerhandle(), a.me.entityhandle());
     EXPECT_EQ(death->scdeath().irelivetime(), kReliveDelaySeconds);
 
-    // Bob asks to come back at once; the server brings him back when the delay is over.
-    const auto asked = std::chrono::steady_clock::now();
+    // Bob asks to come back at once; the server brings him back when the
+    // delay is over, and not before: the echo of a ping sent after the
+    // ticks comes behind whatever they sent.
     GSProto::CSMessage relive = test::Bodiless(GSProto::CMD_RELIVE);
     ASSERT_TRUE(bob.Send(relive));
-    auto back = bob.WaitForCmd(GSProto::CMD_RELIVE, 8s);
+    server.Advance(kReliveDelaySeconds - 1.5);
+    ASSERT_TRUE(bob.Send(ping));
+    auto early = bob.WaitFor([](const GSProto::SCMessage& m) { return Is(m, GSProto::CMD_PING) || Is(m, GSProto::CMD_RELIVE); }, 3s);
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->icmd(), GSProto::CMD_PING) << "back before the delay";
+    auto back = until(bob, Cmd(GSProto::CMD_RELIVE));
     ASSERT_TRUE(back);
-    EXPECT_GT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(kReliveDelaySeconds) - 1s);
     EXPECT_EQ(back->screlive().playerinfo().entityhandle(), b.me.entityhandle());
     EXPECT_EQ(back->screlive().playerinfo().struseruuid(), b.me.struseruuid());
     auto seen = alice.WaitForCmd(GSProto::CMD_RELIVE, 3s);
@@ -147,7 +183,8 @@ TEST(Network, AScriptedClientPlaysAWholeMatch) {
     EXPECT_EQ(seen->screlive().playerinfo().entityhandle(), b.me.entityhandle());
 
     // The end of the match: Alice won.
-    auto aliceResult = alice.WaitForCmd(GSProto::CMD_GAME_FINISH, 8s);
+    server.Advance(20.0);
+    auto aliceResult = alice.WaitForCmd(GSProto::CMD_GAME_FINISH, 3s);
     auto bobResult = bob.WaitForCmd(GSProto::CMD_GAME_FINISH, 3s);
     ASSERT_TRUE(aliceResult);
     ASSERT_TRUE(bobResult);
@@ -339,13 +376,13 @@ namespace server {
 namespace {
 
 // Acknowledgements wait for the write of every Nth tick; a ping's echo goes
-// at once and takes what was queued before it along, in order.
+// at once and takes what was queued before it along, in order. The world's
+// time is passed in: no tick runs while the moves come in.
 TEST(Network, AcknowledgementsGoOutWithTheTickWriteAndAPingTakesThemAlong) {
     engine::Log::Capture quiet(engine::LogLevel::Warning);
-    const auto start = std::chrono::steady_clock::now();
-    RunningServer server({.mBots = 0, .mWriteTicks = 25}, test::SmallArena());  // a write a second
+    RunningServer server({.mBots = 0, .mWriteTicks = 25, .mManualTime = true}, test::SmallArena());  // a write a second
     TestClient alice(server.Port());
-    const Joined a = JoinOver(alice, "alice");
+    const Joined a = JoinOver(alice, "alice", [&](TestClient& c, const MessageMatch& m) { return server.Until(c, m); });
     glm::vec3 pos = PosOf(a.me.pos());
     float ts = 0.0f;
     for (int i = 0; i < 10; ++i) {
@@ -353,7 +390,7 @@ TEST(Network, AcknowledgementsGoOutWithTheTickWriteAndAPingTakesThemAlong) {
         pos += MoveDirection(0.0f) * (kMoveSpeed * 0.02f);
         GSProto::CSMessage m = test::Move(ts, pos, kMoveSpeed, 0.0f);
         ASSERT_TRUE(alice.Send(m));
-        std::this_thread::sleep_for(20ms);
+        std::this_thread::sleep_for(20ms);  // read apart, each in a batch of its own
     }
     GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
     ASSERT_TRUE(alice.Send(ping));
@@ -366,10 +403,9 @@ TEST(Network, AcknowledgementsGoOutWithTheTickWriteAndAPingTakesThemAlong) {
     ASSERT_EQ(acked.size(), 10u);
     EXPECT_TRUE(std::is_sorted(acked.begin(), acked.end()));
     server.Stop();
-    // The join reply, the echo, and a write each second the test ran; one
-    // write per acknowledgement would be a dozen.
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LE(static_cast<double>(server.Stats().mWrites), 3.0 + seconds);
+    // The join reply's tick write and the echo; one write per
+    // acknowledgement would be a dozen.
+    EXPECT_LE(server.Stats().mWrites, 2u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "engine/core/ref.h"
 #include "engine/math/geometry.h"
 
-namespace battle {
+namespace world {
 
 class ICollision {
 public:
@@ -16,4 +16,4 @@ public:
     virtual engine::Ref<engine::GameObject> GetSceneObject() const = 0;
 };
 
-}  // namespace battle
+}  // namespace world

@@ -18,10 +18,10 @@
 #include "engine/core/ref.h"
 #include "gsproto.pb.h"
 
-namespace battle {
+namespace world {
 
-class TankActor;
-class BulletMove;
+class ITankActor;
+class IBullet;
 
 using MessagePtr = std::shared_ptr<GSProto::SCMessage>;
 using MessageList = std::vector<MessagePtr>;
@@ -39,8 +39,8 @@ public:
 
     // Stores the tank under its handle (read from it now), replacing an
     // existing entry; a new handle goes to the end of the enumeration order.
-    static void AddPlayer(const engine::Ref<TankActor>& entity);
-    static engine::Ref<TankActor> GetPlayer(int iHandle);
+    static void AddPlayer(const engine::Ref<ITankActor>& entity);
+    static engine::Ref<ITankActor> GetPlayer(int iHandle);
     // At most this many bullets live on the client; a server that announces
     // more without ending them has the oldest ended first.
     static constexpr std::size_t kMaxLiveBullets = 2048;
@@ -48,35 +48,36 @@ public:
     // Stores the bullet under its handle. A new handle beyond
     // kMaxLiveBullets live bullets ends the oldest one first (destroyed
     // without an explosion; one log line for the run).
-    static void AddBullet(const engine::Ref<BulletMove>& move);
-    static engine::Ref<BulletMove> GetBullet(int iHandle);
+    static void AddBullet(const engine::Ref<IBullet>& move);
+    static engine::Ref<IBullet> GetBullet(int iHandle);
     // Removes the entry under the bullet's handle, whatever it holds.
-    static void RemoveBullet(const engine::Ref<BulletMove>& move);
+    static void RemoveBullet(const engine::Ref<IBullet>& move);
     // A snapshot in the order handles were first added.
-    static std::vector<engine::Ref<TankActor>> GetAllTank();
+    static std::vector<engine::Ref<ITankActor>> GetAllTank();
     // The same snapshot into `out`, reusing its storage (per-frame readers).
-    static void GetAllTank(std::vector<engine::Ref<TankActor>>& out);
+    static void GetAllTank(std::vector<engine::Ref<ITankActor>>& out);
     // The first stored tank, in enumeration order, flagged local and present.
-    static engine::Ref<TankActor> GetLocalPlayer();
+    static engine::Ref<ITankActor> GetLocalPlayer();
     // Empties the tank map and drops the join reply; drops the cache too
     // unless told to keep it. Bullets are not touched.
     static void Clear(CacheMode cache = CacheMode::Drop);
 
     // Every bullet entry, by handle (for the trace).
-    static const std::map<int, engine::Ref<BulletMove>>& AllBullets() { return Bullets(); }
+    static const std::map<int, engine::Ref<IBullet>>& AllBullets() { return Bullets(); }
     static std::size_t TankCount() { return TankOrder().size(); }
 
-    // Back to the state at start-up, bullets included. For test fixtures.
+    // Back to the state at start-up, bullets included. For test fixtures
+    // (the bullets' own statics are BulletMove::ResetStatics).
     static void Reset();
 
 private:
-    static std::vector<std::pair<int, engine::Ref<TankActor>>>& TankOrder();
+    static std::vector<std::pair<int, engine::Ref<ITankActor>>>& TankOrder();
     static std::unordered_map<int, std::size_t>& TankIndex();
-    static std::map<int, engine::Ref<BulletMove>>& Bullets();
+    static std::map<int, engine::Ref<IBullet>>& Bullets();
     // Bullets in the order they were added; entries go stale when their
     // bullet ends and are dropped lazily.
-    static std::deque<engine::Ref<BulletMove>>& BulletAge();
+    static std::deque<engine::Ref<IBullet>>& BulletAge();
     static void EndOldestBullet();
 };
 
-}  // namespace battle
+}  // namespace world

@@ -1,14 +1,14 @@
-#include "battle/tank_actor_manager.h"
+#include "world/tank_actor_manager.h"
 
-#include "battle/bullet_move.h"
-#include "battle/tank_actor.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "world/i_bullet.h"
+#include "world/i_tank_actor.h"
 
-namespace battle {
+namespace world {
 
-std::vector<std::pair<int, engine::Ref<TankActor>>>& TankActorManager::TankOrder() {
-    static std::vector<std::pair<int, engine::Ref<TankActor>>> order;
+std::vector<std::pair<int, engine::Ref<ITankActor>>>& TankActorManager::TankOrder() {
+    static std::vector<std::pair<int, engine::Ref<ITankActor>>> order;
     return order;
 }
 
@@ -17,12 +17,12 @@ std::unordered_map<int, std::size_t>& TankActorManager::TankIndex() {
     return index;
 }
 
-std::map<int, engine::Ref<BulletMove>>& TankActorManager::Bullets() {
-    static std::map<int, engine::Ref<BulletMove>> bullets;
+std::map<int, engine::Ref<IBullet>>& TankActorManager::Bullets() {
+    static std::map<int, engine::Ref<IBullet>> bullets;
     return bullets;
 }
 
-void TankActorManager::AddPlayer(const engine::Ref<TankActor>& entity) {
+void TankActorManager::AddPlayer(const engine::Ref<ITankActor>& entity) {
     if (!entity) return;
     const int handle = entity->GetHandle();
     auto [it, added] = TankIndex().try_emplace(handle, TankOrder().size());
@@ -33,14 +33,14 @@ void TankActorManager::AddPlayer(const engine::Ref<TankActor>& entity) {
     }
 }
 
-engine::Ref<TankActor> TankActorManager::GetPlayer(int iHandle) {
+engine::Ref<ITankActor> TankActorManager::GetPlayer(int iHandle) {
     auto it = TankIndex().find(iHandle);
     if (it == TankIndex().end()) return {};
     return TankOrder()[it->second].second;
 }
 
-std::deque<engine::Ref<BulletMove>>& TankActorManager::BulletAge() {
-    static std::deque<engine::Ref<BulletMove>> age;
+std::deque<engine::Ref<IBullet>>& TankActorManager::BulletAge() {
+    static std::deque<engine::Ref<IBullet>> age;
     return age;
 }
 
@@ -51,7 +51,7 @@ bool gBulletCapLogged = false;
 void TankActorManager::EndOldestBullet() {
     auto& age = BulletAge();
     while (!age.empty()) {
-        engine::Ref<BulletMove> oldest = age.front();
+        engine::Ref<IBullet> oldest = age.front();
         age.pop_front();
         if (!oldest) continue;
         if (!gBulletCapLogged) {
@@ -64,7 +64,7 @@ void TankActorManager::EndOldestBullet() {
     }
 }
 
-void TankActorManager::AddBullet(const engine::Ref<BulletMove>& move) {
+void TankActorManager::AddBullet(const engine::Ref<IBullet>& move) {
     if (!move) return;
     auto& bullets = Bullets();
     auto& age = BulletAge();
@@ -79,32 +79,32 @@ void TankActorManager::AddBullet(const engine::Ref<BulletMove>& move) {
     if (age.size() > 2 * bullets.size() + 64) std::erase_if(age, [](const auto& b) { return !b; });
 }
 
-engine::Ref<BulletMove> TankActorManager::GetBullet(int iHandle) {
+engine::Ref<IBullet> TankActorManager::GetBullet(int iHandle) {
     auto it = Bullets().find(iHandle);
     if (it == Bullets().end()) return {};
     return it->second;
 }
 
-void TankActorManager::RemoveBullet(const engine::Ref<BulletMove>& move) {
+void TankActorManager::RemoveBullet(const engine::Ref<IBullet>& move) {
     if (!move) return;
     Bullets().erase(move->GetHandle());
 }
 
-std::vector<engine::Ref<TankActor>> TankActorManager::GetAllTank() {
-    std::vector<engine::Ref<TankActor>> all;
+std::vector<engine::Ref<ITankActor>> TankActorManager::GetAllTank() {
+    std::vector<engine::Ref<ITankActor>> all;
     all.reserve(TankOrder().size());
     for (const auto& [handle, tank] : TankOrder()) all.push_back(tank);
     return all;
 }
 
-void TankActorManager::GetAllTank(std::vector<engine::Ref<TankActor>>& out) {
+void TankActorManager::GetAllTank(std::vector<engine::Ref<ITankActor>>& out) {
     out.clear();
     for (const auto& [handle, tank] : TankOrder()) out.push_back(tank);
 }
 
-engine::Ref<TankActor> TankActorManager::GetLocalPlayer() {
+engine::Ref<ITankActor> TankActorManager::GetLocalPlayer() {
     for (const auto& [handle, tank] : TankOrder()) {
-        if (tank && tank->mLocalPlayer) return tank;
+        if (tank && tank->IsLocalPlayer()) return tank;
     }
     return {};
 }
@@ -124,7 +124,6 @@ void TankActorManager::Reset() {
     Bullets().clear();
     BulletAge().clear();
     gBulletCapLogged = false;
-    BulletMove::ResetStatics();
 }
 
-}  // namespace battle
+}  // namespace world

@@ -6,7 +6,7 @@
 #include "engine/core/component.h"
 #include "engine/core/ref.h"
 
-namespace battle {
+namespace world {
 
 class IBattleHud;
 
@@ -26,4 +26,4 @@ public:
     static void Reset();
 };
 
-}  // namespace battle
+}  // namespace world

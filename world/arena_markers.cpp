@@ -1,9 +1,9 @@
-#include "battle/arena_markers.h"
+#include "world/arena_markers.h"
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
 
-namespace battle {
+namespace world {
 
 void ScenePlayerStart::Awake() { GetGameObject().SetActive(false); }
 
@@ -13,4 +13,4 @@ void SceneLoader::Start() {
     if (!mSceneName.empty()) engine::SceneManager::LoadScene(mSceneName, engine::LoadSceneMode::Additive);
 }
 
-}  // namespace battle
+}  // namespace world

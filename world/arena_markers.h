@@ -8,7 +8,7 @@
 
 #include "engine/core/behaviour.h"
 
-namespace battle {
+namespace world {
 
 class SceneGround : public engine::Behaviour {
 public:
@@ -39,4 +39,4 @@ protected:
     void Start() override;
 };
 
-}  // namespace battle
+}  // namespace world

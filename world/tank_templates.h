@@ -7,7 +7,7 @@
 
 #include "engine/core/prefab.h"
 
-namespace battle {
+namespace world {
 
 class TankTemplates {
 public:
@@ -26,4 +26,4 @@ public:
     static void Reset();
 };
 
-}  // namespace battle
+}  // namespace world

@@ -5,7 +5,7 @@
 namespace battletest {
 namespace {
 
-using battle::TankActorManager;
+using world::TankActorManager;
 
 TEST_F(BattleTest, MoveAcknowledgementGoesToTheLocalController) {
     auto local = StartMatch();

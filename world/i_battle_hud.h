@@ -1,6 +1,6 @@
 #pragma once
 
-// What the battle world asks of the battle HUD. The HUD lives in a higher
+// What the battle world asks of the battle HUD. The HUD lives in the hud
 // module; it implements this and registers itself with BattleHud while it
 // exists. Battle code reaches it through BattleHud::Current() at the moment
 // of each call and skips the call when there is none.
@@ -8,14 +8,14 @@
 #include <glm/vec3.hpp>
 #include <string>
 
-#include "battle/battle_hud.h"  // the registry, which users of the interface need too
-#include "battle/rank_item.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ref.h"
 #include "engine/render/camera.h"
+#include "world/battle_hud.h"  // the registry, which users of the interface need too
+#include "world/rank_item.h"
 
-namespace battle {
+namespace world {
 
 class IBattleHud {
 public:
@@ -50,4 +50,4 @@ public:
     virtual bool MatchOver() const { return false; }
 };
 
-}  // namespace battle
+}  // namespace world

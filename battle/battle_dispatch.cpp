@@ -1,25 +1,17 @@
-// The local tank's handling of every server message of the battle.
-//
-// The server is a peer and may be faulty or hostile. Every handle is looked
-// up and tested; a message without its body, a record with NaN or infinite
-// values, or one naming an absent tank or bullet is skipped and the loop
-// goes on. Lists are processed up to a bound, so one message cannot make
-// the client instantiate without limit.
+#include "battle/battle_dispatch.h"
 
-#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <string>
 
 #include "battle/bullet_move.h"
-#include "battle/i_battle_hud.h"
-#include "world/i_tank_movement.h"
-#include "battle/rank_item.h"
 #include "battle/record_check.h"
 #include "battle/tank_actor.h"
-#include "battle/tank_templates.h"
 #include "engine/core/game_object.h"
-#include "engine/core/log.h"
-#include "engine/core/time.h"
-#include "engine/fx/audio_source.h"
-#include "engine/fx/particle_system.h"
+#include "world/i_battle_hud.h"
+#include "world/i_tank_movement.h"
+#include "world/rank_item.h"
+#include "world/tank_templates.h"
 
 namespace battle {
 
@@ -31,12 +23,8 @@ constexpr int kMaxBulletsPerMessage = 512;
 // Distinct tank handles the registry takes before refusing new ones.
 constexpr std::size_t kMaxRegisteredTanks = 1024;
 
-constexpr float kMuzzleSeconds = 1.0f;
-constexpr double kOwnShotWaitSeconds = 2.0;
-constexpr float kOwnShotReach = 2.5f;
-
 template <typename Record>
-std::shared_ptr<Record> Share(const MessagePtr& owner, Record* record) {
+std::shared_ptr<Record> Share(const world::MessagePtr& owner, Record* record) {
     // Aliasing: the record keeps its whole message alive.
     return std::shared_ptr<Record>(owner, record);
 }
@@ -51,44 +39,16 @@ glm::vec3 ToVec(const GSProto::PBVector3& p) { return {p.x(), p.y(), p.z()}; }
 
 }  // namespace
 
-void TankActor::OnRecvPackage(const MessagePtr& msg) {
-    // A raise already under way still reaches a tank destroyed during it
-    // (a repeated join replaces the battle); such a tank takes nothing.
-    if (!msg || IsDestroyed()) return;
-    // A message that came live while the cache still waits for this tank's
-    // first frame: the login controller (the first subscriber) has just
-    // appended it to the cache, so replaying the cache covers it.
-    if (!mReplaying && TankActorManager::mCacheMsgList) {
-        const std::shared_ptr<MessageList> cache = TankActorManager::mCacheMsgList;
-        const bool cached = !cache->empty() && cache->back() == msg;
-        ReplayCache();
-        if (cached) return;
-    }
-    Dispatch(msg);
-}
-
-void TankActor::ReplayCache() {
-    std::shared_ptr<MessageList> cache = std::move(TankActorManager::mCacheMsgList);
-    TankActorManager::mCacheMsgList.reset();
-    if (!cache) return;
-    mReplaying = true;
-    for (const MessagePtr& m : *cache) {
-        if (m) Dispatch(m);
-    }
-    mReplaying = false;
-    cache->clear();
-}
-
-void TankActor::Dispatch(const MessagePtr& owner) {
+void BattleDispatch::Dispatch(const world::MessagePtr& owner) {
     const GSProto::SCMessage& msg = *owner;
     switch (msg.icmd()) {
         case GSProto::CMD_MOVE:
-            if (!msg.has_scmove() || !mLocalPlayer) return;
+            if (!msg.has_scmove() || !mLocal.mLocalPlayer) return;
             if (!IsValid(msg.scmove())) {
                 RefuseRecord("CMD_MOVE_SC");
                 return;
             }
-            if (engine::Ref<world::ITankMovement> mv = Movement()) {
+            if (engine::Ref<world::ITankMovement> mv = mLocal.Movement()) {
                 mv->SetServerMove(Share(owner, owner->mutable_scmove()));
             }
             return;
@@ -121,7 +81,7 @@ void TankActor::Dispatch(const MessagePtr& owner) {
     }
 }
 
-void TankActor::OnPlayerAppear(const MessagePtr& msg) {
+void BattleDispatch::OnPlayerAppear(const world::MessagePtr& msg) {
     auto* list = msg->mutable_scappear()->mutable_szplayerlist();
     const int n = Bounded(list->size(), kMaxTanksPerMessage, "CMD_PLAYER_APPEAR_SC");
     for (int i = 0; i < n; ++i) {
@@ -132,16 +92,16 @@ void TankActor::OnPlayerAppear(const MessagePtr& msg) {
         }
         // A remote tank under the local tank's handle would take the local
         // tank's registry entry and every message meant for it.
-        engine::Ref<TankActor> existing = TankActorManager::GetPlayer(record->objecthandle());
+        engine::Ref<TankActor> existing = world::TankActorManager::GetPlayer(record->objecthandle()).As<TankActor>();
         if (existing && existing->mLocalPlayer) {
             RefuseRecord("PlayerAppear (local handle)");
             continue;
         }
-        if (!existing && TankActorManager::TankCount() >= kMaxRegisteredTanks) {
+        if (!existing && world::TankActorManager::TankCount() >= kMaxRegisteredTanks) {
             RefuseRecord("PlayerAppear (registry full)");
             continue;
         }
-        engine::PrefabPtr prefab = TankTemplates::GetTank(record->colorid());
+        engine::PrefabPtr prefab = world::TankTemplates::GetTank(record->colorid());
         if (!prefab) {
             RefuseRecord("PlayerAppear (no tank template)");
             continue;
@@ -161,21 +121,21 @@ void TankActor::OnPlayerAppear(const MessagePtr& msg) {
             if (existing->mHeadName) engine::Object::Destroy(existing->mHeadName);
             engine::Object::Destroy(engine::Ref<engine::GameObject>(&existing->GetGameObject()));
         }
-        TankActorManager::AddPlayer(tank);
+        world::TankActorManager::AddPlayer(tank);
     }
 }
 
-void TankActor::OnGameFinish(const GSProto::SCMessage& msg) {
+void BattleDispatch::OnGameFinish(const GSProto::SCMessage& msg) {
     if (!msg.has_scgameresult() || !msg.scgameresult().has_result()) return;
     const GSProto::PlayerGameResult& result = msg.scgameresult().result();
-    auto item = std::make_shared<RankItem>();
+    auto item = std::make_shared<world::RankItem>();
     item->mDeathCount = result.ideathcount();
     item->mRankIndex = result.irank();
     item->mRankKill = result.ikillcount();
-    if (IBattleHud* hud = BattleHud::Current()) hud->OpenResult(item);
+    if (world::IBattleHud* hud = world::BattleHud::Current()) hud->OpenResult(item);
 }
 
-void TankActor::OnReplicateMove(const MessagePtr& msg) {
+void BattleDispatch::OnReplicateMove(const world::MessagePtr& msg) {
     auto* list = msg->mutable_screplicatemove()->mutable_szmovelist();
     for (int i = 0; i < list->size(); ++i) {
         GSProto::ReplicateMoveItem* item = list->Mutable(i);
@@ -183,14 +143,14 @@ void TankActor::OnReplicateMove(const MessagePtr& msg) {
             RefuseRecord("ReplicateMoveItem");
             continue;
         }
-        engine::Ref<TankActor> tank = TankActorManager::GetPlayer(item->entityhandle());
+        engine::Ref<TankActor> tank = world::TankActorManager::GetPlayer(item->entityhandle()).As<TankActor>();
         if (!tank || tank->mLocalPlayer) continue;
         if (engine::Ref<world::ITankMovement> mv = tank->Movement()) mv->AddSimulateMove(Share(msg, item));
     }
 }
 
-void TankActor::OnBulletAppear(const MessagePtr& msg) {
-    if (!mBullet) return;
+void BattleDispatch::OnBulletAppear(const world::MessagePtr& msg) {
+    if (!mLocal.mBullet) return;
     auto* list = msg->mutable_scbulletappear()->mutable_szbulletlist();
     const int n = Bounded(list->size(), kMaxBulletsPerMessage, "CMD_BULLET_APPEAR_SC");
     for (int i = 0; i < n; ++i) {
@@ -199,7 +159,7 @@ void TankActor::OnBulletAppear(const MessagePtr& msg) {
             RefuseRecord("BulletBaseInfo");
             continue;
         }
-        engine::Ref<engine::GameObject> go = engine::Object::Instantiate(mBullet);
+        engine::Ref<engine::GameObject> go = engine::Object::Instantiate(mLocal.mBullet);
         engine::Ref<BulletMove> bullet = go ? go->GetComponent<BulletMove>() : engine::Ref<BulletMove>{};
         if (!bullet) {
             // A template without its behaviour is a scene fault, not the server's.
@@ -208,52 +168,21 @@ void TankActor::OnBulletAppear(const MessagePtr& msg) {
             continue;
         }
         go->SetActive(false);
-        if (!TakeOwnShot(ToVec(record->pos()))) PlayShotEffects(ToVec(record->pos()));
+        if (!mLocal.TakeOwnShot(ToVec(record->pos()))) mLocal.PlayShotEffects(ToVec(record->pos()));
         go->GetTransform().SetPosition(ToVec(record->pos()));
         go->SetActive(true);
         bullet->mBulletEntityHandle = record->bullethandle();
         bullet->AddMoveInfo(Share(msg, record));
         // A live bullet under the same handle could never be removed again:
         // no later report can name it.
-        if (engine::Ref<BulletMove> earlier = TankActorManager::GetBullet(record->bullethandle())) {
+        if (engine::Ref<BulletMove> earlier = world::TankActorManager::GetBullet(record->bullethandle()).As<BulletMove>()) {
             engine::Object::Destroy(engine::Ref<engine::GameObject>(&earlier->GetGameObject()));
         }
-        TankActorManager::AddBullet(bullet);
+        world::TankActorManager::AddBullet(bullet);
     }
 }
 
-void TankActor::PlayShotEffects(glm::vec3 at) {
-    engine::AudioSource::PlayNonPositional(mShootClip, 1.0f);
-    if (!mBulletShoot) return;
-    if (engine::Ref<engine::GameObject> muzzle = engine::Object::Instantiate(mBulletShoot)) {
-        muzzle->GetTransform().SetPosition(at);
-        if (engine::Ref<engine::ParticleSystem> ps = muzzle->GetComponent<engine::ParticleSystem>()) {
-            ps->Play();
-            engine::Object::Destroy(muzzle, kMuzzleSeconds);
-        }
-    }
-}
-
-void TankActor::ShowOwnShot(glm::vec3 muzzle) {
-    if (!mLocalPlayer) return;
-    PlayShotEffects(muzzle);
-    mOwnShots.push_back(engine::Time::GameTime());
-}
-
-bool TankActor::TakeOwnShot(glm::vec3 pos) {
-    // A shot the server never honours leaves no announcement: forget it
-    // after the longest round trip worth waiting for.
-    const double now = engine::Time::GameTime();
-    while (!mOwnShots.empty() && now - mOwnShots.front() > kOwnShotWaitSeconds) mOwnShots.pop_front();
-    if (mOwnShots.empty()) return false;
-    const glm::vec3 d = pos - GetTransform().Position();
-    // The server puts its bullet just past the hull of the tank that fired.
-    if (d.x * d.x + d.z * d.z > kOwnShotReach * kOwnShotReach) return false;
-    mOwnShots.pop_front();
-    return true;
-}
-
-void TankActor::OnBulletMove(const MessagePtr& msg) {
+void BattleDispatch::OnBulletMove(const world::MessagePtr& msg) {
     auto* list = msg->mutable_scbulletmove()->mutable_szbulletlist();
     for (int i = 0; i < list->size(); ++i) {
         GSProto::BulletBaseInfo* record = list->Mutable(i);
@@ -261,52 +190,52 @@ void TankActor::OnBulletMove(const MessagePtr& msg) {
             RefuseRecord("BulletBaseInfo");
             continue;
         }
-        if (engine::Ref<BulletMove> bullet = TankActorManager::GetBullet(record->bullethandle())) {
+        if (engine::Ref<BulletMove> bullet = world::TankActorManager::GetBullet(record->bullethandle()).As<BulletMove>()) {
             bullet->AddMoveInfo(Share(msg, record));
         }
     }
 }
 
-void TankActor::OnBulletDisappear(const GSProto::SCMessage& msg) {
+void BattleDispatch::OnBulletDisappear(const GSProto::SCMessage& msg) {
     if (!msg.has_scbulletdisappear()) return;
     for (const GSProto::BulletHitInfo& hit : msg.scbulletdisappear().szhitlist()) {
-        if (engine::Ref<BulletMove> bullet = TankActorManager::GetBullet(hit.entityhandle())) {
-            bullet->HitTarget(TankActorManager::GetPlayer(hit.targethandle()));
+        if (engine::Ref<BulletMove> bullet = world::TankActorManager::GetBullet(hit.entityhandle()).As<BulletMove>()) {
+            bullet->HitTarget(world::TankActorManager::GetPlayer(hit.targethandle()));
         }
     }
 }
 
-void TankActor::OnDeath(const GSProto::SCMessage& msg) {
+void BattleDispatch::OnDeath(const GSProto::SCMessage& msg) {
     if (!msg.has_scdeath()) return;
     const GSProto::CMD_DEATH_SC& death = msg.scdeath();
-    engine::Ref<TankActor> victim = TankActorManager::GetPlayer(death.entityhandle());
+    engine::Ref<TankActor> victim = world::TankActorManager::GetPlayer(death.entityhandle()).As<TankActor>();
     if (!victim) return;
     const std::string victimName = victim->NickName();
     victim->Death(NonNegative(death.irelivetime()), death.entityhandle());
-    victim = TankActorManager::GetPlayer(death.entityhandle());
+    victim = world::TankActorManager::GetPlayer(death.entityhandle()).As<TankActor>();
     if (victim) {
         victim->SetDeathCount(1);
         victim->SetRank();
     }
     std::string killerName;
     if (death.killerhandle() != death.entityhandle()) {
-        if (engine::Ref<TankActor> killer = TankActorManager::GetPlayer(death.killerhandle())) {
+        if (engine::Ref<TankActor> killer = world::TankActorManager::GetPlayer(death.killerhandle()).As<TankActor>()) {
             killer->SetKillCount(1);
             killer->SetRank();
             killerName = killer->NickName();
         }
     }
-    if (IBattleHud* hud = BattleHud::Current()) hud->AddKillFeed(killerName, victimName);
+    if (world::IBattleHud* hud = world::BattleHud::Current()) hud->AddKillFeed(killerName, victimName);
 }
 
-void TankActor::OnRelive(const MessagePtr& msg) {
+void BattleDispatch::OnRelive(const world::MessagePtr& msg) {
     const GSProto::CMD_RELIVE_SC& relive = msg->screlive();
     if (!relive.has_playerinfo()) return;
     if (!IsValid(relive.playerinfo())) {
         RefuseRecord("PlayerBase");
         return;
     }
-    engine::Ref<TankActor> tank = TankActorManager::GetPlayer(relive.playerinfo().entityhandle());
+    engine::Ref<TankActor> tank = world::TankActorManager::GetPlayer(relive.playerinfo().entityhandle()).As<TankActor>();
     if (!tank) return;
     tank->SetBulletCount(tank->mMaxBulletCount, tank->mMaxBulletCount);
     tank->ReLive(msg);

@@ -1,8 +1,8 @@
-#include "battle/battle_hud.h"
+#include "world/battle_hud.h"
 
-#include "battle/i_battle_hud.h"
+#include "world/i_battle_hud.h"
 
-namespace battle {
+namespace world {
 
 namespace {
 
@@ -34,4 +34,4 @@ void BattleHud::Unregister(const IBattleHud* hud) {
 
 void BattleHud::Reset() { Current_() = Registration{}; }
 
-}  // namespace battle
+}  // namespace world

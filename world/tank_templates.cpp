@@ -1,10 +1,10 @@
-#include "battle/tank_templates.h"
+#include "world/tank_templates.h"
 
 #include <set>
 
 #include "engine/core/log.h"
 
-namespace battle {
+namespace world {
 
 namespace {
 
@@ -38,4 +38,4 @@ engine::PrefabPtr TankTemplates::GetTank(int iColorID) {
 
 void TankTemplates::Reset() { S() = State{}; }
 
-}  // namespace battle
+}  // namespace world

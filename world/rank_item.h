@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace battle {
+namespace world {
 
 struct RankItem {
     int mHandleID = 0;
@@ -22,4 +22,4 @@ struct RankItem {
 
 using RankItemPtr = std::shared_ptr<RankItem>;
 
-}  // namespace battle
+}  // namespace world
