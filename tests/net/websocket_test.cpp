@@ -15,6 +15,8 @@
 #include "tests/support/test_certificate.h"
 #include "ws_test_server.h"
 
+namespace nettest {
+
 using engine::Log;
 using net::PBNetworkWrapper;
 using net::WebSocketManager;
@@ -350,3 +352,5 @@ TEST_F(WebSocketTest, WssVerifiesTheCertificateAndTheHostName) {
 }
 
 }  // namespace
+
+}  // namespace nettest

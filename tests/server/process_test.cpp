@@ -20,7 +20,10 @@
 
 extern char** environ;
 
-namespace server {
+namespace servertest {
+
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -101,8 +104,8 @@ TEST(Process, ServesOnAFreePortAndStopsCleanlyOnSignals) {
         ServerProcess server({"--port", "0", "--bots", "2", "--log-level", "warning"});
         const uint16_t port = ListeningPort(server.ReadUntil("\n", 10s));
         ASSERT_NE(port, 0);
-        test::TestClient client(port);
-        GSProto::CSMessage join = test::Join("proc");
+        TestClient client(port);
+        GSProto::CSMessage join = Join("proc");
         ASSERT_TRUE(client.Send(join));
         auto reply = client.WaitForCmd(GSProto::CMD_FAST_JOINGAME, 5s);
         ASSERT_TRUE(reply);
@@ -165,4 +168,4 @@ TEST(Process, CommandLineErrorsAndHelp) {
 }
 
 }  // namespace
-}  // namespace server
+}  // namespace servertest
