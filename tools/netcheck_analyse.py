@@ -418,6 +418,15 @@ def analyse(folder, sc):
     for c in clients:
         if not c.trace:
             row.add("trace " + c.name, "missing", "present", False)
+        rc = read_lines(os.path.join(folder, c.name + ".rc"))
+        if rc and rc[0].strip() != "0":
+            row.add("exit " + c.name, rc[0].strip(), "0", False)
+    # A sanitizer's report anywhere fails the scenario.
+    for entry in sorted(os.listdir(folder)):
+        if entry.endswith((".out", ".log")) and any(
+                "ERROR: AddressSanitizer" in l or "runtime error:" in l or "ERROR: LeakSanitizer" in l
+                for l in read_lines(os.path.join(folder, entry))):
+            row.add("sanitizer", entry, "clean", False)
     return row
 
 

@@ -37,6 +37,7 @@
 #include "scenes/ui_battle_scene.h"
 #include "tests/support/server_messages.h"
 #include "tests/support/state_reset.h"
+#include "world/tank_actor_manager.h"
 #include "world/tank_templates.h"
 
 namespace {

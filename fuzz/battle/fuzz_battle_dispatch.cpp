@@ -23,6 +23,8 @@
 #include "tests/support/null_battle_hud.h"
 #include "tests/support/server_messages.h"
 #include "tests/support/state_reset.h"
+#include "world/tank_actor_manager.h"
+#include "world/tank_templates.h"
 
 namespace {
 

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace apptest {
+
+using namespace app;
+
 namespace {
 
 struct Parsed {
@@ -174,4 +177,4 @@ TEST(ClientOptions, ServerAddressAcceptsBracketedIpv6) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace apptest

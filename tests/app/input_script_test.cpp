@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-namespace app {
+namespace apptest {
+
+using namespace app;
+
 namespace {
 
 InputScript MustParse(std::string_view text) {
@@ -126,4 +129,4 @@ TEST(InputScript, MissingFileIsAnError) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace apptest

@@ -4,7 +4,10 @@
 
 #include <glm/geometric.hpp>
 
-namespace app {
+namespace apptest {
+
+using namespace app;
+
 namespace {
 
 TEST(Chase, NameMatchesTheNicknameItsFirstWordOrAny) {
@@ -52,4 +55,4 @@ TEST(Chase, DragPointsTheStickAlongTheGroundAtFullReach) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace apptest

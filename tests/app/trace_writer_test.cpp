@@ -8,7 +8,10 @@
 
 #include <unistd.h>
 
-namespace app {
+namespace apptest {
+
+using namespace app;
+
 namespace {
 
 std::vector<std::string> ReadLines(const std::string& path) {
@@ -65,4 +68,4 @@ TEST(TraceWriter, UnwritablePathIsAnError) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace apptest

@@ -9,7 +9,10 @@
 #include "engine/render/screen.h"
 #include "scenes/ui_builder.h"
 
-namespace app {
+namespace apptest {
+
+using namespace app;
+
 namespace {
 
 TEST(UiTrace, FollowsTheUiRootAndTheVirtualScreen) {
@@ -30,4 +33,4 @@ TEST(UiTrace, FollowsTheUiRootAndTheVirtualScreen) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace apptest

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace enginetest {
+
 namespace {
 
 struct Listener {
@@ -87,3 +89,5 @@ TEST(Event, SubscribeWhileAnotherThreadRaises) {
     raiser.join();
     EXPECT_EQ(e.Count(), 0u);
 }
+
+}  // namespace enginetest

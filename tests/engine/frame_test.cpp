@@ -9,7 +9,10 @@
 #include "engine/core/time.h"
 #include "engine_fixture.h"
 
+namespace enginetest {
+
 using namespace engine;
+
 using enginetest::EngineTest;
 using enginetest::Journal;
 using enginetest::MakeRecorder;
@@ -169,3 +172,5 @@ TEST_F(Frame, ModuleHooksSurviveResetAndReplaceByKey) {
     EXPECT_EQ(second, 2);
     Engine::SetModuleHook("test-module", FramePhase::PreUpdate, nullptr);
 }
+
+}  // namespace enginetest

@@ -3,7 +3,10 @@
 #include "engine/core/log.h"
 #include "engine_fixture.h"
 
+namespace enginetest {
+
 using namespace engine;
+
 using enginetest::EngineTest;
 using enginetest::Journal;
 using enginetest::MakeRecorder;
@@ -159,3 +162,5 @@ TEST_F(Lifecycle, DisabledFromItsConstructor) {
     EXPECT_EQ(j, (Journal{"off.Awake"}));
     EXPECT_FALSE(off->IsActiveAndEnabled());
 }
+
+}  // namespace enginetest

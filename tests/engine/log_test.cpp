@@ -4,6 +4,8 @@
 
 #include <thread>
 
+namespace enginetest {
+
 using engine::Log;
 using engine::LogLevel;
 
@@ -50,3 +52,5 @@ TEST(Log, ParsesLevelNames) {
     EXPECT_EQ(l, LogLevel::Warning);
     EXPECT_FALSE(engine::ParseLogLevel("loud", l));
 }
+
+}  // namespace enginetest

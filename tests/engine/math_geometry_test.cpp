@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace enginetest {
+
 using namespace engine;
 
 namespace {
@@ -86,3 +88,5 @@ TEST(MathGeometry, PointOnSphereTowardAPoint) {
     EXPECT_EQ(PointOnSphereToward(o, 2.0f, o), o);
     EXPECT_EQ(PointOnSphereToward(o, 2.0f, o + Vector3{0, 0, 5e-6f}), o);
 }
+
+}  // namespace enginetest

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace enginetest {
+
 using namespace engine;
 
 namespace {
@@ -99,3 +101,5 @@ TEST(MathRotation, AngleBetweenRotations) {
     EXPECT_EQ(QuatAngle(kQuaternionIdentity, -kQuaternionIdentity), 0.0f);
     EXPECT_NEAR(QuatAngle(kQuaternionIdentity, AngleAxis(270.0f, kVector3Up)), 90.0f, 1e-3f);
 }
+
+}  // namespace enginetest

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace enginetest {
+
 using namespace engine;
 
 TEST(MathVector, NormalizedGivesZeroBelowMinimumLength) {
@@ -48,3 +50,5 @@ TEST(MathVector, ClampLerpAndMoveTowards) {
     EXPECT_EQ(MoveTowards(Vector3{0, 0, 0}, Vector3{0, 0, 1}, 4.0f), Vector3(0, 0, 1));
     EXPECT_EQ(MoveTowards(Vector3{1, 1, 1}, Vector3{1, 1, 1}, 0.0f), Vector3(1, 1, 1));
 }
+
+}  // namespace enginetest

@@ -3,7 +3,10 @@
 #include "engine/core/prefab.h"
 #include "engine_fixture.h"
 
+namespace enginetest {
+
 using namespace engine;
+
 using enginetest::EngineTest;
 using enginetest::Journal;
 using enginetest::MakeRecorder;
@@ -239,3 +242,5 @@ TEST_F(Objects, InstantiatedBehavioursAwakeAfterTheBuilderSetTheirValues) {
     parent->SetActive(true);
     EXPECT_EQ(j, (Journal{"builder done", "p.Awake", "p.OnEnable"}));
 }
+
+}  // namespace enginetest

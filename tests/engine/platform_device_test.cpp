@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace enginetest {
+
 using namespace engine;
 
 namespace {
@@ -121,3 +123,5 @@ TEST_F(DeviceTest, ReachabilityIsReadFromTheSystemAtMostOnceASecond) {
     EXPECT_GE(reads, 1);
     EXPECT_LE(reads, 2);
 }
+
+}  // namespace enginetest

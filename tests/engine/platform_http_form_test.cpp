@@ -18,7 +18,10 @@
 #include <mutex>
 #include <thread>
 
+namespace enginetest {
+
 using namespace engine;
+
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
@@ -161,3 +164,5 @@ TEST_F(HttpFormPostTest, DroppedHandlesAndResetLeaveNothingRunning) {
     ASSERT_TRUE(WaitDone(next));
     EXPECT_EQ(next.ResponseText(), "again");
 }
+
+}  // namespace enginetest

@@ -22,7 +22,10 @@
 
 #include "engine/platform/http_form_post.h"
 
+namespace enginetest {
+
 using namespace engine;
+
 namespace asio = boost::asio;
 namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
@@ -172,3 +175,5 @@ TEST_F(HttpsFormPostTest, PostsOnlyToACertificateThatIsTrustedAndNamesTheHost) {
 }
 
 }  // namespace
+
+}  // namespace enginetest

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+namespace enginetest {
+
 using namespace engine;
+
 using testsupport::WriteFile;
 
 namespace {
@@ -70,3 +73,5 @@ TEST_F(ResourcesTest, RefusesPathsThatLeaveTheResourceRoots) {
     EXPECT_TRUE(Resources::IsValidPath("Export/./ok"));
     EXPECT_EQ(Resources::LoadText("Export/./ok"), "fine");
 }
+
+}  // namespace enginetest

@@ -10,7 +10,10 @@
 #include <optional>
 #include <vector>
 
+namespace enginetest {
+
 using namespace engine;
+
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 namespace fs = std::filesystem;
@@ -233,3 +236,5 @@ TEST(SettingsPath, DefaultFollowsTheConfigFolderRules) {
     EXPECT_EQ(Settings::Path(), fs::path("/elsewhere/s.json"));
     Settings::Reset();
 }
+
+}  // namespace enginetest

@@ -5,7 +5,10 @@
 #include "engine/core/time.h"
 #include "engine_fixture.h"
 
+namespace enginetest {
+
 using namespace engine;
+
 using enginetest::EngineTest;
 using enginetest::Journal;
 using enginetest::Steps;
@@ -247,3 +250,5 @@ TEST(MemberRoutine, CompilesAndRuns) {
     EXPECT_EQ(host->steps, 3);
     engine::Engine::Reset();
 }
+
+}  // namespace enginetest

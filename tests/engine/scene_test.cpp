@@ -3,7 +3,10 @@
 #include "engine/core/scene_manager.h"
 #include "engine_fixture.h"
 
+namespace enginetest {
+
 using namespace engine;
+
 using enginetest::EngineTest;
 using enginetest::Journal;
 using enginetest::Recorder;
@@ -116,3 +119,5 @@ TEST_F(Scenes, SceneLoadedEventAfterAwake) {
     Frames(1);
     EXPECT_EQ(loaded, (std::vector<std::string>{"UIBattle with root"}));
 }
+
+}  // namespace enginetest

@@ -1,7 +1,10 @@
 #include "engine/core/time.h"
 #include "engine_fixture.h"
 
+namespace enginetest {
+
 using namespace engine;
+
 using enginetest::EngineTest;
 using enginetest::Journal;
 using enginetest::MakeRecorder;
@@ -95,3 +98,5 @@ TEST_F(Timers, CallbackMayStartAndCancelTimers) {
     Frames(3);
     EXPECT_EQ(order, (Journal{"self", "next"})) << "a delay-0 timer started in step 6 runs in the same pass";
 }
+
+}  // namespace enginetest

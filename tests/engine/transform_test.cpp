@@ -3,7 +3,10 @@
 
 #include "engine_fixture.h"
 
+namespace enginetest {
+
 using namespace engine;
+
 using enginetest::EngineTest;
 
 namespace {
@@ -102,3 +105,5 @@ TEST(TransformsDeathTest, ParentingUnderADescendantAsserts) {
     EXPECT_DEATH(a->GetTransform().SetParent(&b->GetTransform()), "under itself");
     Engine::Reset();
 }
+
+}  // namespace enginetest

@@ -6,8 +6,11 @@
 
 #include "physics_fixture.h"
 
+namespace enginetest {
+
 using namespace engine;
-using physicstest::PhysicsTest;
+
+using enginetest::PhysicsTest;
 
 namespace {
 
@@ -217,3 +220,5 @@ TEST_F(Index, FarApartAndCrowdedCollidersAreFound) {
     Engine::Reset();
     EXPECT_EQ(Physics::Stats().cells, 0u);
 }
+
+}  // namespace enginetest

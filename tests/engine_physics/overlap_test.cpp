@@ -6,8 +6,11 @@
 
 #include "physics_fixture.h"
 
+namespace enginetest {
+
 using namespace engine;
-using physicstest::PhysicsTest;
+
+using enginetest::PhysicsTest;
 
 namespace {
 
@@ -295,3 +298,5 @@ TEST_F(Overlap, CollidersOfATreeBeingDestroyedAreNotReportedToItsCallbacks) {
     Object::Destroy(root);
     EXPECT_TRUE(seen.empty());
 }
+
+}  // namespace enginetest

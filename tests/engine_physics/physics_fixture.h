@@ -12,7 +12,7 @@
 #include "engine/physics/physics.h"
 #include "engine/physics/sphere_collider.h"
 
-namespace physicstest {
+namespace enginetest {
 
 class PhysicsTest : public ::testing::Test {
 protected:
@@ -49,4 +49,4 @@ inline void ExpectNear(engine::Vector3 actual, engine::Vector3 expected, float t
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-}  // namespace physicstest
+}  // namespace enginetest

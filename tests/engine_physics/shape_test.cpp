@@ -5,9 +5,12 @@
 #include "engine/core/log.h"
 #include "physics_fixture.h"
 
+namespace enginetest {
+
 using namespace engine;
-using physicstest::ExpectNear;
-using physicstest::PhysicsTest;
+
+using enginetest::ExpectNear;
+using enginetest::PhysicsTest;
 
 namespace {
 using Shapes = PhysicsTest;
@@ -85,3 +88,5 @@ TEST_F(Shapes, SphereAndCapsuleSurfacePoints) {
     EXPECT_TRUE(log.Contains("capsule direction 7"));
     EXPECT_EQ(capsule->Direction(), CapsuleCollider::kDirectionY);
 }
+
+}  // namespace enginetest

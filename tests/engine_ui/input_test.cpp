@@ -4,7 +4,10 @@
 
 #include "engine/core/log.h"
 
-namespace engine {
+namespace enginetest {
+
+using namespace engine;
+
 namespace {
 
 class InputTest : public ::testing::Test {
@@ -167,4 +170,4 @@ TEST(KeyCodeTest, NamesParseIgnoringCaseWithAliases) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace enginetest

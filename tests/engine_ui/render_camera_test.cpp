@@ -14,7 +14,10 @@
 #include "engine/render/renderer.h"
 #include "engine/render/screen.h"
 
-namespace engine {
+namespace enginetest {
+
+using namespace engine;
+
 namespace {
 
 class RenderTest : public ::testing::Test {
@@ -156,4 +159,4 @@ TEST_F(RenderTest, RendererWorldBoundsAndVisibility) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace enginetest

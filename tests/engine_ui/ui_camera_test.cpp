@@ -6,7 +6,10 @@
 #include "engine/ui/ui_event_listener.h"
 #include "ui_fixture.h"
 
-namespace engine::testing {
+namespace enginetest {
+
+using namespace engine;
+
 namespace {
 
 using Events = std::vector<std::string>;
@@ -220,4 +223,4 @@ TEST_F(UICameraTest, TheRootSizesTheCameraToTheVirtualScreen) {
 }
 
 }  // namespace
-}  // namespace engine::testing
+}  // namespace enginetest

@@ -20,7 +20,9 @@
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
 
-namespace engine::testing {
+namespace enginetest {
+
+using namespace engine;
 
 // Writes down every UI event its object hears.
 class EventRecorder : public Behaviour, public UIEventReceiver {
@@ -96,4 +98,4 @@ protected:
     Ref<UICamera> mUICamera;
 };
 
-}  // namespace engine::testing
+}  // namespace enginetest

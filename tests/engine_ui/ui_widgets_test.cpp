@@ -15,7 +15,10 @@
 #include "engine/ui/ui_tools.h"
 #include "ui_fixture.h"
 
-namespace engine::testing {
+namespace enginetest {
+
+using namespace engine;
+
 namespace {
 
 class UIWidgetsTest : public UIFixture {};
@@ -235,4 +238,4 @@ TEST_F(UIWidgetsTest, AlphaFadesChildrenAndTheDrawListIsInDepthOrder) {
 }
 
 }  // namespace
-}  // namespace engine::testing
+}  // namespace enginetest

@@ -5,7 +5,10 @@
 #include "framework/deferred_runner.h"
 #include "framework_fixture.h"
 
+namespace frameworktest {
+
 using namespace engine;
+
 using enginetest::Journal;
 using enginetest::Steps;
 using framework::DeferredRunner;
@@ -101,3 +104,5 @@ TEST_F(Runner, ProcessWorkRunsOnTheGivenHost) {
     EXPECT_EQ(j, (Journal{"s0@0"}));
     EXPECT_FALSE(h.HasEnded());
 }
+
+}  // namespace frameworktest

@@ -8,7 +8,10 @@
 #include "framework/deferred_wrapper.h"
 #include "framework_fixture.h"
 
+namespace frameworktest {
+
 using namespace engine;
+
 using enginetest::Journal;
 using framework::DeferredRunner;
 
@@ -178,3 +181,5 @@ TEST_F(Wrapped, AnEmptyRoutineCountsAsEnded) {
     EXPECT_FALSE(w.MoveNext());
     EXPECT_EQ(mResults.size(), 1u);
 }
+
+}  // namespace frameworktest

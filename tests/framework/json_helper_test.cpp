@@ -10,6 +10,8 @@
 
 #include "engine/core/log.h"
 
+namespace frameworktest {
+
 using framework::JsonField;
 using framework::JsonHelper;
 
@@ -134,3 +136,5 @@ TEST(JsonHelper, ToJsonReplacesBadUtf8InsteadOfFailing) {
     const std::string bad = "x\xff";
     EXPECT_EQ(JsonHelper::ToJson(std::vector<std::string>{bad}), "{\"items\":[\"x\xEF\xBF\xBD\"]}");
 }
+
+}  // namespace frameworktest

@@ -13,6 +13,8 @@
 #include "framework/game_res.h"
 #include "tests/framework/framework_fixture.h"
 
+namespace frameworktest {
+
 namespace {
 
 using engine::DeviceLanguage;
@@ -216,3 +218,5 @@ TEST_F(LocTest, TheShippedTablesHoldEveryKeyInEveryLanguage) {
 }
 
 }  // namespace
+
+}  // namespace frameworktest

@@ -18,7 +18,10 @@
 #include "framework/vk_ui_tools.h"
 #include "tests/framework/framework_fixture.h"
 
-namespace framework {
+namespace frameworktest {
+
+using namespace framework;
+
 namespace {
 
 using engine::GameObject;
@@ -246,4 +249,4 @@ TEST_F(ScreenAdaptationTest, InstanceIsTheNewestAndTestsAbsentOnceDestroyed) {
 }
 
 }  // namespace
-}  // namespace framework
+}  // namespace frameworktest

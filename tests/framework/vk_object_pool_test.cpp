@@ -8,7 +8,10 @@
 #include "framework/vk_object_pool_manager.h"
 #include "framework_fixture.h"
 
+namespace frameworktest {
+
 using namespace engine;
+
 using framework::VkObjectPool;
 using framework::VkObjectPoolManager;
 using framework::VkObjectPoolRes;
@@ -232,3 +235,5 @@ TEST_F(Pools, NegativeSizesMakeNothing) {
     EXPECT_EQ(Free(mBullet), 0u);
     EXPECT_TRUE(AllCopies().empty());
 }
+
+}  // namespace frameworktest

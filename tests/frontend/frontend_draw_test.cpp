@@ -27,7 +27,10 @@
 #include "frontend/canvas.h"
 #include "frontend/sprite_colors.h"
 
-namespace frontend {
+namespace frontendtest {
+
+using namespace frontend;
+
 namespace {
 
 using engine::Color;
@@ -347,4 +350,4 @@ TEST(SpriteLookTest, KnownNamesHaveTheirColoursAndOthersAStableOne) {
 }
 
 }  // namespace
-}  // namespace frontend
+}  // namespace frontendtest

@@ -8,7 +8,10 @@
 #include "engine/render/screen.h"
 #include "frontend/frontend.h"
 
-namespace frontend {
+namespace frontendtest {
+
+using namespace frontend;
+
 namespace {
 
 using engine::Input;
@@ -197,4 +200,4 @@ TEST(FrontendWindowTest, DummyWindowFollowsResizesIntoTheScreenSize) {
 }
 
 }  // namespace
-}  // namespace frontend
+}  // namespace frontendtest

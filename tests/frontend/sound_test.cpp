@@ -11,7 +11,10 @@
 
 #include "frontend/sound_player.h"
 
-namespace frontend {
+namespace frontendtest {
+
+using namespace frontend;
+
 namespace {
 
 TEST(Sound, TheBuildWritesEveryClipAsAudible16BitMono) {
@@ -50,4 +53,4 @@ TEST(Sound, VoicesAreSummedAtTheirVolumesClampedAndDroppedWhenDone) {
 }
 
 }  // namespace
-}  // namespace frontend
+}  // namespace frontendtest

@@ -17,7 +17,10 @@
 #include "frontend/frontend.h"
 #include "frontend/screenshot_path.h"
 
-namespace app {
+namespace frontendtest {
+
+using namespace app;
+
 namespace {
 
 struct Parsed {
@@ -150,4 +153,4 @@ TEST(WindowRun, AnUnreachableDisplayIsNamedAndEndsWithTheNoWindowCode) {
 }
 
 }  // namespace
-}  // namespace app
+}  // namespace frontendtest

@@ -13,6 +13,8 @@
 #include "hostext/scripted_host_bridge.h"
 #include "hostext_fixture.h"
 
+namespace hostexttest {
+
 using namespace hostext;
 
 namespace {
@@ -263,3 +265,5 @@ TEST(HostBridgeDemo, RefusesAMissingOrBadFileWithAClearMessage) {
     EXPECT_NE(WEXITSTATUS(status), 0);
     EXPECT_NE(out.find("nonexistent.json"), std::string::npos) << out;
 }
+
+}  // namespace hostexttest

@@ -5,6 +5,8 @@
 #include "engine/core/log.h"
 #include "hostext/host_records.h"
 
+namespace hostexttest {
+
 using namespace hostext;
 
 namespace {
@@ -157,3 +159,5 @@ TEST(HostRecord, UnknownMembersAreIgnoredAndMisfitsFailTheWholeRecord) {
         framework::JsonDecode<AdvanceUserInfo>(R"({"nobleInfo":{"isNoble":1}})", "test", "A"));
     EXPECT_FALSE(framework::JsonDecode<AdvanceUserInfo>(R"({"nobleInfo":"none"})", "test", "A"));
 }
+
+}  // namespace hostexttest

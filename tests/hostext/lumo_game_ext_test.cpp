@@ -12,7 +12,10 @@
 #include "engine/core/main_thread.h"
 #include "hostext_fixture.h"
 
+namespace hostexttest {
+
 using namespace hostext;
+
 using hostexttest::HostExtTest;
 
 namespace {
@@ -524,3 +527,5 @@ TEST_F(LumoGameExtTest, TheStubAnswersGettersWithFixedValuesAndRequestsNever) {
     EXPECT_EQ(lines[1].level, engine::LogLevel::Info);
     EXPECT_EQ(lines[1].message, "Error: bad");
 }
+
+}  // namespace hostexttest

@@ -11,6 +11,8 @@
 #include "tests/engine/test_http_server.h"
 #include "tests/hud/hud_fixture.h"
 
+namespace hudtest {
+
 namespace {
 
 using engine::Ref;
@@ -158,3 +160,5 @@ TEST_F(EvaluateTest, CancellingWhileTheAnswerIsPendingLogsNothingLater) {
 }
 
 }  // namespace
+
+}  // namespace hudtest

@@ -11,7 +11,7 @@
 
 #include "e2e_support.h"
 
-namespace integration {
+namespace integrationtest {
 namespace {
 
 using namespace std::chrono_literals;
@@ -335,4 +335,4 @@ TEST_F(BattleE2E, MatchWithHuntingBotsDeathReviveResultAndASecondMatch) {
 }
 
 }  // namespace
-}  // namespace integration
+}  // namespace integrationtest

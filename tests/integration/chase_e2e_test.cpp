@@ -4,7 +4,7 @@
 
 #include "e2e_support.h"
 
-namespace integration {
+namespace integrationtest {
 namespace {
 
 using namespace std::chrono_literals;
@@ -43,4 +43,4 @@ TEST_F(ChaseE2E, HunterGetsRoundTheWallsAndTouchesTheTarget) {
 }
 
 }  // namespace
-}  // namespace integration
+}  // namespace integrationtest

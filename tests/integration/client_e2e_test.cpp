@@ -16,7 +16,7 @@
 #include "process.h"
 #include "tests/support/temp_dir.h"
 
-namespace integration {
+namespace integrationtest {
 namespace {
 
 using namespace std::chrono_literals;
@@ -277,4 +277,4 @@ TEST_F(ClientE2E, JoinWithNoServerShowsTheTipAndCanBeClickedAgain) {
 }
 
 }  // namespace
-}  // namespace integration
+}  // namespace integrationtest

@@ -23,7 +23,7 @@
 #include "process.h"
 #include "tests/support/temp_dir.h"
 
-namespace integration {
+namespace integrationtest {
 
 using Json = nlohmann::json;
 using Vec3 = std::array<double, 3>;
@@ -203,4 +203,4 @@ protected:
     std::vector<std::unique_ptr<Client>> mClients;
 };
 
-}  // namespace integration
+}  // namespace integrationtest

@@ -6,7 +6,7 @@
 #include "e2e_support.h"
 #include "tests/engine/test_http_server.h"
 
-namespace integration {
+namespace integrationtest {
 namespace {
 
 using enginetest::TestHttpServer;
@@ -95,4 +95,4 @@ TEST_F(FeedbackE2E, TheResultPanelsFormPostsAfterTheMatch) {
 }
 
 }  // namespace
-}  // namespace integration
+}  // namespace integrationtest

@@ -15,7 +15,7 @@
 
 #include "e2e_support.h"
 
-namespace integration {
+namespace integrationtest {
 namespace {
 
 using namespace std::chrono_literals;
@@ -331,4 +331,4 @@ TEST_F(MovementE2E, KeyboardAndMouseJoinDriveAimAndFire) {
 }
 
 }  // namespace
-}  // namespace integration
+}  // namespace integrationtest

@@ -21,7 +21,7 @@
 
 extern char** environ;
 
-namespace integration {
+namespace integrationtest {
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -101,4 +101,4 @@ private:
     std::string mOutput;
 };
 
-}  // namespace integration
+}  // namespace integrationtest

@@ -11,7 +11,7 @@
 
 #include "e2e_support.h"
 
-namespace integration {
+namespace integrationtest {
 namespace {
 
 using namespace std::chrono_literals;
@@ -95,4 +95,4 @@ TEST_F(RadarE2E, SlotsFollowTheBotsAndADeadBotLeavesUntilItsRevive) {
 }
 
 }  // namespace
-}  // namespace integration
+}  // namespace integrationtest

@@ -8,7 +8,7 @@
 #include "e2e_support.h"
 #include "support/tcp_proxy.h"
 
-namespace integration {
+namespace integrationtest {
 namespace {
 
 using namespace std::chrono_literals;
@@ -218,4 +218,4 @@ TEST_F(ReconnectE2E, ARouterWithNoLiveServerShowsTheTip) {
 }
 
 }  // namespace
-}  // namespace integration
+}  // namespace integrationtest

@@ -15,7 +15,7 @@
 
 #include "process.h"
 
-namespace integration {
+namespace integrationtest {
 namespace {
 
 using namespace std::chrono_literals;
@@ -73,4 +73,4 @@ TEST(ServerLimits, OutOfDescriptorsTheServerBacksOffAndLogsOnceASecond) {
 }
 
 }  // namespace
-}  // namespace integration
+}  // namespace integrationtest

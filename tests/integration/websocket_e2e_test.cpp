@@ -11,7 +11,7 @@
 #include "support/tcp_proxy.h"
 #include "support/test_certificate.h"
 
-namespace integration {
+namespace integrationtest {
 namespace {
 
 using namespace std::chrono_literals;
@@ -127,4 +127,4 @@ TEST_F(WebSocketE2E, ALostConnectionRejoinsTheSameMatch) {
 }
 
 }  // namespace
-}  // namespace integration
+}  // namespace integrationtest

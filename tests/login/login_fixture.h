@@ -32,7 +32,9 @@
 #include "tests/support/state_reset.h"
 #include "tests/support/temp_dir.h"
 
-namespace login::testing {
+namespace logintest {
+
+using namespace login;
 
 class LoginFixture : public ::testing::Test {
 protected:
@@ -131,4 +133,4 @@ protected:
     engine::Log::Capture mQuiet;
 };
 
-}  // namespace login::testing
+}  // namespace logintest

@@ -15,7 +15,10 @@
 #include "world/i_tank_actor.h"
 #include "world/tank_actor_manager.h"
 
-namespace login::testing {
+namespace logintest {
+
+using namespace login;
+
 namespace {
 
 class LoginManagerTest : public LoginFixture {};
@@ -536,4 +539,4 @@ TEST_F(LoginManagerTest, AMessageCacheWithNoTankToTakeItLeavesTheBattle) {
 }
 
 }  // namespace
-}  // namespace login::testing
+}  // namespace logintest

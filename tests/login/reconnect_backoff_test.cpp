@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-namespace login {
+namespace logintest {
+
+using namespace login;
+
 namespace {
 
 TEST(ReconnectBackoff, ServerThatAcceptsAndClosesBacksOffToTheCap) {
@@ -34,4 +37,4 @@ TEST(ReconnectBackoff, RefusedConnectsBackOffAndALastingConnectionResets) {
 }
 
 }  // namespace
-}  // namespace login
+}  // namespace logintest

@@ -4,7 +4,10 @@
 
 #include "login/build_system_config.h"
 
-namespace login {
+namespace logintest {
+
+using namespace login;
+
 namespace {
 
 TEST(ServerChoice, ByConfigAndIndex) {
@@ -38,4 +41,4 @@ TEST(ServerChoice, BuildDefaults) {
 }
 
 }  // namespace
-}  // namespace login
+}  // namespace logintest

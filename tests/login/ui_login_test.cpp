@@ -10,7 +10,10 @@
 #include "login/ui_tips.h"
 #include "login_fixture.h"
 
-namespace login::testing {
+namespace logintest {
+
+using namespace login;
+
 namespace {
 
 class UILoginTest : public LoginFixture {
@@ -104,4 +107,4 @@ TEST_F(UILoginTest, FeedbackWithoutAFormDoesNothing) {
 }
 
 }  // namespace
-}  // namespace login::testing
+}  // namespace logintest

@@ -11,7 +11,10 @@
 #include "movement/joystick.h"
 #include "tests/engine_ui/ui_fixture.h"
 
-namespace movement {
+namespace movementtest {
+
+using namespace movement;
+
 namespace {
 
 using engine::GameObject;
@@ -23,7 +26,7 @@ using engine::Transform;
 // The stick's origin sits at UI (-560, -320), the screen's lower-left corner.
 constexpr glm::vec2 kOrigin{-560.0f, -320.0f};
 
-class JoystickTest : public engine::testing::UIFixture {
+class JoystickTest : public enginetest::UIFixture {
 protected:
     Ref<Joystick> MakeStick(bool withDirection = true) {
         Ref<GameObject> go = GameObject::Create("LeftStick", Ref<Transform>(&mRoot->GetTransform()));
@@ -145,4 +148,4 @@ TEST_F(JoystickTest, AStickMissingItsArrowNeverReacts) {
 }
 
 }  // namespace
-}  // namespace movement
+}  // namespace movementtest

@@ -14,7 +14,10 @@
 #include "movement/move_angle.h"
 #include "movement/move_predictor.h"
 
-namespace movement {
+namespace movementtest {
+
+using namespace movement;
+
 namespace {
 
 using engine::Vector2;
@@ -265,4 +268,4 @@ TEST(LocalMoveQueueTest, WhenEveryRecordWaitsTheOldestIsReusedAndTheQueueNeverGr
 }
 
 }  // namespace
-}  // namespace movement
+}  // namespace movementtest

@@ -11,7 +11,10 @@
 #include "movement/push_out.h"
 #include "rules/push_out_rule.h"
 
-namespace movement {
+namespace movementtest {
+
+using namespace movement;
+
 namespace {
 
 using engine::Pose;
@@ -64,4 +67,4 @@ TEST(PushOutTest, SpheresAndCapsulesPushFromTheSurfacePointTowardTheTank) {
 }
 
 }  // namespace
-}  // namespace movement
+}  // namespace movementtest

@@ -7,7 +7,10 @@
 
 #include "movement/remote_replay.h"
 
-namespace movement {
+namespace movementtest {
+
+using namespace movement;
+
 namespace {
 
 using engine::Vector3;
@@ -192,4 +195,4 @@ TEST(RemoteReplayTest, ABacklogOfSecondsIsCutToItsNewestMoves) {
 }
 
 }  // namespace
-}  // namespace movement
+}  // namespace movementtest

@@ -17,7 +17,10 @@
 #include "movement/ui_joystick_builder.h"
 #include "tests/engine_ui/ui_fixture.h"
 
-namespace movement {
+namespace movementtest {
+
+using namespace movement;
+
 namespace {
 
 using engine::GameObject;
@@ -30,7 +33,7 @@ using engine::Transform;
 constexpr glm::vec2 kPanel{-300.0f, -150.0f};
 constexpr glm::vec2 kAt{100.0f, 50.0f};
 
-class UIJoystickTest : public engine::testing::UIFixture {
+class UIJoystickTest : public enginetest::UIFixture {
 protected:
     void SetUp() override {
         UIFixture::SetUp();
@@ -203,4 +206,4 @@ TEST_F(UIJoystickTest, Axis2AngleMeasuresFromStraightUpTowardTheRight) {
 }
 
 }  // namespace
-}  // namespace movement
+}  // namespace movementtest

@@ -9,6 +9,8 @@
 #include "net/network_manager.h"
 #include "net_fixture.h"
 
+namespace nettest {
+
 using engine::Log;
 using net::IPAddress;
 using net::NetworkManager;
@@ -145,3 +147,5 @@ TEST_F(Probe, SilentCandidatesTimeOut) {
 }
 
 }  // namespace
+
+}  // namespace nettest

@@ -8,6 +8,8 @@
 
 #include "engine/core/log.h"
 
+namespace nettest {
+
 using engine::Log;
 using net::CircleQueue;
 
@@ -231,3 +233,5 @@ TEST(CircleQueue, CompactMovesOnlyAShortUnwrappedRunToTheFront) {
 }
 
 }  // namespace
+
+}  // namespace nettest

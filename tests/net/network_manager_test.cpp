@@ -17,6 +17,8 @@
 #include "net/pb_network_wrapper.h"
 #include "net_fixture.h"
 
+namespace nettest {
+
 using engine::Log;
 using net::NetworkManager;
 using net::PBNetworkWrapper;
@@ -486,3 +488,5 @@ TEST_F(Transport, PumpFromInsideAReceiverDeliversEachByteOnce) {
     EXPECT_EQ(received, down);
     EXPECT_GT(nested, 0);
 }
+
+}  // namespace nettest

@@ -8,6 +8,8 @@
 #include "loopback_server.h"
 #include "net_fixture.h"
 
+namespace nettest {
+
 namespace {
 
 class NetworkRunnerTest : public nettest::NetFixture {
@@ -50,3 +52,5 @@ TEST_F(NetworkRunnerTest, PumpsEveryFrameAndSurvivesSceneLoads) {
 }
 
 }  // namespace
+
+}  // namespace nettest

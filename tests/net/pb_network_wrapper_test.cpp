@@ -12,6 +12,8 @@
 #include "loopback_server.h"
 #include "net_fixture.h"
 
+namespace nettest {
+
 using engine::Log;
 using GSProto::CSMessage;
 using GSProto::SCMessage;
@@ -434,3 +436,5 @@ TEST_F(Codec, InvalidUtf8ComplaintIsNotRepeatedPerFrame) {
 }
 
 }  // namespace
+
+}  // namespace nettest

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+namespace prototest {
+
 using GSProto::CSMessage;
 using GSProto::SCMessage;
 
@@ -196,3 +198,5 @@ TEST(ProtoCodec, NestedRecordsShareTheirMessage) {
 }
 
 }  // namespace
+
+}  // namespace prototest

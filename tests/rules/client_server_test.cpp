@@ -19,7 +19,10 @@
 #include "server/arena.h"
 #include "server/collision.h"
 
-namespace rules {
+namespace rulestest {
+
+using namespace rules;
+
 namespace {
 
 constexpr const char* kGroundAndStart =
@@ -128,4 +131,4 @@ TEST_F(ClientServerTest, BothEndsRefuseTheSameItemsForTheSameReason) {
 }
 
 }  // namespace
-}  // namespace rules
+}  // namespace rulestest

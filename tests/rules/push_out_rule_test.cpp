@@ -9,7 +9,10 @@
 
 #include <algorithm>
 
-namespace rules {
+namespace rulestest {
+
+using namespace rules;
+
 namespace {
 
 TEST(PushOutRule, ThePushFollowsTheDistanceToTheReferencePoint) {
@@ -55,4 +58,4 @@ TEST(PushOutRule, TheTankThatPushedIsFoundFromThePush) {
 }
 
 }  // namespace
-}  // namespace rules
+}  // namespace rulestest

@@ -150,7 +150,7 @@ TEST_F(TankTemplatesTest, TheTanksCameraFramesItFromBehindAndAbove) {
     EXPECT_GT(camera->WorldToViewportPoint(at + glm::vec3(1, 0, 0)).x, view.x);
 }
 
-class BootTemplatesTest : public login::testing::LoginFixture {};
+class BootTemplatesTest : public logintest::LoginFixture {};
 
 TEST_F(BootTemplatesTest, TheLoginControllerGetsATemplatePerColour) {
     Boot();

@@ -7,11 +7,14 @@
 
 #include <cmath>
 
-namespace server {
+namespace servertest {
+
+using namespace server;
+
 namespace {
 
 TEST(Arena, ShippedArenaIsAFairPlaceToPlay) {
-    const Arena arena = test::ShippedArena();
+    const Arena arena = ShippedArena();
     EXPECT_FLOAT_EQ(arena.BoundsMax().x - arena.BoundsMin().x, 60.0f);
     EXPECT_FLOAT_EQ(arena.BoundsMax().y - arena.BoundsMin().y, 60.0f);
     ASSERT_GE(arena.SpawnPoints().size(), static_cast<size_t>(kMaxPlayersPerMatch));
@@ -80,4 +83,4 @@ TEST(Arena, BadFilesAreRefusedWithAReason) {
 }
 
 }  // namespace
-}  // namespace server
+}  // namespace servertest

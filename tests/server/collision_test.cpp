@@ -7,7 +7,10 @@
 #include <cmath>
 #include <vector>
 
-namespace server {
+namespace servertest {
+
+using namespace server;
+
 namespace {
 
 Shape Box(glm::vec3 centre, glm::vec3 size, float heading = 0.0f) {
@@ -121,4 +124,4 @@ TEST(Collision, SegmentBlockedSeesObstaclesOnTheWay) {
 }
 
 }  // namespace
-}  // namespace server
+}  // namespace servertest

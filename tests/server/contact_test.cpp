@@ -16,10 +16,12 @@
 #include <random>
 #include <tuple>
 
-namespace server {
+namespace servertest {
+
+using namespace server;
+
 namespace {
 
-using test::World;
 
 // One direction of a link: a random delay per frame, in order (a stream).
 struct Link {
@@ -102,7 +104,7 @@ struct ContactSim {
     double mNow = 0.0;
     double mNextTick = kTickSeconds;
 
-    ContactSim(MatchConfig config, uint32_t seed) : mWorld(config, test::ShippedArena()), mRng(seed) {}
+    ContactSim(MatchConfig config, uint32_t seed) : mWorld(config, ShippedArena()), mRng(seed) {}
 
     SimClient& Join(SessionId s, double rttMs, double jitterMs) {
         Player& p = mWorld.JoinAs(s, "p" + std::to_string(s));
@@ -173,7 +175,7 @@ struct ContactSim {
         c.mPos = Predict(c, c.mPos, theta, dt);
         c.mPushedMoves += glm::length(free - c.mPos) > 1e-4f;
         c.mWaiting.push_back({c.mTimeStamp, dt, theta});
-        mUplink.emplace_back(c.mUp.DeliveryAt(mNow), c.mSession, test::Move(c.mTimeStamp, c.mPos, kMoveSpeed, theta));
+        mUplink.emplace_back(c.mUp.DeliveryAt(mNow), c.mSession, Move(c.mTimeStamp, c.mPos, kMoveSpeed, theta));
     }
 
     // Runs for `seconds`; `steer` picks each client's heading for its frame.
@@ -269,4 +271,4 @@ TEST(Contact, DrivingThatBrushesBotsIsNotCorrected) {
 }
 
 }  // namespace
-}  // namespace server
+}  // namespace servertest

@@ -4,12 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace server {
+namespace servertest {
+
+using namespace server;
+
 namespace {
 
 using engine::Log;
-using test::RecordingOutbox;
-using test::World;
 
 constexpr SessionId kA = 1, kB = 2;
 
@@ -20,19 +21,19 @@ void SendBytes(World& w, SessionId s, const std::string& payload) {
 TEST(Lobby, PingAndServerListAreAnsweredAtOnce) {
     World w;
     w.lobby.OnConnect(kA);  // no join needed
-    w.Send(kA, test::Bodiless(GSProto::CMD_PING));
+    w.Send(kA, Bodiless(GSProto::CMD_PING));
     ASSERT_EQ(w.out.Of(kA).size(), 1u);
     const GSProto::SCMessage& echo = w.out.Of(kA)[0];
     EXPECT_EQ(echo.icmd(), GSProto::CMD_PING);
     EXPECT_EQ(echo.ByteSizeLong(), 3u);  // iCmd only: no body
-    w.Send(kA, test::Bodiless(GSProto::CMD_GET_RSLIST));
+    w.Send(kA, Bodiless(GSProto::CMD_GET_RSLIST));
     EXPECT_EQ(w.Last(kA, GSProto::CMD_GET_RSLIST).scrslist().sziplist_size(), 1);
 
     RecordingOutbox out;
     Lobby router(w.arena, out, LobbyConfig{.mMatch = {}, .mSeed = 1, .mServerList = {"10.0.0.7", "game.example"}});
     router.OnConnect(kA);
-    GSProto::CSMessage ask = test::Bodiless(GSProto::CMD_GET_RSLIST);
-    const std::string p = test::Payload(ask);
+    GSProto::CSMessage ask = Bodiless(GSProto::CMD_GET_RSLIST);
+    const std::string p = Payload(ask);
     router.OnFrame(kA, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(p.data()), p.size()));
     const auto list = out.Take(kA, GSProto::CMD_GET_RSLIST);
     ASSERT_EQ(list.size(), 1u);
@@ -49,17 +50,17 @@ TEST(Lobby, BadFramesAreSkippedWithOneLineAndPersistentOffendersDropped) {
         std::string payload;
         const char* logged;
     };
-    GSProto::CSMessage unknown = test::Bodiless(10014);
-    GSProto::CSMessage move = test::Move(0.02f, {}, kMoveSpeed, 0.0f);
-    GSProto::CSMessage relive = test::Bodiless(GSProto::CMD_RELIVE);
-    GSProto::CSMessage join = test::Bodiless(GSProto::CMD_FAST_JOINGAME);
+    GSProto::CSMessage unknown = Bodiless(10014);
+    GSProto::CSMessage move = Move(0.02f, {}, kMoveSpeed, 0.0f);
+    GSProto::CSMessage relive = Bodiless(GSProto::CMD_RELIVE);
+    GSProto::CSMessage join = Bodiless(GSProto::CMD_FAST_JOINGAME);
     const Case cases[] = {
         {"empty payload", "", "undecodable payload"},
         {"garbage", "\xff\xff\xff", "undecodable payload"},
-        {"unknown command", test::Payload(unknown), "unknown command|10014"},
-        {"move before join", test::Payload(move), "move before join"},
-        {"revive before join", test::Payload(relive), "revive request before join"},
-        {"join without body", test::Payload(join), "join without a body"},
+        {"unknown command", Payload(unknown), "unknown command|10014"},
+        {"move before join", Payload(move), "move before join"},
+        {"revive before join", Payload(relive), "revive request before join"},
+        {"join without body", Payload(join), "join without a body"},
     };
     for (const Case& c : cases) {
         Log::Capture capture;
@@ -86,14 +87,14 @@ TEST(Lobby, AFloodOfMovesIsSkippedThenDropped) {
     const int sent = static_cast<int>(kMoveBurst) + 100;
     for (int i = 0; i < sent; ++i) {
         ts += 0.001f;
-        w.Send(kA, test::Move(ts, a.mPos, 0.0f, 0.0f));
+        w.Send(kA, Move(ts, a.mPos, 0.0f, 0.0f));
     }
     EXPECT_EQ(w.out.Count(kA, GSProto::CMD_MOVE), static_cast<int>(kMoveBurst));
     EXPECT_EQ(capture.Count("floods moves"), 1u);
     EXPECT_TRUE(w.out.mDropped.empty());
     for (int i = 0; i < kMaxFloodedMoves; ++i) {
         ts += 0.001f;
-        w.Send(kA, test::Move(ts, a.mPos, 0.0f, 0.0f));
+        w.Send(kA, Move(ts, a.mPos, 0.0f, 0.0f));
     }
     EXPECT_EQ(w.out.mDropped[kA], "move flood");
     EXPECT_FALSE(w.out.mDropped.contains(kB));
@@ -118,4 +119,4 @@ TEST(Lobby, UserIdsNoTankHoldsAreForgottenAfterAWhile) {
 }
 
 }  // namespace
-}  // namespace server
+}  // namespace servertest

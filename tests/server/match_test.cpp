@@ -6,10 +6,12 @@
 #include <cmath>
 #include <iostream>
 
-namespace server {
+namespace servertest {
+
+using namespace server;
+
 namespace {
 
-using test::World;
 using engine::Log;
 
 constexpr SessionId kA = 1, kB = 2, kC = 3;
@@ -91,11 +93,11 @@ TEST(Match, MovesAreCheckedAgainstTheServersOwnSimulation) {
     };
     glm::vec3 expected = start;
     for (const Case& c : cases) {
-        GSProto::CSMessage m = test::Move(c.timeStamp, c.claimed, c.speed, 0.3f);
+        GSProto::CSMessage m = Move(c.timeStamp, c.claimed, c.speed, 0.3f);
         w.Send(kA, m);
         if (c.applied) expected += MoveDirection(0.3f) * ((c.speed > 0 ? kMoveSpeed : 0.0f) * dt);
         const auto ack = w.Last(kA, GSProto::CMD_MOVE).scmove();
-        EXPECT_TRUE(test::SameBits(ack.timestamp(), c.timeStamp)) << c.name;
+        EXPECT_TRUE(SameBits(ack.timestamp(), c.timeStamp)) << c.name;
         EXPECT_EQ(ack.backgood(), c.good) << c.name;
         EXPECT_NEAR(glm::length(a.mPos - expected), 0.0f, 1e-4) << c.name;
         if (!c.good) {
@@ -108,7 +110,7 @@ TEST(Match, MovesAreCheckedAgainstTheServersOwnSimulation) {
     EXPECT_FLOAT_EQ(a.mRotation, -0.3f);  // the server heading of move angle 0.3
 
     // A move without a result cannot be checked: the server's position stands.
-    GSProto::CSMessage blind = test::Move(ts + 4 * dt + 0.6f, {}, kMoveSpeed, 0.0f);
+    GSProto::CSMessage blind = Move(ts + 4 * dt + 0.6f, {}, kMoveSpeed, 0.0f);
     blind.mutable_move()->mutable_szmovelist(0)->clear_resultpos();
     w.Send(kA, blind);
     EXPECT_FALSE(w.Last(kA, GSProto::CMD_MOVE).scmove().backgood());
@@ -119,7 +121,7 @@ TEST(Match, PushOutAgainstTheArenaMatchesTheClient) {
     Player& a = w.JoinAs(kA, "alice");
     // The box of the small arena has its near face at z = 9.
     a.mPos = {0.0f, 0.0f, 8.4f};
-    GSProto::CSMessage m = test::Move(0.05f, {0.0f, 0.0f, 9.0f - kTankRadius}, kMoveSpeed, 1.5707964f);
+    GSProto::CSMessage m = Move(0.05f, {0.0f, 0.0f, 9.0f - kTankRadius}, kMoveSpeed, 1.5707964f);
     w.Send(kA, m);
     EXPECT_TRUE(w.Last(kA, GSProto::CMD_MOVE).scmove().backgood());
     EXPECT_NEAR(a.mPos.z, 9.0f - kTankRadius, 1e-5);
@@ -150,7 +152,7 @@ TEST(Match, PushOutOfATankIsResolvedWhereTheClientSawIt) {
     for (const Case& c : cases) {
         a.mPos = c.start;
         ts += 0.05f;
-        w.Send(kA, test::Move(ts, c.claimed, kMoveSpeed, 0.0f));
+        w.Send(kA, Move(ts, c.claimed, kMoveSpeed, 0.0f));
         EXPECT_EQ(w.Last(kA, GSProto::CMD_MOVE).scmove().backgood(), c.good) << c.name;
         if (c.good) {
             EXPECT_NEAR(glm::length(a.mPos - c.claimed), 0.0f, 1e-4f) << c.name;
@@ -169,7 +171,7 @@ TEST(Match, PushOutOfATankIsResolvedOnThePathItWasSentAlong) {
     float bobTs = 0.0f;
     for (int i = 1; i <= 20; ++i) {
         bobTs += 0.05f;
-        w.Send(kB, test::Move(bobTs, {0.0f, 0.0f, -2.0f + 0.2f * static_cast<float>(i)}, kMoveSpeed, 1.5707964f));
+        w.Send(kB, Move(bobTs, {0.0f, 0.0f, -2.0f + 0.2f * static_cast<float>(i)}, kMoveSpeed, 1.5707964f));
         w.Tick(0.04);
     }
     ASSERT_NEAR(b.mPos.z, 2.0f, 1e-4f);
@@ -202,12 +204,47 @@ TEST(Match, PushOutOfATankIsResolvedOnThePathItWasSentAlong) {
         ts += 0.05f;
         const glm::vec3 claimed = pushedFrom(c.bob);
         ASSERT_GT(glm::length(claimed - moved), 0.05f) << c.name;  // a real push
-        w.Send(kA, test::Move(ts, claimed, kMoveSpeed, 0.0f));
+        w.Send(kA, Move(ts, claimed, kMoveSpeed, 0.0f));
         EXPECT_EQ(w.Last(kA, GSProto::CMD_MOVE).scmove().backgood(), c.good) << c.name;
         // Taken as it was made, so nothing is left over to add up.
         if (c.good) {
             EXPECT_LT(glm::length(a.mPos - claimed), 1e-5f) << c.name;
         }
+    }
+}
+
+TEST(Match, PushOutOfATankAndAShapeIsResolvedInEitherOrder) {
+    // A client meets the colliders in the order they were made, so a tank
+    // may push before the arena's shapes or after them.
+    World w;
+    Player& a = w.JoinAs(kA, "alice");
+    Player& b = w.JoinAs(kB, "bob");
+    // Bob drives along z = 8 toward the box's near face (at z = 9).
+    b.mPos = {-4.0f, 0.0f, 8.0f};
+    w.Tick(0.04);
+    float bobTs = 0.0f;
+    for (int i = 1; i <= 20; ++i) {
+        bobTs += 0.05f;
+        w.Send(kB, test::Move(bobTs, {-4.0f + 0.2f * static_cast<float>(i), 0.0f, 8.0f}, kMoveSpeed, 0.0f));
+        w.Tick(0.04);
+    }
+    b.mPos = {-8.0f, 0.0f, -8.0f};
+    w.Tick(0.04);
+    w.out.Clear();
+
+    // Alice drives up to the box with bob, as her client shows him, at her side.
+    const glm::vec3 moved{0.05f, 0.0f, 8.3f};
+    const glm::vec3 bobShown[1] = {{-1.1f, 0.0f, 8.0f}};  // between two of his steps
+    const glm::vec3 shapesFirst = PushOut(moved, kTankRadius, w.arena.Obstacles(), bobShown, PushOrder::ShapesFirst);
+    const glm::vec3 tanksFirst = PushOut(moved, kTankRadius, w.arena.Obstacles(), bobShown, PushOrder::TanksFirst);
+    ASSERT_GT(glm::length(shapesFirst - tanksFirst), 0.01f);  // the order tells
+    float ts = 0.0f;
+    for (const glm::vec3& claimed : {shapesFirst, tanksFirst}) {
+        a.mPos = moved - glm::vec3{0.0f, 0.0f, kMoveSpeed * 0.05f};
+        ts += 0.05f;
+        w.Send(kA, test::Move(ts, claimed, kMoveSpeed, 1.5707964f));
+        EXPECT_TRUE(w.Last(kA, GSProto::CMD_MOVE).scmove().backgood()) << (&claimed == &shapesFirst);
+        EXPECT_LT(glm::length(a.mPos - claimed), 1e-4f);
     }
 }
 
@@ -223,7 +260,7 @@ TEST(Match, MoveTimeIsCheckedAgainstTheTimeTheConnectionHasBeenUp) {
         int good = 0;
         for (int i = 0; i < count; ++i) {
             ts += 0.05f;
-            GSProto::CSMessage m = test::Move(ts, match.Simulate(a, kMoveSpeed, 0.0f, 0.05f), kMoveSpeed, 0.0f);
+            GSProto::CSMessage m = Move(ts, match.Simulate(a, kMoveSpeed, 0.0f, 0.05f), kMoveSpeed, 0.0f);
             w.Send(kA, m);
             good += w.Last(kA, GSProto::CMD_MOVE).scmove().backgood();
         }
@@ -265,7 +302,7 @@ TEST(Match, AnHourOfMoveClockDoesNotDriftFromTheClient) {
     for (int i = 0; i < 420; ++i) {  // 7 s straight along +x
         ts += dt;
         client += MoveDirection(0.0f) * (kMoveSpeed * dt);
-        w.Send(kA, test::Move(ts, client, kMoveSpeed, 0.0f));
+        w.Send(kA, Move(ts, client, kMoveSpeed, 0.0f));
         corrected += !w.Last(kA, GSProto::CMD_MOVE).scmove().backgood();
         if (i % 2 == 1) w.lobby.Tick(2 * dt);
     }
@@ -275,7 +312,7 @@ TEST(Match, AnHourOfMoveClockDoesNotDriftFromTheClient) {
     // Still, a result further off than the clock can explain is not taken.
     ts += dt;
     const glm::vec3 claimed = client + glm::vec3{0.04f, 0, 0};
-    w.Send(kA, test::Move(ts, claimed, kMoveSpeed, 0.0f));
+    w.Send(kA, Move(ts, claimed, kMoveSpeed, 0.0f));
     EXPECT_TRUE(w.Last(kA, GSProto::CMD_MOVE).scmove().backgood());
     EXPECT_GT(glm::length(a.mPos - claimed), 0.02f);
 }
@@ -289,7 +326,7 @@ TEST(Match, MovesAreReplicatedEveryTickWithTheirDurations) {
     float ts = 0.0f;
     for (float d : durations) {
         ts += d;
-        GSProto::CSMessage m = test::Move(ts, {}, kMoveSpeed, 1.0f, false, 2.0f);
+        GSProto::CSMessage m = Move(ts, {}, kMoveSpeed, 1.0f, false, 2.0f);
         w.Send(kA, m);
     }
     const glm::vec3 end = a.mPos;
@@ -328,7 +365,7 @@ struct Duel {
     }
     void Fire() {
         ts += 0.02f;
-        GSProto::CSMessage m = test::Move(ts, alice->mPos, 0.0f, 0.0f, true, aim);
+        GSProto::CSMessage m = Move(ts, alice->mPos, 0.0f, 0.0f, true, aim);
         w.Send(kA, m);
     }
 };
@@ -415,7 +452,7 @@ TEST(Match, EveryShotTheClientsAmmunitionAllowsIsHonoured) {
         for (double at : arrivals) {
             advance(at);
             ts += 0.02f;
-            w.Send(kA, test::Move(ts, a.mPos, 0.0f, 0.0f, true, 0.0f));
+            w.Send(kA, Move(ts, a.mPos, 0.0f, 0.0f, true, 0.0f));
         }
         EXPECT_EQ(w.out.Count(kA, GSProto::CMD_BULLET_APPEAR), shown) << c.joinAt << " " << c.down << " " << c.up;
     }
@@ -432,14 +469,14 @@ TEST(Match, DeadTanksComeBackWhenAskedAfterTheDelayOrByThemselves) {
         // Moves of the dead tank are skipped, with one line.
         Log::Capture capture;
         for (int i = 1; i <= 3; ++i) {
-            GSProto::CSMessage m = test::Move(0.02f * static_cast<float>(i), d.bob->mPos, kMoveSpeed, 0.0f);
+            GSProto::CSMessage m = Move(0.02f * static_cast<float>(i), d.bob->mPos, kMoveSpeed, 0.0f);
             d.w.Send(kB, m);
         }
         EXPECT_EQ(d.w.out.Count(kB, GSProto::CMD_MOVE), 0);
         EXPECT_EQ(capture.Count("dead tank"), 1u);
     }
 
-    d.w.Send(kB, test::Bodiless(GSProto::CMD_RELIVE));  // too early: remembered
+    d.w.Send(kB, Bodiless(GSProto::CMD_RELIVE));  // too early: remembered
     d.w.Tick(kReliveDelaySeconds - 2.0);
     EXPECT_FALSE(d.bob->mAlive);
     EXPECT_EQ(d.w.out.Count(kA, GSProto::CMD_RELIVE), 0);
@@ -474,7 +511,7 @@ TEST(Match, TankDeadAtJoinIsAnnouncedWhenItComesBack) {
     d.w.JoinAs(kC, "carol");
     const auto reply = d.w.Last(kC, GSProto::CMD_FAST_JOINGAME).scfastjoingame();
     ASSERT_EQ(reply.otherplayerlist_size(), 1);  // alice only: bob would show alive
-    d.w.Send(kB, test::Bodiless(GSProto::CMD_RELIVE));
+    d.w.Send(kB, Bodiless(GSProto::CMD_RELIVE));
     d.w.Tick(kReliveDelaySeconds);
     const auto& carols = d.w.out.Of(kC);
     auto appear = std::find_if(carols.begin(), carols.end(), [&](const auto& m) {
@@ -520,19 +557,19 @@ TEST(Match, TheEndRanksByKillsMinusDeathsThenKillsAndEndsTheMatch) {
     {
         Log::Capture capture;
         for (int i = 1; i <= 40; ++i) {
-            GSProto::CSMessage m = test::Move(0.02f * static_cast<float>(i), glm::vec3{0.0f}, kMoveSpeed, 0.0f);
+            GSProto::CSMessage m = Move(0.02f * static_cast<float>(i), glm::vec3{0.0f}, kMoveSpeed, 0.0f);
             w.Send(kA, m);
         }
-        w.Send(kA, test::Bodiless(GSProto::CMD_RELIVE));
+        w.Send(kA, Bodiless(GSProto::CMD_RELIVE));
         w.Tick(2.0);
         EXPECT_EQ(capture.Count("before join"), 0u);
     }
     EXPECT_TRUE(w.out.mDropped.empty());
-    w.Send(kA, test::Bodiless(GSProto::CMD_PING));
+    w.Send(kA, Bodiless(GSProto::CMD_PING));
     for (SessionId s : {kA, kB, kC, SessionId{4}}) {
         for (const auto& m : w.out.Of(s)) EXPECT_EQ(m.icmd(), GSProto::CMD_PING) << s;
     }
-    w.Send(kA, test::Join("alice", aliceId));
+    w.Send(kA, Join("alice", aliceId));
     const auto again = w.Last(kA, GSProto::CMD_FAST_JOINGAME).scfastjoingame().playerinfo();
     EXPECT_EQ(again.struseruuid(), aliceId);
     EXPECT_EQ(again.killcount(), 0);
@@ -624,7 +661,7 @@ TEST(Match, ADroppedPlayerIsKeptForTheGracePeriod) {
 }
 
 TEST(Match, BotsDriveAimFireAndComeBack) {
-    World w({.mBots = 6, .mMatchSeconds = 600}, test::ShippedArena());
+    World w({.mBots = 6, .mMatchSeconds = 600}, ShippedArena());
     w.JoinAs(kA, "target");
     Match& match = *w.lobby.MatchOf(kA);
     std::map<int32_t, glm::vec3> lastPos;
@@ -672,7 +709,7 @@ TEST(Match, BotsDriveAimFireAndComeBack) {
 }
 
 TEST(Match, HuntingBotsHitOnlyThePeoplesTanks) {
-    World w({.mBots = 4, .mMatchSeconds = 600, .mBotsHuntHumans = true}, test::ShippedArena());
+    World w({.mBots = 4, .mMatchSeconds = 600, .mBotsHuntHumans = true}, ShippedArena());
     const int32_t human = w.JoinAs(kA, "target").mHandle;
     int hitsOnHuman = 0, deathsOfHuman = 0;
     for (int t = 0; t < 750; ++t) {  // 30 s
@@ -702,7 +739,7 @@ TEST(Match, HuntingBotsHitOnlyThePeoplesTanks) {
 TEST(Bots, AnIdleNewcomerSurvivesItsFirstSecondsAfterJoiningAndEachRevive) {
     int deaths = 0;
     for (uint64_t seed = 1; seed <= 6; ++seed) {
-        World w({.mBots = 5, .mMatchSeconds = 600}, test::ShippedArena(), seed);
+        World w({.mBots = 5, .mMatchSeconds = 600}, ShippedArena(), seed);
         Player& me = w.JoinAs(kA, "newcomer");
         double now = 0.0, spawnedAt = 0.0;
         for (int t = 0; t < 1500; ++t) {  // 60 s
@@ -718,7 +755,7 @@ TEST(Bots, AnIdleNewcomerSurvivesItsFirstSecondsAfterJoiningAndEachRevive) {
                 }
             }
             w.out.Clear();
-            if (!me.mAlive) w.Send(kA, test::Bodiless(GSProto::CMD_RELIVE));
+            if (!me.mAlive) w.Send(kA, Bodiless(GSProto::CMD_RELIVE));
         }
     }
     std::cout << "an idle newcomer was destroyed " << deaths << " times in 6 minutes\n";
@@ -728,7 +765,7 @@ TEST(Bots, AnIdleNewcomerSurvivesItsFirstSecondsAfterJoiningAndEachRevive) {
 // once a second beats easy bots at least once in a minute, and a bot that
 // fires at a protected tank's spawn does not hurt it.
 TEST(Bots, ASimpleScriptScoresAgainstEasyBots) {
-    World w({.mBots = 4, .mMatchSeconds = 600, .mBotSkill = BotSkill::Easy}, test::ShippedArena(), 3);
+    World w({.mBots = 4, .mMatchSeconds = 600, .mBotSkill = BotSkill::Easy}, ShippedArena(), 3);
     Player& me = w.JoinAs(kA, "script");
     Match& match = *w.lobby.MatchOf(kA);
     float ts = 0.0f;
@@ -738,7 +775,7 @@ TEST(Bots, ASimpleScriptScoresAgainstEasyBots) {
         now += kTickSeconds;
         w.out.Clear();
         if (!me.mAlive) {
-            w.Send(kA, test::Bodiless(GSProto::CMD_RELIVE));
+            w.Send(kA, Bodiless(GSProto::CMD_RELIVE));
             continue;
         }
         const Player* nearest = nullptr;
@@ -750,7 +787,7 @@ TEST(Bots, ASimpleScriptScoresAgainstEasyBots) {
         ts += static_cast<float>(kTickSeconds);
         const bool fire = now >= nextShot;
         if (fire) nextShot = now + 1.0;
-        w.Send(kA, test::Move(ts, me.mPos, 0.0f, 0.0f, fire,
+        w.Send(kA, Move(ts, me.mPos, 0.0f, 0.0f, fire,
                               std::atan2(nearest->mPos.z - me.mPos.z, nearest->mPos.x - me.mPos.x)));
     }
     std::cout << "the script: " << me.mKillCount << " kills, " << me.mDeathCount << " deaths after " << now << " s\n";
@@ -758,14 +795,14 @@ TEST(Bots, ASimpleScriptScoresAgainstEasyBots) {
 }
 
 TEST(Bots, SpawnProtectionLetsBulletsPassUntilItEndsOrTheTankFires) {
-    World w({.mMatchSeconds = 600}, test::SmallArena());
+    World w({.mMatchSeconds = 600}, SmallArena());
     Player& alice = w.JoinAs(kA, "alice");
     Player& bob = w.JoinAs(kB, "bob");
     const float aim = std::atan2(bob.mPos.z - alice.mPos.z, bob.mPos.x - alice.mPos.x);
     float ts = 0.0f;
     auto fire = [&] {
         ts += 0.02f;
-        w.Send(kA, test::Move(ts, alice.mPos, 0.0f, 0.0f, true, aim));
+        w.Send(kA, Move(ts, alice.mPos, 0.0f, 0.0f, true, aim));
     };
     fire();  // alice gives up her own protection; bob still has his
     w.Tick(1.0);
@@ -776,9 +813,9 @@ TEST(Bots, SpawnProtectionLetsBulletsPassUntilItEndsOrTheTankFires) {
     EXPECT_EQ(bob.mHP, kMaxHP - kBulletDamage) << "his protection is over";
     // Another newcomer, still protected, fires and can then be hit.
     Player& carol = w.JoinAs(kC, "carol");
-    w.Send(kC, test::Move(0.02f, carol.mPos, 0.0f, 0.0f, true, 0.0f));
+    w.Send(kC, Move(0.02f, carol.mPos, 0.0f, 0.0f, true, 0.0f));
     EXPECT_FALSE(carol.IsProtected(w.lobby.MatchOf(kC)->Now()));
 }
 
 }  // namespace
-}  // namespace server
+}  // namespace servertest

@@ -11,11 +11,13 @@
 #include <functional>
 #include <thread>
 
-namespace server {
+namespace servertest {
+
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;
-using test::TestClient;
 
 class RunningServer {
 public:
@@ -79,7 +81,7 @@ Waiter RealTime() {
 }
 
 Joined JoinOver(TestClient& client, const std::string& name, const Waiter& wait = RealTime()) {
-    GSProto::CSMessage join = test::Join(name);
+    GSProto::CSMessage join = Join(name);
     EXPECT_TRUE(client.Send(join));
     auto reply = wait(client, Cmd(GSProto::CMD_FAST_JOINGAME));
     if (!reply) throw std::runtime_error("no join reply");
@@ -96,7 +98,7 @@ glm::vec3 PosOf(const GSProto::PBVector3& v) { return {v.x(), v.y(), v.z()}; }
 TEST(Network, AScriptedClientPlaysAWholeMatch) {
     engine::Log::Capture quiet(engine::LogLevel::Warning);
     RunningServer server({.mBots = 0, .mMatchSeconds = 20, .mSpawnProtectionSeconds = 0, .mManualTime = true},
-                         test::SmallArena());
+                         SmallArena());
     const auto until = [&](TestClient& c, const MessageMatch& match) { return server.Until(c, match); };
     TestClient alice(server.Port()), bob(server.Port());
     const Joined a = JoinOver(alice, "alice", until);
@@ -109,7 +111,7 @@ TEST(Network, AScriptedClientPlaysAWholeMatch) {
     EXPECT_EQ(appear->scappear().szplayerlist(0).objecthandle(), b.me.entityhandle());
 
     // Heartbeat: answered at once, without a tick.
-    GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
+    GSProto::CSMessage ping = Bodiless(GSProto::CMD_PING);
     ASSERT_TRUE(alice.Send(ping));
     ASSERT_TRUE(alice.WaitForCmd(GSProto::CMD_PING, 3s));
 
@@ -118,7 +120,7 @@ TEST(Network, AScriptedClientPlaysAWholeMatch) {
     float ts = 1.0f / 60.0f;
     const float theta = 1.5707964f;
     pos += MoveDirection(theta) * (kMoveSpeed * ts);
-    GSProto::CSMessage honest = test::Move(ts, pos, kMoveSpeed, theta);
+    GSProto::CSMessage honest = Move(ts, pos, kMoveSpeed, theta);
     ASSERT_TRUE(alice.Send(honest));
     auto ack = until(alice, Cmd(GSProto::CMD_MOVE));
     ASSERT_TRUE(ack);
@@ -127,7 +129,7 @@ TEST(Network, AScriptedClientPlaysAWholeMatch) {
 
     // A move that claims too much is corrected; the client takes the server's word.
     ts += 1.0f / 60.0f;
-    GSProto::CSMessage cheat = test::Move(ts, pos + glm::vec3{0, 0, 1.0f}, kMoveSpeed, theta);
+    GSProto::CSMessage cheat = Move(ts, pos + glm::vec3{0, 0, 1.0f}, kMoveSpeed, theta);
     ASSERT_TRUE(alice.Send(cheat));
     ack = until(alice, Cmd(GSProto::CMD_MOVE));
     ASSERT_TRUE(ack);
@@ -148,7 +150,7 @@ TEST(Network, AScriptedClientPlaysAWholeMatch) {
     const float aim = std::atan2(target.z - pos.z, target.x - pos.x);
     for (int i = 0; i < 3; ++i) {
         ts += 1.0f / 60.0f;
-        GSProto::CSMessage shot = test::Move(ts, pos, 0.0f, theta, true, aim);
+        GSProto::CSMessage shot = Move(ts, pos, 0.0f, theta, true, aim);
         ASSERT_TRUE(alice.Send(shot));
     }
     auto bullet = until(bob, Cmd(GSProto::CMD_BULLET_APPEAR));
@@ -167,7 +169,7 @@ TEST(Network, AScriptedClientPlaysAWholeMatch) {
     // Bob asks to come back at once; the server brings him back when the
     // delay is over, and not before: the echo of a ping sent after the
     // ticks comes behind whatever they sent.
-    GSProto::CSMessage relive = test::Bodiless(GSProto::CMD_RELIVE);
+    GSProto::CSMessage relive = Bodiless(GSProto::CMD_RELIVE);
     ASSERT_TRUE(bob.Send(relive));
     server.Advance(kReliveDelaySeconds - 1.5);
     ASSERT_TRUE(bob.Send(ping));
@@ -196,7 +198,7 @@ TEST(Network, AScriptedClientPlaysAWholeMatch) {
 
 TEST(Network, BotsAreOrdinaryRemoteTanks) {
     engine::Log::Capture quiet(engine::LogLevel::Warning);
-    RunningServer server({.mBots = 4, .mMatchSeconds = 60}, test::ShippedArena());
+    RunningServer server({.mBots = 4, .mMatchSeconds = 60}, ShippedArena());
     TestClient alice(server.Port());
     const Joined a = JoinOver(alice, "alice");
     ASSERT_EQ(a.others.size(), 3u);
@@ -217,11 +219,11 @@ TEST(Network, BotsAreOrdinaryRemoteTanks) {
 
 TEST(Network, LatencyJitterAndHeldAcknowledgementsChangeOnlyTiming) {
     engine::Log::Capture quiet(engine::LogLevel::Warning);
-    RunningServer server({.mBots = 0, .mLatencyMs = 100, .mJitterMs = 40, .mAckDelayMs = 300}, test::SmallArena());
+    RunningServer server({.mBots = 0, .mLatencyMs = 100, .mJitterMs = 40, .mAckDelayMs = 300}, SmallArena());
     TestClient alice(server.Port());
     const Joined a = JoinOver(alice, "alice");
 
-    GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
+    GSProto::CSMessage ping = Bodiless(GSProto::CMD_PING);
     auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(alice.Send(ping));
     ASSERT_TRUE(alice.WaitForCmd(GSProto::CMD_PING, 3s));
@@ -234,7 +236,7 @@ TEST(Network, LatencyJitterAndHeldAcknowledgementsChangeOnlyTiming) {
     for (int i = 0; i < 20; ++i) {
         ts += 0.02f;
         pos += MoveDirection(0.0f) * (kMoveSpeed * 0.02f);
-        GSProto::CSMessage m = test::Move(ts, pos, kMoveSpeed, 0.0f);
+        GSProto::CSMessage m = Move(ts, pos, kMoveSpeed, 0.0f);
         ASSERT_TRUE(alice.Send(m));
     }
     sent = std::chrono::steady_clock::now();
@@ -257,10 +259,10 @@ TEST(Network, LatencyJitterAndHeldAcknowledgementsChangeOnlyTiming) {
 
 TEST(Network, BadClientsAreDroppedWithoutHarmToOthers) {
     engine::Log::Capture capture(engine::LogLevel::Warning);
-    RunningServer server({.mBots = 0}, test::SmallArena());
+    RunningServer server({.mBots = 0}, SmallArena());
     TestClient good(server.Port());
     JoinOver(good, "good");
-    GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
+    GSProto::CSMessage ping = Bodiless(GSProto::CMD_PING);
     auto stillServed = [&] { return good.Send(ping) && good.WaitForCmd(GSProto::CMD_PING, 3s).has_value(); };
 
     {
@@ -271,8 +273,8 @@ TEST(Network, BadClientsAreDroppedWithoutHarmToOthers) {
     EXPECT_TRUE(stillServed());
     {
         TestClient noisy(server.Port());
-        ASSERT_TRUE(noisy.SendRaw(test::FrameBytesOf("\xff\xff")));  // undecodable: skipped
-        GSProto::CSMessage p = test::Bodiless(GSProto::CMD_PING);
+        ASSERT_TRUE(noisy.SendRaw(FrameBytesOf("\xff\xff")));  // undecodable: skipped
+        GSProto::CSMessage p = Bodiless(GSProto::CMD_PING);
         ASSERT_TRUE(noisy.Send(p));
         EXPECT_TRUE(noisy.WaitForCmd(GSProto::CMD_PING, 3s));
     }
@@ -280,7 +282,7 @@ TEST(Network, BadClientsAreDroppedWithoutHarmToOthers) {
         // Never reads: its queue fills and it is dropped.
         TestClient deaf(server.Port(), 4096);
         std::string burst;
-        for (int i = 0; i < 20000; ++i) burst += test::FrameBytesOf(test::Payload(ping));
+        for (int i = 0; i < 20000; ++i) burst += FrameBytesOf(Payload(ping));
         bool open = true;
         for (int i = 0; i < 400 && open; ++i) open = deaf.SendRaw(burst);
         EXPECT_FALSE(open);
@@ -296,10 +298,10 @@ TEST(Network, BadClientsAreDroppedWithoutHarmToOthers) {
 // one that joined stays however long it idles.
 TEST(Network, ConnectionsThatNeverJoinOrStopMidFrameAreClosed) {
     engine::Log::Capture capture(engine::LogLevel::Warning);
-    RunningServer server({.mBots = 0, .mJoinTimeoutSeconds = 0.3, .mFrameTimeoutSeconds = 0.3}, test::SmallArena());
+    RunningServer server({.mBots = 0, .mJoinTimeoutSeconds = 0.3, .mFrameTimeoutSeconds = 0.3}, SmallArena());
     TestClient joined(server.Port()), silent(server.Port()), halfFrame(server.Port());
     JoinOver(joined, "stays");
-    GSProto::CSMessage halfJoin = test::Join("half");
+    GSProto::CSMessage halfJoin = Join("half");
     ASSERT_TRUE(halfFrame.Send(halfJoin));
     ASSERT_TRUE(halfFrame.WaitForCmd(GSProto::CMD_FAST_JOINGAME, 3s));
     ASSERT_TRUE(halfFrame.SendRaw(std::string("\x00\x10\x08", 3)));  // 16 bytes announced, 1 sent
@@ -307,7 +309,7 @@ TEST(Network, ConnectionsThatNeverJoinOrStopMidFrameAreClosed) {
     // it would have been closed with the silent one.
     EXPECT_TRUE(silent.WaitClosed(5s));
     EXPECT_TRUE(halfFrame.WaitClosed(5s));
-    GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
+    GSProto::CSMessage ping = Bodiless(GSProto::CMD_PING);
     ASSERT_TRUE(joined.Send(ping));
     EXPECT_TRUE(joined.WaitForCmd(GSProto::CMD_PING, 3s));
     EXPECT_TRUE(capture.Contains("no join in time"));
@@ -317,12 +319,12 @@ TEST(Network, ConnectionsThatNeverJoinOrStopMidFrameAreClosed) {
 // At the connection limit the server stops accepting; a close lets the next in.
 TEST(Network, TheConnectionLimitHoldsNewClientsUntilOneCloses) {
     engine::Log::Capture quiet(engine::LogLevel::Warning);
-    RunningServer server({.mBots = 0, .mMaxConnections = 2}, test::SmallArena());
+    RunningServer server({.mBots = 0, .mMaxConnections = 2}, SmallArena());
     auto first = std::make_unique<TestClient>(server.Port());
     TestClient second(server.Port()), third(server.Port());
     JoinOver(*first, "one");
     JoinOver(second, "two");
-    GSProto::CSMessage join = test::Join("three");
+    GSProto::CSMessage join = Join("three");
     ASSERT_TRUE(third.Send(join));
     EXPECT_FALSE(third.WaitForCmd(GSProto::CMD_FAST_JOINGAME, 300ms));
     first.reset();
@@ -334,11 +336,11 @@ TEST(Network, TheConnectionLimitHoldsNewClientsUntilOneCloses) {
 // queue holds reaches the limit, not only when the frames' bytes do.
 TEST(Network, AQueueOfTinyFramesCountsWhatItCosts) {
     engine::Log::Capture capture(engine::LogLevel::Warning);
-    RunningServer server({.mBots = 0}, test::SmallArena());
+    RunningServer server({.mBots = 0}, SmallArena());
     TestClient deaf(server.Port(), 4096);
-    GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
+    GSProto::CSMessage ping = Bodiless(GSProto::CMD_PING);
     std::string burst;
-    for (int i = 0; i < 10000; ++i) burst += test::FrameBytesOf(test::Payload(ping));
+    for (int i = 0; i < 10000; ++i) burst += FrameBytesOf(Payload(ping));
     // 200,000 echoes of 5 bytes: under 1 MiB of frame bytes, far past it in memory.
     bool open = true;
     for (int i = 0; i < 20 && open; ++i) open = deaf.SendRaw(burst);
@@ -347,18 +349,18 @@ TEST(Network, AQueueOfTinyFramesCountsWhatItCosts) {
 }
 
 }  // namespace
-}  // namespace server
+}  // namespace servertest
 
-namespace server {
+namespace servertest {
 namespace {
 
 // The replies to frames that arrive together leave together: one write for
 // the batch, not one per reply.
 TEST(Network, RepliesToOneReadBatchGoOutInOneWrite) {
     engine::Log::Capture quiet(engine::LogLevel::Warning);
-    RunningServer server({.mBots = 0}, test::SmallArena());
+    RunningServer server({.mBots = 0}, SmallArena());
     TestClient client(server.Port());
-    GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
+    GSProto::CSMessage ping = Bodiless(GSProto::CMD_PING);
     const Frame frame = EncodeClientFrame(ping);
     std::string batch;
     for (int i = 0; i < 8; ++i) batch.append(frame->begin(), frame->end());
@@ -370,9 +372,9 @@ TEST(Network, RepliesToOneReadBatchGoOutInOneWrite) {
 }
 
 }  // namespace
-}  // namespace server
+}  // namespace servertest
 
-namespace server {
+namespace servertest {
 namespace {
 
 // Acknowledgements wait for the write of every Nth tick; a ping's echo goes
@@ -380,7 +382,7 @@ namespace {
 // time is passed in: no tick runs while the moves come in.
 TEST(Network, AcknowledgementsGoOutWithTheTickWriteAndAPingTakesThemAlong) {
     engine::Log::Capture quiet(engine::LogLevel::Warning);
-    RunningServer server({.mBots = 0, .mWriteTicks = 25, .mManualTime = true}, test::SmallArena());  // a write a second
+    RunningServer server({.mBots = 0, .mWriteTicks = 25, .mManualTime = true}, SmallArena());  // a write a second
     TestClient alice(server.Port());
     const Joined a = JoinOver(alice, "alice", [&](TestClient& c, const MessageMatch& m) { return server.Until(c, m); });
     glm::vec3 pos = PosOf(a.me.pos());
@@ -388,11 +390,11 @@ TEST(Network, AcknowledgementsGoOutWithTheTickWriteAndAPingTakesThemAlong) {
     for (int i = 0; i < 10; ++i) {
         ts += 0.02f;
         pos += MoveDirection(0.0f) * (kMoveSpeed * 0.02f);
-        GSProto::CSMessage m = test::Move(ts, pos, kMoveSpeed, 0.0f);
+        GSProto::CSMessage m = Move(ts, pos, kMoveSpeed, 0.0f);
         ASSERT_TRUE(alice.Send(m));
         std::this_thread::sleep_for(20ms);  // read apart, each in a batch of its own
     }
-    GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
+    GSProto::CSMessage ping = Bodiless(GSProto::CMD_PING);
     ASSERT_TRUE(alice.Send(ping));
     alice.mSeen.clear();
     ASSERT_TRUE(alice.WaitForCmd(GSProto::CMD_PING, 5s));
@@ -409,4 +411,4 @@ TEST(Network, AcknowledgementsGoOutWithTheTickWriteAndAPingTakesThemAlong) {
 }
 
 }  // namespace
-}  // namespace server
+}  // namespace servertest

@@ -11,7 +11,9 @@
 
 #include <stdexcept>
 
-namespace server::test {
+namespace servertest {
+
+using namespace server;
 
 namespace asio = boost::asio;
 
@@ -174,7 +176,7 @@ bool TestClient::WaitClosed(std::chrono::milliseconds timeout) {
     return mClosed;
 }
 
-}  // namespace server::test
+}  // namespace servertest
 
 namespace {
 // Info lines of every join and match would drown the test output.

@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
-namespace server::test {
+namespace servertest {
+
+using namespace server;
 
 // 40 x 40 ground, one box at (0, 1, 10), two starts on the x axis facing each other.
 const char* const kSmallArena = R"(
@@ -84,4 +86,4 @@ private:
     bool mClosed = false;
 };
 
-}  // namespace server::test
+}  // namespace servertest

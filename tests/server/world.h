@@ -7,7 +7,9 @@
 
 #include <cstring>
 
-namespace server::test {
+namespace servertest {
+
+using namespace server;
 
 struct World {
     explicit World(MatchConfig config = {}, Arena a = SmallArena(), uint64_t seed = 7)
@@ -39,4 +41,4 @@ struct World {
 
 inline bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-}  // namespace server::test
+}  // namespace servertest

@@ -13,7 +13,10 @@
 
 #include <thread>
 
-namespace server {
+namespace servertest {
+
+using namespace server;
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -22,7 +25,7 @@ namespace websocket = beast::websocket;
 
 class RunningServer {
 public:
-    explicit RunningServer(ServerOptions options) : mServer(Prepare(options), test::SmallArena()) {
+    explicit RunningServer(ServerOptions options) : mServer(Prepare(options), SmallArena()) {
         std::string error;
         if (!mServer.Start(error)) throw std::runtime_error(error);
         mThread = std::thread([this] { mServer.Run(); });
@@ -110,21 +113,21 @@ TEST(WsListener, WebSocketAndTcpPlayersShareTheMatch) {
     EXPECT_FALSE(server.Get().WsSecure());
     WsClient ws(server.Get().WsPort());
     // A join cut across two messages is still one frame.
-    GSProto::CSMessage join = test::Join("web");
+    GSProto::CSMessage join = Join("web");
     const std::string frame = *EncodeClientFrame(join);
     ws.SendBytes(frame.substr(0, 3));
     ws.SendBytes(frame.substr(3));
     ASSERT_TRUE(ws.WaitForCmd(GSProto::CMD_FAST_JOINGAME, 3s));
 
-    test::TestClient tcp(server.Get().Port());
-    GSProto::CSMessage tcpJoin = test::Join("tcp");
+    TestClient tcp(server.Get().Port());
+    GSProto::CSMessage tcpJoin = Join("tcp");
     ASSERT_TRUE(tcp.Send(tcpJoin));
     auto reply = tcp.WaitForCmd(GSProto::CMD_FAST_JOINGAME, 3s);
     ASSERT_TRUE(reply);
     ASSERT_EQ(reply->scfastjoingame().otherplayerlist_size(), 1);
     EXPECT_EQ(reply->scfastjoingame().otherplayerlist(0).strnickname(), "web");
 
-    GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
+    GSProto::CSMessage ping = Bodiless(GSProto::CMD_PING);
     ws.Send(ping);
     EXPECT_TRUE(ws.WaitForCmd(GSProto::CMD_PING, 3s));
 }
@@ -133,7 +136,7 @@ TEST(WsListener, BadAndIdleClientsAreClosed) {
     engine::Log::Capture capture(engine::LogLevel::Warning);
     RunningServer server({.mBots = 0, .mJoinTimeoutSeconds = 0.3, .mFrameTimeoutSeconds = 0.3});
     WsClient malformed(server.Get().WsPort()), silent(server.Get().WsPort()), joined(server.Get().WsPort());
-    GSProto::CSMessage join = test::Join("stays");
+    GSProto::CSMessage join = Join("stays");
     joined.Send(join);
     ASSERT_TRUE(joined.WaitForCmd(GSProto::CMD_FAST_JOINGAME, 3s));
     malformed.SendBytes(std::string("\x00\x01", 2));  // a length below 2
@@ -141,10 +144,10 @@ TEST(WsListener, BadAndIdleClientsAreClosed) {
     EXPECT_EQ(malformed.CloseReason(), "malformed frame length");
     EXPECT_TRUE(silent.WaitClosed(5s));
     EXPECT_EQ(silent.CloseReason(), "no join in time");
-    GSProto::CSMessage ping = test::Bodiless(GSProto::CMD_PING);
+    GSProto::CSMessage ping = Bodiless(GSProto::CMD_PING);
     joined.Send(ping);
     EXPECT_TRUE(joined.WaitForCmd(GSProto::CMD_PING, 3s));
 }
 
 }  // namespace
-}  // namespace server
+}  // namespace servertest
