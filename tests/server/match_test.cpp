@@ -225,7 +225,7 @@ TEST(Match, PushOutOfATankAndAShapeIsResolvedInEitherOrder) {
     float bobTs = 0.0f;
     for (int i = 1; i <= 20; ++i) {
         bobTs += 0.05f;
-        w.Send(kB, test::Move(bobTs, {-4.0f + 0.2f * static_cast<float>(i), 0.0f, 8.0f}, kMoveSpeed, 0.0f));
+        w.Send(kB, Move(bobTs, {-4.0f + 0.2f * static_cast<float>(i), 0.0f, 8.0f}, kMoveSpeed, 0.0f));
         w.Tick(0.04);
     }
     b.mPos = {-8.0f, 0.0f, -8.0f};
@@ -242,7 +242,7 @@ TEST(Match, PushOutOfATankAndAShapeIsResolvedInEitherOrder) {
     for (const glm::vec3& claimed : {shapesFirst, tanksFirst}) {
         a.mPos = moved - glm::vec3{0.0f, 0.0f, kMoveSpeed * 0.05f};
         ts += 0.05f;
-        w.Send(kA, test::Move(ts, claimed, kMoveSpeed, 1.5707964f));
+        w.Send(kA, Move(ts, claimed, kMoveSpeed, 1.5707964f));
         EXPECT_TRUE(w.Last(kA, GSProto::CMD_MOVE).scmove().backgood()) << (&claimed == &shapesFirst);
         EXPECT_LT(glm::length(a.mPos - claimed), 1e-4f);
     }
