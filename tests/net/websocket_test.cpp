@@ -12,6 +12,7 @@
 #include "net/pb_network_wrapper.h"
 #include "net/websocket_client.h"
 #include "net/websocket_manager.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_certificate.h"
 #include "ws_test_server.h"
 
@@ -316,7 +317,8 @@ TEST_F(WebSocketTest, TheCodecSpeaksItsFramesOverWebSocket) {
 // wss:// trusts the system's store plus the CA file, and checks the name.
 TEST_F(WebSocketTest, WssVerifiesTheCertificateAndTheHostName) {
     const testsupport::TestCertificate cert = testsupport::MakeSelfSignedCertificate("localhost", "DNS:localhost");
-    const std::string caFile = (std::filesystem::path(::testing::TempDir()) / "tb-ws-test-ca.pem").string();
+    const testsupport::TempDir temp("tb-ws-test");
+    const std::string caFile = (temp.Path() / "ca.pem").string();
     std::ofstream(caFile) << cert.certPem;
     struct Case {
         bool trustCa;
@@ -348,7 +350,6 @@ TEST_F(WebSocketTest, WssVerifiesTheCertificateAndTheHostName) {
     std::string error;
     EXPECT_FALSE(net::WebSocketClient::SetCaFile("/nonexistent/ca.pem", error));
     EXPECT_NE(error.find("/nonexistent/ca.pem"), std::string::npos);
-    std::filesystem::remove(caFile);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The executable: its ready line, its command line and a clean stop on signals.
 
 #include "test_support.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/test_certificate.h"
 
 #include <gtest/gtest.h>
@@ -129,10 +130,11 @@ TEST(Process, PrintsTheWebSocketListenerOnALineOfItsOwn) {
 }
 
 TEST(Process, CommandLineErrorsAndHelp) {
-    // A certificate with the key of another one.
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir());
-    const std::string cert = (dir / "tb-process-cert.pem").string();
-    const std::string otherKey = (dir / "tb-process-other-key.pem").string();
+    // A certificate with the key of another one, in a folder of this run's
+    // own: suites of other builds run beside it.
+    const testsupport::TempDir temp("tb-process");
+    const std::string cert = (temp.Path() / "cert.pem").string();
+    const std::string otherKey = (temp.Path() / "other-key.pem").string();
     std::ofstream(cert) << testsupport::MakeSelfSignedCertificate("localhost", "DNS:localhost").certPem;
     std::ofstream(otherKey) << testsupport::MakeSelfSignedCertificate("localhost", "DNS:localhost").keyPem;
     struct Case {
@@ -163,8 +165,6 @@ TEST(Process, CommandLineErrorsAndHelp) {
         EXPECT_EQ(server.Wait(10s), c.status) << c.args[0];
         EXPECT_NE(out.find(c.says), std::string::npos) << out;
     }
-    std::filesystem::remove(cert);
-    std::filesystem::remove(otherKey);
 }
 
 }  // namespace
