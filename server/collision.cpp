@@ -66,7 +66,8 @@ bool OverlapsSphere(const Shape& shape, const glm::vec3& centre, float radius) {
     return false;
 }
 
-glm::vec3 PushOut(glm::vec3 pos, float radius, std::span<const Shape> shapes, std::span<const glm::vec3> tanks) {
+glm::vec3 PushOut(glm::vec3 pos, float radius, std::span<const Shape> shapes, std::span<const glm::vec3> tanks,
+                  PushOrder order) {
     // The overlap set is fixed before the first push, as the client's physics
     // query returns it once per move.
     const glm::vec3 start = pos;
@@ -82,8 +83,15 @@ glm::vec3 PushOut(glm::vec3 pos, float radius, std::span<const Shape> shapes, st
         const glm::vec3 d = start - t;
         if (glm::dot(d, d) <= reach * reach) touchingTanks.push_back(t);
     }
-    for (const Shape* s : touching) pos = rules::PushAwayFrom(pos, ReferencePoint(*s, pos), radius);
-    for (const glm::vec3& t : touchingTanks) pos = rules::PushAwayFrom(pos, rules::PointOnSphereToward(t, radius, pos), radius);
+    auto pushShapes = [&] {
+        for (const Shape* s : touching) pos = rules::PushAwayFrom(pos, ReferencePoint(*s, pos), radius);
+    };
+    auto pushTanks = [&] {
+        for (const glm::vec3& t : touchingTanks) pos = rules::PushAwayFrom(pos, rules::PointOnSphereToward(t, radius, pos), radius);
+    };
+    if (order == PushOrder::TanksFirst) pushTanks();
+    pushShapes();
+    if (order == PushOrder::ShapesFirst) pushTanks();
     return pos;
 }
 

@@ -35,11 +35,15 @@ glm::vec3 ClosestPointOnBox(const Shape& box, const glm::vec3& to);
 // Whether the shape's volume meets the sphere (centre, radius).
 bool OverlapsSphere(const Shape& shape, const glm::vec3& centre, float radius);
 
-// Pushes `pos` out of `shapes` and then out of `tanks` (other tanks, as
-// spheres of `radius` around their positions, which is how the client sees
-// their capsules). Returns the new position.
+// Pushes `pos` out of `shapes` and out of `tanks` (other tanks, as spheres
+// of `radius` around their positions, which is how the client sees their
+// capsules), the shapes first unless told otherwise. A client meets them in
+// the order its physics reports them, the order its colliders were made in,
+// so a tank may come before the arena's shapes or after them. Returns the
+// new position.
+enum class PushOrder { ShapesFirst, TanksFirst };
 glm::vec3 PushOut(glm::vec3 pos, float radius, std::span<const Shape> shapes,
-                  std::span<const glm::vec3> tanks);
+                  std::span<const glm::vec3> tanks, PushOrder order = PushOrder::ShapesFirst);
 
 // Whether a sphere of `radius` meets any shape anywhere along the segment a..b
 // (sampled in steps no longer than the radius, at most kMaxSegmentSamples).

@@ -359,6 +359,41 @@ std::optional<glm::vec3> Match::ResolveAsSeen(const Player& player, glm::vec3 fr
     }
     if (best && bestOff <= kExactResult) return best;
 
+    // Against a shape too: the client may have met the tank before the shape
+    // or after it, and the push out of the shape moves the point the tank's
+    // push starts from. Search each near path for the place that explains
+    // the result: the off-by changes no faster than twice the tank's place,
+    // so only segments that start or end near enough are narrowed down.
+    if (!near.empty() && PushOut(moved, kTankRadius, mArena.Obstacles(), {}) != moved) {
+        for (const std::deque<PathPoint>* path : near) {
+            for (const PushOrder order : {PushOrder::ShapesFirst, PushOrder::TanksFirst}) {
+                auto pushedFrom = [&](glm::vec3 tank) {
+                    const glm::vec3 tanks[1] = {tank};
+                    return PushOut(moved, kTankRadius, mArena.Obstacles(), tanks, order);
+                };
+                auto offAt = [&](glm::vec3 tank) { return glm::length(pushedFrom(tank) - claimed); };
+                float previousOff = offAt(path->front().mPos);
+                consider(pushedFrom(path->front().mPos));
+                for (size_t i = 1; i < path->size(); ++i) {
+                    const glm::vec3 a = (*path)[i - 1].mPos, b = (*path)[i].mPos;
+                    const float endOff = offAt(b);
+                    const float startOff = previousOff;
+                    previousOff = endOff;
+                    consider(pushedFrom(b));
+                    if ((*path)[i].mJump || std::min(startOff, endOff) > 2.0f * glm::length(b - a) + bestOff) continue;
+                    float lo = 0.0f, hi = 1.0f;
+                    for (int k = 0; k < 24; ++k) {
+                        const float m1 = lo + (hi - lo) / 3.0f, m2 = hi - (hi - lo) / 3.0f;
+                        if (offAt(a + (b - a) * m1) <= offAt(a + (b - a) * m2)) hi = m2;
+                        else lo = m1;
+                    }
+                    consider(pushedFrom(a + (b - a) * ((lo + hi) * 0.5f)));
+                }
+            }
+        }
+        if (best && bestOff <= kExactResult) return best;
+    }
+
     // Pushed by several tanks at once: the moments of the tick history.
     const float reach = 2.0f * kTankRadius + kMoveSpeed * static_cast<float>(kViewHistorySeconds) + kPositionTolerance;
     const bool nearTank = std::any_of(mPlayers.begin(), mPlayers.end(), [&](const auto& p) {

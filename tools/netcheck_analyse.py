@@ -283,7 +283,7 @@ def relogin_seconds(client):
 
 
 def server_counts(folder):
-    counts = {"corrected": 0, "rejected": {}, "before_join": 0}
+    counts = {"corrected": 0, "rejected": {}, "before_join": 0, "replaced": 0}
     for name in ("server.log", "server2.log"):
         for line in read_lines(os.path.join(folder, name)):
             if " corrected, " in line:
@@ -293,6 +293,8 @@ def server_counts(folder):
                 counts["rejected"][m[1]] = counts["rejected"].get(m[1], 0) + 1
             if "move before join" in line:
                 counts["before_join"] += 1
+            if "replaced by a new connection" in line:
+                counts["replaced"] += 1
     return counts
 
 
@@ -409,6 +411,12 @@ def analyse(folder, sc):
         low, high = (4.0, 6.0) if not short else (3.5, 8.0)
         row.add("relogin s", fmt(r, ".2f"), f"{low:g}-{high:g}", r is not None and low <= r <= high)
 
+    # Two clients that the server takes for one player keep replacing each
+    # other: every figure of such a run is wrong.
+    if srv["replaced"] and name not in ("restart", "dropped"):
+        row.add("replaced", str(srv["replaced"]), "0", False)
+        row.notes.append("connections replaced one another: clients sharing a user id?")
+
     if name in ("restart", "dropped"):
         c = clients[0]
         last = c.trace[-1] if c.trace else {}
@@ -418,6 +426,15 @@ def analyse(folder, sc):
     for c in clients:
         if not c.trace:
             row.add("trace " + c.name, "missing", "present", False)
+        rc = read_lines(os.path.join(folder, c.name + ".rc"))
+        if rc and rc[0].strip() != "0":
+            row.add("exit " + c.name, rc[0].strip(), "0", False)
+    # A sanitizer's report anywhere fails the scenario.
+    for entry in sorted(os.listdir(folder)):
+        if entry.endswith((".out", ".log")) and any(
+                "ERROR: AddressSanitizer" in l or "runtime error:" in l or "ERROR: LeakSanitizer" in l
+                for l in read_lines(os.path.join(folder, entry))):
+            row.add("sanitizer", entry, "clean", False)
     return row
 
 

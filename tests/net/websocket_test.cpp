@@ -317,8 +317,8 @@ TEST_F(WebSocketTest, TheCodecSpeaksItsFramesOverWebSocket) {
 // wss:// trusts the system's store plus the CA file, and checks the name.
 TEST_F(WebSocketTest, WssVerifiesTheCertificateAndTheHostName) {
     const testsupport::TestCertificate cert = testsupport::MakeSelfSignedCertificate("localhost", "DNS:localhost");
-    const testsupport::TempDir temp("tb-ws-test");
-    const std::string caFile = (temp.Path() / "ca.pem").string();
+    const testsupport::TempDir dir("tb-ws-test");  // of this run's own: other build trees share the temp folder
+    const std::string caFile = (dir.Path() / "ca.pem").string();
     std::ofstream(caFile) << cert.certPem;
     struct Case {
         bool trustCa;

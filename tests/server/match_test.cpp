@@ -213,6 +213,41 @@ TEST(Match, PushOutOfATankIsResolvedOnThePathItWasSentAlong) {
     }
 }
 
+TEST(Match, PushOutOfATankAndAShapeIsResolvedInEitherOrder) {
+    // A client meets the colliders in the order they were made, so a tank
+    // may push before the arena's shapes or after them.
+    World w;
+    Player& a = w.JoinAs(kA, "alice");
+    Player& b = w.JoinAs(kB, "bob");
+    // Bob drives along z = 8 toward the box's near face (at z = 9).
+    b.mPos = {-4.0f, 0.0f, 8.0f};
+    w.Tick(0.04);
+    float bobTs = 0.0f;
+    for (int i = 1; i <= 20; ++i) {
+        bobTs += 0.05f;
+        w.Send(kB, Move(bobTs, {-4.0f + 0.2f * static_cast<float>(i), 0.0f, 8.0f}, kMoveSpeed, 0.0f));
+        w.Tick(0.04);
+    }
+    b.mPos = {-8.0f, 0.0f, -8.0f};
+    w.Tick(0.04);
+    w.out.Clear();
+
+    // Alice drives up to the box with bob, as her client shows him, at her side.
+    const glm::vec3 moved{0.05f, 0.0f, 8.3f};
+    const glm::vec3 bobShown[1] = {{-1.1f, 0.0f, 8.0f}};  // between two of his steps
+    const glm::vec3 shapesFirst = PushOut(moved, kTankRadius, w.arena.Obstacles(), bobShown, PushOrder::ShapesFirst);
+    const glm::vec3 tanksFirst = PushOut(moved, kTankRadius, w.arena.Obstacles(), bobShown, PushOrder::TanksFirst);
+    ASSERT_GT(glm::length(shapesFirst - tanksFirst), 0.01f);  // the order tells
+    float ts = 0.0f;
+    for (const glm::vec3& claimed : {shapesFirst, tanksFirst}) {
+        a.mPos = moved - glm::vec3{0.0f, 0.0f, kMoveSpeed * 0.05f};
+        ts += 0.05f;
+        w.Send(kA, Move(ts, claimed, kMoveSpeed, 1.5707964f));
+        EXPECT_TRUE(w.Last(kA, GSProto::CMD_MOVE).scmove().backgood()) << (&claimed == &shapesFirst);
+        EXPECT_LT(glm::length(a.mPos - claimed), 1e-4f);
+    }
+}
+
 TEST(Match, MoveTimeIsCheckedAgainstTheTimeTheConnectionHasBeenUp) {
     World w;
     w.JoinAs(kA, "alice");

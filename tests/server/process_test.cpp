@@ -131,10 +131,10 @@ TEST(Process, PrintsTheWebSocketListenerOnALineOfItsOwn) {
 
 TEST(Process, CommandLineErrorsAndHelp) {
     // A certificate with the key of another one, in a folder of this run's
-    // own: suites of other builds run beside it.
-    const testsupport::TempDir temp("tb-process");
-    const std::string cert = (temp.Path() / "cert.pem").string();
-    const std::string otherKey = (temp.Path() / "other-key.pem").string();
+    // own: runs from other build trees share the temp folder.
+    const testsupport::TempDir dir("tb-process");
+    const std::string cert = (dir.Path() / "cert.pem").string();
+    const std::string otherKey = (dir.Path() / "other-key.pem").string();
     std::ofstream(cert) << testsupport::MakeSelfSignedCertificate("localhost", "DNS:localhost").certPem;
     std::ofstream(otherKey) << testsupport::MakeSelfSignedCertificate("localhost", "DNS:localhost").keyPem;
     struct Case {

@@ -111,6 +111,18 @@ class AnalyserTest(unittest.TestCase):
         self.assertEqual(f["trace b"], ("missing", False))
         self.assertFalse(f["shifted p95"][1])
 
+    def test_a_crashed_client_or_clients_taken_for_one_fail_the_scenario(self):
+        with open(self.path("server.log"), "a") as f:
+            f.write("00:16:58.000 W [net] client 7 dropped: replaced by a new connection\n")
+        with open(self.path("b.rc"), "w") as f:
+            f.write("134\n")
+        with open(self.path("b.out"), "w") as f:
+            f.write("==1==ERROR: AddressSanitizer: heap-use-after-free\n")
+        f, _ = self.figures()
+        self.assertEqual(f["exit b"], ("134", False))
+        self.assertEqual(f["sanitizer"], ("b.out", False))
+        self.assertEqual(f["replaced"], ("1", False))
+
     def test_a_cut_off_last_line_is_skipped(self):
         with open(self.path("a.jsonl"), "a") as a:
             a.write('{"frame": 99999, "time": 30')
