@@ -283,16 +283,20 @@ def relogin_seconds(client):
 
 
 def server_counts(folder):
-    counts = {"corrected": 0, "rejected": {}, "before_join": 0}
+    counts = {"corrected": 0, "off": [], "rejected": {}, "before_join": 0, "replaced": 0}
     for name in ("server.log", "server2.log"):
         for line in read_lines(os.path.join(folder, name)):
-            if " corrected, " in line:
+            m = re.search(r" corrected, ([0-9.eE+-]+|nan|inf) off", line)
+            if m:
                 counts["corrected"] += 1
+                counts["off"].append(float(m[1]))
             m = re.search(r"rejected: (.*)$", line)
             if m:
                 counts["rejected"][m[1]] = counts["rejected"].get(m[1], 0) + 1
             if "move before join" in line:
                 counts["before_join"] += 1
+            if "replaced by a new connection" in line:
+                counts["replaced"] += 1
     return counts
 
 
@@ -343,7 +347,10 @@ def analyse(folder, sc):
         for k, v in correction_reasons(c, stall_windows).items():
             reasons[k] = reasons.get(k, 0) + v
     if srv["corrected"] or reasons:
-        row.notes.append("corrections: server " + str(srv["corrected"]) + "; client " +
+        off = ""
+        if srv["off"]:
+            off = f" ({median(srv['off']):.2f} off in the median, {max(srv['off']):.2f} at most)"
+        row.notes.append("corrections: server " + str(srv["corrected"]) + off + "; client " +
                          (", ".join(f"{k} {v}" for k, v in sorted(reasons.items())) or "none"))
 
     refused = sum(srv["rejected"].values()) + srv["before_join"]
@@ -408,6 +415,12 @@ def analyse(folder, sc):
         r = relogin_seconds(clients[0])
         low, high = (4.0, 6.0) if not short else (3.5, 8.0)
         row.add("relogin s", fmt(r, ".2f"), f"{low:g}-{high:g}", r is not None and low <= r <= high)
+
+    # Two clients that the server takes for one player keep replacing each
+    # other: every figure of such a run is wrong.
+    if srv["replaced"] and name not in ("restart", "dropped"):
+        row.add("replaced", str(srv["replaced"]), "0", False)
+        row.notes.append("connections replaced one another: clients sharing a user id?")
 
     if name in ("restart", "dropped"):
         c = clients[0]

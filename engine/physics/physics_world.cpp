@@ -90,6 +90,7 @@ void PhysicsWorld::Add(Collider& collider) {
     mHot.emplace_back();
     Entry& e = mEntries.emplace_back();
     e.collider = &collider;
+    e.ref = Ref<Collider>(&collider);
     e.order = collider.InstanceId();
     mHosted[ix.transform].push_back(&collider);
     MarkDirty(collider);
@@ -298,8 +299,11 @@ void PhysicsWorld::Test(std::uint32_t slot, const Sphere& sphere) {
     const Hot& hot = mHot[slot];
     if (!mSettings.queriesHitTriggers && hot.trigger) return;
     if (!Overlaps(hot.bounds, sphere)) return;
-    if (std::visit([&sphere](const auto& shape) { return Overlaps(shape, sphere); }, mEntries[slot].shape))
+    const Entry& e = mEntries[slot];
+    if (std::visit([&sphere](const auto& shape) { return Overlaps(shape, sphere); }, e.shape)) {
+        __builtin_prefetch(e.ref.Key());
         mHits.push_back(slot);
+    }
 }
 
 std::size_t PhysicsWorld::Query(const Sphere& sphere, std::vector<Ref<Collider>>& results) {
@@ -353,12 +357,10 @@ std::size_t PhysicsWorld::Query(const Sphere& sphere, std::vector<Ref<Collider>>
     std::sort(mHits.begin(), mHits.end(), [this](std::uint32_t a, std::uint32_t b) {
         return mEntries[a].order < mEntries[b].order;
     });
-    for (std::uint32_t slot : mHits) __builtin_prefetch(mEntries[slot].collider);
     for (std::uint32_t slot : mHits) {
         // A collider whose object is being destroyed stays in the index
         // until its OnDisable, which may come after other callbacks that ask.
-        Collider* c = mEntries[slot].collider;
-        if (!c->IsDestroyed()) results.emplace_back(c);
+        if (const Ref<Collider>& ref = mEntries[slot].ref) results.push_back(ref);
     }
     return results.size();
 }

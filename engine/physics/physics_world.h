@@ -49,6 +49,9 @@ private:
 
     struct Entry {
         Collider* collider = nullptr;
+        // What a hit hands out: copying it touches only the liveness anchor,
+        // whose address is known without reading the collider.
+        Ref<Collider> ref;
         std::uint64_t order = 0;  // creation order of the collider
         Collider::WorldShape shape;
         bool placed = false;  // in cells or in the large list

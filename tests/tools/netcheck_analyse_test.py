@@ -102,7 +102,7 @@ class AnalyserTest(unittest.TestCase):
         self.assertEqual(f["replay p95"][0], "0.80")
         self.assertEqual(f["shifted p95"], ("0.00@200ms", True))
         self.assertEqual(f["ping-rtt p95"], ("15.0", True))
-        self.assertIn("corrections: server 2; client contact 1, other 1", notes)
+        self.assertIn("corrections: server 2 (0.20 off in the median, 0.31 at most); client contact 1, other 1", notes)
         self.assertIn("rejected: moves faster than real time 1", notes)
 
     def test_a_missing_trace_fails_the_scenario(self):
@@ -111,7 +111,9 @@ class AnalyserTest(unittest.TestCase):
         self.assertEqual(f["trace b"], ("missing", False))
         self.assertFalse(f["shifted p95"][1])
 
-    def test_a_crashed_client_fails_the_scenario(self):
+    def test_a_crashed_client_or_clients_taken_for_one_fail_the_scenario(self):
+        with open(self.path("server.log"), "a") as f:
+            f.write("00:16:58.000 W [net] client 7 dropped: replaced by a new connection\n")
         with open(self.path("b.rc"), "w") as f:
             f.write("134\n")
         with open(self.path("b.out"), "w") as f:
@@ -119,6 +121,7 @@ class AnalyserTest(unittest.TestCase):
         f, _ = self.figures()
         self.assertEqual(f["exit b"], ("134", False))
         self.assertEqual(f["sanitizer"], ("b.out", False))
+        self.assertEqual(f["replaced"], ("1", False))
 
     def test_a_cut_off_last_line_is_skipped(self):
         with open(self.path("a.jsonl"), "a") as a:
