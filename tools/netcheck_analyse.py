@@ -283,11 +283,13 @@ def relogin_seconds(client):
 
 
 def server_counts(folder):
-    counts = {"corrected": 0, "rejected": {}, "before_join": 0, "replaced": 0}
+    counts = {"corrected": 0, "off": [], "rejected": {}, "before_join": 0, "replaced": 0}
     for name in ("server.log", "server2.log"):
         for line in read_lines(os.path.join(folder, name)):
-            if " corrected, " in line:
+            m = re.search(r" corrected, ([0-9.eE+-]+|nan|inf) off", line)
+            if m:
                 counts["corrected"] += 1
+                counts["off"].append(float(m[1]))
             m = re.search(r"rejected: (.*)$", line)
             if m:
                 counts["rejected"][m[1]] = counts["rejected"].get(m[1], 0) + 1
@@ -345,7 +347,10 @@ def analyse(folder, sc):
         for k, v in correction_reasons(c, stall_windows).items():
             reasons[k] = reasons.get(k, 0) + v
     if srv["corrected"] or reasons:
-        row.notes.append("corrections: server " + str(srv["corrected"]) + "; client " +
+        off = ""
+        if srv["off"]:
+            off = f" ({median(srv['off']):.2f} off in the median, {max(srv['off']):.2f} at most)"
+        row.notes.append("corrections: server " + str(srv["corrected"]) + off + "; client " +
                          (", ".join(f"{k} {v}" for k, v in sorted(reasons.items())) or "none"))
 
     refused = sum(srv["rejected"].values()) + srv["before_join"]

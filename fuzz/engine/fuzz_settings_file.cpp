@@ -1,8 +1,6 @@
 // Arbitrary bytes as the settings file: read every kind of value from it,
 // then write, as the game does at a join.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,16 +9,15 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/settings.h"
+#include "fuzz/fuzz_temp_dir.h"
 
 namespace {
 
 std::filesystem::path Folder() {
     static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-settings-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
         engine::Log::SetSinks({});
         engine::Log::SetLevel(engine::LogLevel::Off);
-        return std::filesystem::path(pattern);
+        return fuzzsupport::MakeTempDir("fuzz-settings");
     }();
     return folder;
 }

@@ -15,8 +15,6 @@
 // NOTE: a server list's names would send the run to the name resolver; its
 // entries are replaced by a loopback address before they are raised.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -33,6 +31,7 @@
 #include "engine/platform/settings.h"
 #include "engine/render/screen.h"
 #include "engine/ui/ui_camera.h"
+#include "fuzz/fuzz_temp_dir.h"
 #include "fuzz/message_records.h"
 #include "login/login_manager.h"
 #include "net/network_manager.h"
@@ -56,9 +55,7 @@ void StartClient() {
     static const std::filesystem::path settings = [] {
         engine::Log::SetSinks({});
         engine::Log::SetLevel(engine::LogLevel::Off);
-        std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-client-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        return std::filesystem::path(pattern) / "settings.json";
+        return fuzzsupport::MakeTempDir("fuzz-client") / "settings.json";
     }();
     testsupport::ResetClientState();
     engine::Settings::SetPath(settings);

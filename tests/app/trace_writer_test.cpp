@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
+#include "tests/support/temp_dir.h"
 
 namespace apptest {
 
@@ -35,7 +35,8 @@ TEST(TraceWriter, LineHasTheMembersInOrder) {
 }
 
 TEST(TraceWriter, WritesEveryNthFrameWithSections) {
-    const std::string path = (std::filesystem::temp_directory_path() / ("tb_trace_writer_test." + std::to_string(::getpid()) + ".jsonl")).string();
+    const testsupport::TempDir temp("tb-trace-writer");
+    const std::string path = (temp.Path() / "trace.jsonl").string();
     TraceWriter w;
     std::string error;
     ASSERT_TRUE(w.Open(path, 3, error)) << error;
@@ -57,7 +58,6 @@ TEST(TraceWriter, WritesEveryNthFrameWithSections) {
         EXPECT_TRUE(j["tips"].is_string());
     }
     EXPECT_EQ(nlohmann::json::parse(lines[1])["frame"], 4);
-    std::filesystem::remove(path);
 }
 
 TEST(TraceWriter, UnwritablePathIsAnError) {

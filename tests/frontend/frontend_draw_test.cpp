@@ -10,8 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -26,6 +24,7 @@
 #include "engine/ui/ui_sprite.h"
 #include "frontend/canvas.h"
 #include "frontend/sprite_colors.h"
+#include "tests/support/temp_dir.h"
 
 namespace frontendtest {
 
@@ -176,9 +175,8 @@ TEST_F(FrontendDrawTest, ScreenshotShowsTheWorldBoxTheSpriteAndTheLabelOverTheSk
     EXPECT_GT(yellow, 15);
 
     // The saved file holds the same picture.
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("tb_frontend_shot_" + std::to_string(::getpid()) + ".png"))
-                                 .string();
+    const testsupport::TempDir temp("tb-frontend-shot");
+    const std::string path = (temp.Path() / "shot.png").string();
     std::string error;
     ASSERT_TRUE(mFrontend.SaveScreenshot(path, error)) << error;
     SDL_Surface* loaded = IMG_Load(path.c_str());
@@ -191,7 +189,6 @@ TEST_F(FrontendDrawTest, ScreenshotShowsTheWorldBoxTheSpriteAndTheLabelOverTheSk
     const auto* px = static_cast<const std::uint8_t*>(rgbaShot->pixels) + 25 * rgbaShot->pitch + 160 * 4;
     ExpectPixel({px[0], px[1], px[2], px[3]}, Expected(LookOfSprite("button").fill), "sprite in the file");
     SDL_FreeSurface(rgbaShot);
-    std::filesystem::remove(path);
 }
 
 TEST_F(FrontendDrawTest, UnwritableScreenshotPathIsAnError) {

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "app/client_options.h"
 #include "app/client_run.h"
 #include "frontend/frontend.h"
 #include "frontend/screenshot_path.h"
+#include "tests/support/temp_dir.h"
 
 namespace frontendtest {
 
@@ -106,9 +105,8 @@ int Width(const std::string& png) {
 }
 
 TEST(HeadlessScreenshots, AHeadlessRunDrawsItsShotsOffscreen) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tb_shots_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testsupport::TempDir temp("tb-shots");
+    const std::filesystem::path& dir = temp.Path();
     ClientOptions o;
     o.headless = true;
     o.fixedDt = 0.05;

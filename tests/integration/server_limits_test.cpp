@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "process.h"
+#include "tests/support/temp_dir.h"
 
 namespace integrationtest {
 namespace {
@@ -32,9 +33,8 @@ TEST(ServerLimits, OutOfDescriptorsTheServerBacksOffAndLogsOnceASecond) {
     // open a pipe), so a server out of them fails inside the runtime first.
     GTEST_SKIP() << "not observable under the sanitizers";
 #endif
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("tb-limits-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string out = (dir / "server.out").string();
+    const testsupport::TempDir dir("tb-limits");
+    const std::string out = (dir.Path() / "server.out").string();
     Process server;
     // 40 descriptors, and no connection limit of its own below that.
     ASSERT_TRUE(server.Start({"/usr/bin/prlimit", "--nofile=40", TB_SERVER_EXE, "--port", "0", "--bots", "0",
@@ -68,8 +68,6 @@ TEST(ServerLimits, OutOfDescriptorsTheServerBacksOffAndLogsOnceASecond) {
     EXPECT_LE(Count(text, "accept failed"), 5u) << text.substr(0, 2000);
     for (int fd : sockets) ::close(fd);
     server.Kill();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

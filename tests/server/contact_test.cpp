@@ -93,6 +93,9 @@ struct SimClient {
     std::deque<std::pair<double, GSProto::SCMessage>> mInbox;
     int mCorrections = 0;
     int mPushedMoves = 0;  // moves another tank pushed, as this client showed it
+    // A client meets colliders in the order they were made: the tanks of its
+    // join reply before the arena's shapes, those that appear later after.
+    PushOrder mOrder = PushOrder::ShapesFirst;
 };
 
 // A world of bots and simulated clients on one clock, in steps of 1 ms.
@@ -135,7 +138,7 @@ struct ContactSim {
 
     glm::vec3 Predict(const SimClient& c, glm::vec3 from, float theta, float dt) const {
         const std::vector<glm::vec3> tanks = Shown(c);
-        return PushOut(rules::MoveStep(from, kMoveSpeed, theta, dt), kTankRadius, mWorld.arena.Obstacles(), tanks);
+        return PushOut(rules::MoveStep(from, kMoveSpeed, theta, dt), kTankRadius, mWorld.arena.Obstacles(), tanks, c.mOrder);
     }
 
     void Receive(SimClient& c) {
@@ -230,7 +233,7 @@ TEST(Contact, TwoPlayersPushingEachOtherAtLatencyAreNotCorrected) {
     for (const Case& k : {Case{"0 ms", 0, 0}, Case{"150 +- 45 ms", 150, 45}, Case{"300 +- 90 ms", 300, 90}}) {
         ContactSim sim({.mSpawnProtectionSeconds = 1e9}, 16);
         sim.Join(1, k.rttMs, k.jitterMs);
-        sim.Join(2, k.rttMs, k.jitterMs);
+        sim.Join(2, k.rttMs, k.jitterMs).mOrder = PushOrder::TanksFirst;
         double t = 0.0;
         // Each drives at the other as it sees it, swerving a little, so they
         // slide round each other as well as push head on.
@@ -250,7 +253,7 @@ TEST(Contact, TwoPlayersPushingEachOtherAtLatencyAreNotCorrected) {
 TEST(Contact, DrivingThatBrushesBotsIsNotCorrected) {
     for (const double rttMs : {0.0, 150.0, 300.0}) {
         ContactSim sim({.mBots = 4, .mSpawnProtectionSeconds = 1e9}, 18);
-        sim.Join(1, rttMs, rttMs * 0.3);
+        sim.Join(1, rttMs, rttMs * 0.3).mOrder = PushOrder::TanksFirst;  // the bots were there first
         double t = 0.0;
         // At the nearest bot as shown, swerving so that most contacts glance off.
         sim.Run(60.0, [&](const SimClient& c) {

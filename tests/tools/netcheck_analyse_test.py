@@ -102,7 +102,7 @@ class AnalyserTest(unittest.TestCase):
         self.assertEqual(f["replay p95"][0], "0.80")
         self.assertEqual(f["shifted p95"], ("0.00@200ms", True))
         self.assertEqual(f["ping-rtt p95"], ("15.0", True))
-        self.assertIn("corrections: server 2; client contact 1, other 1", notes)
+        self.assertIn("corrections: server 2 (0.20 off in the median, 0.31 at most); client contact 1, other 1", notes)
         self.assertIn("rejected: moves faster than real time 1", notes)
 
     def test_a_missing_trace_fails_the_scenario(self):
