@@ -169,7 +169,7 @@ void ScriptDriver::Release(StickSide side) {
     finger.down = false;
 }
 
-void ScriptDriver::Hold(StickSide side, glm::vec2 drag, int line) {
+void ScriptDriver::Hold(StickSide side, glm::vec2 drag, int line, bool quiet) {
     StickFinger& finger = mSticks[side == StickSide::Left ? 0 : 1];
     const int fingerId = side == StickSide::Left ? kLeftStickFinger : kRightStickFinger;
     if (!finger.down) {
@@ -178,7 +178,7 @@ void ScriptDriver::Hold(StickSide side, glm::vec2 drag, int line) {
         const std::optional<glm::vec2> centre =
             go ? engine::UIAutomation::ScreenPointOf(*go) : std::optional<glm::vec2>{};
         if (!centre) {
-            engine::Log::Warning(kTag, "line {}: stick: no active object {}", line, name);
+            if (!quiet) engine::Log::Warning(kTag, "line {}: stick: no active object {}", line, name);
             return;
         }
         finger.down = true;
@@ -246,7 +246,8 @@ void ScriptDriver::FollowChase(double now) {
     // On one spot the last direction holds.
     if (std::optional<glm::vec2> drag = ChaseDrag(self->pos, target->pos)) {
         if (now < chase.dodgeUntil) *drag = glm::vec2(-drag->y, drag->x) * chase.dodgeSign;
-        Hold(StickSide::Left, *drag, chase.line);
+        Hold(StickSide::Left, *drag, chase.line, chase.noStick);
+        chase.noStick = !mSticks[0].down;
     }
 }
 

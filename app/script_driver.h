@@ -62,7 +62,8 @@ public:
 private:
     void Execute(const ScriptCommand& command, double now);
     void Stick(const ScriptCommand& command, const StickCommand& stick);
-    void Hold(StickSide side, glm::vec2 drag, int line);
+    // `quiet`: a missing stick is not logged (a chase tries every frame).
+    void Hold(StickSide side, glm::vec2 drag, int line, bool quiet = false);
     void Release(StickSide side);
     void StartChase(const ScriptCommand& command, const ChaseCommand& chase, double now);
     void FollowChase(double now);
@@ -80,6 +81,7 @@ private:
         int line = 0;
         std::string target;  // the nickname steered at, empty when none
         bool lost = false;
+        bool noStick = false;  // reported that the stick is missing
         // Headway checks, and the sidestep that gets around a wall.
         bool checked = false;
         double checkAt = 0;
