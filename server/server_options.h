@@ -28,7 +28,9 @@ struct ServerOptions {
     int mAckDelayMs = 0;              // move acknowledgements held back this much longer
     // A connection's frames go out together every this many ticks; replies
     // (ping echoes) at once; 0: after every read batch and every tick.
-    int mWriteTicks = 2;
+    // Every tick: two would halve the writes again but deliver the world
+    // in bursts the client's remote replay shows.
+    int mWriteTicks = 1;
     bool mBotsHuntHumans = false;     // bots aim only at human players (tests)
     BotSkill mBotSkill = BotSkill::Normal;
     double mSpawnProtectionSeconds = kSpawnProtectionSeconds;

@@ -138,9 +138,9 @@ TEST_F(MovementE2E, SticksDriveAtFourUnitsASecondFireBulletsAndStopAtBricks) {
     }
     // 2 s of driving (and a frame at each change) on the move clock.
     EXPECT_NEAR(idle.front().stamp, 2.0, 2 * dt + 1e-4);
-    // The server writes every second tick, so an acknowledgement waits up
-    // to 80 ms there: four frames at the paced 50 a second, on top of three.
-    for (const Sample& s : Between(track, 1.0, 3.5)) EXPECT_LE(s.queue, 7) << s.time;
+    // The server writes at its ticks, so an acknowledgement waits up to
+    // 40 ms there: two frames at the paced 50 a second, on top of three.
+    for (const Sample& s : Between(track, 1.0, 3.5)) EXPECT_LE(s.queue, 5) << s.time;
     EXPECT_EQ(idle.back().queue, 0);
 
     // Two releases of the right stick: two shells spent, two bullets along the aims.
