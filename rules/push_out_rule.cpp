@@ -27,10 +27,14 @@ PushSources TankCentresPushing(glm::vec3 p, glm::vec3 q, float radius) {
     // A little over r / 2 still counts: q carries the rounding of a float push.
     if (!(length > 1e-6f) || length > radius * 0.5f + 1e-3f) return out;
     const glm::vec3 back = -push / length;
+    const bool below = length < radius * 0.5f - 1e-6f;  // both cases of a pair give this push
     // Touching afterwards: the centres were 2r - |push| apart.
     out.mCentres[out.mCount++] = p + back * (2.0f * radius - length);
     // From deeper in: the push was the overlap's depth |P - C| - r.
-    if (length < radius * 0.5f - 1e-6f) out.mCentres[out.mCount++] = p + back * (radius + length);
+    if (below) out.mCentres[out.mCount++] = p + back * (radius + length);
+    // Closer than r, toward the centre: by r - |P - C|, or all the way onto it.
+    out.mCentres[out.mCount++] = p - back * (radius - length);
+    if (below) out.mCentres[out.mCount++] = p - back * length;
     return out;
 }
 

@@ -26,11 +26,13 @@ glm::vec3 PointOnSphereToward(glm::vec3 centre, float radius, glm::vec3 to);
 // The inverse of the push between two tanks of `radius`: where the other
 // tank's centre stands (horizontally; height taken from `p`) if the push
 // out of it, PushAwayFrom(p, PointOnSphereToward(centre, radius, p), radius),
-// moved `p` to `q`. A push ends touching (centres 2r apart) or, from a deep
-// overlap, moves by the overlap's depth, so up to two centres fit; none when
-// q is not a push of p (it does not move, or moves by more than r / 2).
+// moved `p` to `q`. Centres between r and 2r apart push p away, either to
+// touching or by the overlap's depth; closer ones, their reference point
+// beyond p, pull it toward the centre by r minus their distance or by the
+// distance itself. So up to four centres fit; none when q is not a push of p
+// (it does not move, or moves by more than r / 2).
 struct PushSources {
-    glm::vec3 mCentres[2];
+    glm::vec3 mCentres[4];
     int mCount = 0;
 };
 PushSources TankCentresPushing(glm::vec3 p, glm::vec3 q, float radius);

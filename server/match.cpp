@@ -359,14 +359,18 @@ std::optional<glm::vec3> Match::ResolveAsSeen(const Player& player, glm::vec3 fr
     }
     if (best && bestOff <= kExactResult) return best;
 
-    // Against a shape too: the client may have met the tank before the shape
-    // or after it, and the push out of the shape moves the point the tank's
-    // push starts from. Search each near path for the place that explains
-    // the result: the off-by changes no faster than twice the tank's place,
-    // so only segments that start or end near enough are narrowed down.
-    if (!near.empty() && PushOut(moved, kTankRadius, mArena.Obstacles(), {}) != moved) {
+    // Not found that way: the client may have met the tank before a shape it
+    // also touches (the shape's push then moves the point the tank's push
+    // starts from), or a slight difference of where the move starts turns
+    // the direction of a small push. Search each near path for the place that
+    // explains the result: the off-by changes no faster than twice the
+    // tank's place, so only segments that start or end near enough are
+    // narrowed down.
+    if (!near.empty()) {
+        const bool shapes = PushOut(moved, kTankRadius, mArena.Obstacles(), {}) != moved;
         for (const std::deque<PathPoint>* path : near) {
             for (const PushOrder order : {PushOrder::ShapesFirst, PushOrder::TanksFirst}) {
+                if (order == PushOrder::TanksFirst && !shapes) continue;
                 auto pushedFrom = [&](glm::vec3 tank) {
                     const glm::vec3 tanks[1] = {tank};
                     return PushOut(moved, kTankRadius, mArena.Obstacles(), tanks, order);

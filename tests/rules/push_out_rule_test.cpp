@@ -40,11 +40,12 @@ TEST(PushOutRule, TheSpherePointLiesTowardTheTankOrIsTheCentre) {
 }
 
 TEST(PushOutRule, TheTankThatPushedIsFoundFromThePush) {
-    // Tanks of r = 0.75: the other's centre at distance d from p, on a slant.
+    // Tanks of r = 0.75: the other's centre at distance d from p, on a slant
+    // (closer than r, it pulls p toward itself).
     constexpr float r = 0.75f;
     const glm::vec3 p{2.0f, 0.0f, -1.0f};
     const glm::vec3 away = glm::normalize(glm::vec3{0.6f, 0.0f, -0.8f});
-    for (const float d : {1.49f, 1.3f, 1.125f, 1.0f, 0.8f}) {
+    for (const float d : {1.49f, 1.3f, 1.125f, 1.0f, 0.8f, 0.7f, 0.5f, 0.3f}) {
         const glm::vec3 centre = p - away * d;
         const glm::vec3 q = PushAwayFrom(p, PointOnSphereToward(centre, r, p), r);
         const PushSources found = TankCentresPushing(p, q, r);
