@@ -192,7 +192,7 @@ void ScriptDriver::Hold(StickSide side, glm::vec2 drag, int line, bool quiet) {
 }
 
 void ScriptDriver::StartChase(const ScriptCommand& command, const ChaseCommand& chase, double now) {
-    mChase.emplace();
+    mChase = Chase{};
     mChase->name = chase.name;
     mChase->until = chase.seconds ? now + *chase.seconds : std::numeric_limits<double>::infinity();
     mChase->line = command.line;
