@@ -18,6 +18,7 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/fx/particle_system.h"
+#include "fuzz/fuzz_quiet.h"
 #include "fuzz/message_records.h"
 #include "net/pb_network_wrapper.h"
 #include "tests/support/null_battle_hud.h"
@@ -89,12 +90,7 @@ void StartMatch(const Templates& t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        engine::Log::SetSinks({});
-        engine::Log::SetLevel(engine::LogLevel::Off);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::SilenceLog();
     static const Templates templates;
     StartMatch(templates);
 

@@ -9,14 +9,14 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/settings.h"
+#include "fuzz/fuzz_quiet.h"
 #include "fuzz/fuzz_temp_dir.h"
 
 namespace {
 
 std::filesystem::path Folder() {
     static const std::filesystem::path folder = [] {
-        engine::Log::SetSinks({});
-        engine::Log::SetLevel(engine::LogLevel::Off);
+        fuzzsupport::SilenceLog();
         return fuzzsupport::MakeTempDir("fuzz-settings");
     }();
     return folder;

@@ -15,15 +15,11 @@
 #include "engine/platform/resources.h"
 #include "framework/game_res.h"
 #include "framework/loc_manager.h"
+#include "fuzz/fuzz_quiet.h"
 #include "vkgame.pb.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        engine::Log::SetSinks({});
-        engine::Log::SetLevel(engine::LogLevel::Off);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::SilenceLog();
     if (size < 2) return 0;
     const size_t indexSize = std::min<size_t>((size_t{data[0]} << 8) | data[1], size - 2);
     const std::string_view index(reinterpret_cast<const char*>(data + 2), indexSize);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "fuzz/fuzz_quiet.h"
 #include "hostext/host_secrets.h"
 #include "hostext/lumo_game_ext.h"
 #include "hostext/scripted_host_bridge.h"
@@ -46,8 +47,7 @@ void Setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    engine::Log::SetSinks({});
-    engine::Log::SetLevel(engine::LogLevel::Off);
+    fuzzsupport::SilenceLog();
     auto bridge = std::make_unique<LastCallback>();
     gBridge = bridge.get();
     LumoGameExtPlugin::Install(std::move(bridge));

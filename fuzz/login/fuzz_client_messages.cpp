@@ -31,6 +31,7 @@
 #include "engine/platform/settings.h"
 #include "engine/render/screen.h"
 #include "engine/ui/ui_camera.h"
+#include "fuzz/fuzz_quiet.h"
 #include "fuzz/fuzz_temp_dir.h"
 #include "fuzz/message_records.h"
 #include "login/login_manager.h"
@@ -53,8 +54,7 @@ void Step(int frames) {
 // network that looks reachable.
 void StartClient() {
     static const std::filesystem::path settings = [] {
-        engine::Log::SetSinks({});
-        engine::Log::SetLevel(engine::LogLevel::Off);
+        fuzzsupport::SilenceLog();
         return fuzzsupport::MakeTempDir("fuzz-client") / "settings.json";
     }();
     testsupport::ResetClientState();

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "engine/core/log.h"
+#include "fuzz/fuzz_quiet.h"
 #include "net/pb_network_wrapper.h"
 #include "proto/proto_codec.h"
 
@@ -20,8 +21,7 @@ void Setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    engine::Log::SetSinks({});  // every bad frame logs a line; keep the run quiet
-    engine::Log::SetLevel(engine::LogLevel::Off);
+    fuzzsupport::SilenceLog();  // every bad frame logs a line; keep the run quiet
     net::PBNetworkWrapper::Init();  // protobuf's own complaints go to the (silenced) log too
     net::PBNetworkWrapper::mRecvEvent.Add(&gRaised, [](const net::PBNetworkWrapper::MessagePtr& m) {
         // Touch what a subscriber would read.

@@ -25,6 +25,7 @@
 #include <boost/url/parse.hpp>
 
 #include "engine/core/log.h"
+#include "fuzz/fuzz_quiet.h"
 #include "net/pb_network_wrapper.h"
 #include "net/websocket.h"
 #include "net/websocket_manager.h"
@@ -40,8 +41,7 @@ void Setup() {
     static bool done = false;
     if (done) return;
     done = true;
-    engine::Log::SetSinks({});  // every bad frame logs a line; keep the run quiet
-    engine::Log::SetLevel(engine::LogLevel::Off);
+    fuzzsupport::SilenceLog();  // every bad frame logs a line; keep the run quiet
     net::PBNetworkWrapper::Init();
     std::string error;
     if (!net::PBNetworkWrapper::UseWebSocket(kUri, error)) __builtin_trap();

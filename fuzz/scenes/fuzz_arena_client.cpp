@@ -7,16 +7,12 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "fuzz/fuzz_quiet.h"
 #include "rules/arena_rules.h"
 #include "scenes/scene_template.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        engine::Log::SetSinks({});
-        engine::Log::SetLevel(engine::LogLevel::Off);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::SilenceLog();
     GSProto::GameScene scene;
     std::string error;
     if (!rules::ParseArenaText(std::string(reinterpret_cast<const char*>(data), size), scene, error)) return 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "fuzz/fuzz_quiet.h"
 #include "server/arena.h"
 #include "server/game_rules.h"
 #include "server/lobby.h"
@@ -21,12 +22,7 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        engine::Log::SetSinks({});
-        engine::Log::SetLevel(engine::LogLevel::Off);
-        return true;
-    }();
-    (void)quiet;
+    fuzzsupport::SilenceLog();
     std::string error;
     auto arena = server::Arena::FromText(std::string(reinterpret_cast<const char*>(data), size), error);
     if (!arena || arena->Scene().szsceneitemlist_size() > 500) return 0;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "fuzz/fuzz_quiet.h"
 #include "server/arena.h"
 #include "server/frame.h"
 #include "server/game_rules.h"
@@ -37,8 +38,7 @@ public:
 
 const Arena& TheArena() {
     static const Arena arena = [] {
-        engine::Log::SetSinks({});
-        engine::Log::SetLevel(engine::LogLevel::Off);
+        fuzzsupport::SilenceLog();
         std::string error;
         auto a = Arena::FromFile(DefaultArenaPath(), error);
         if (!a) std::abort();
