@@ -155,7 +155,7 @@ async def pump(link, direction, reader, writer, latency_ms, jitter_ms, pings):
 
 async def main():
     p = argparse.ArgumentParser(description="TCP proxy with latency, jitter, stalls and blackholes")
-    p.add_argument("--listen", type=int, required=True)
+    p.add_argument("--listen", type=int, required=True)  # 0 picks a free port, printed
     p.add_argument("--target", required=True)
     p.add_argument("--up-ms", type=float, default=0)
     p.add_argument("--up-jitter-ms", type=float, default=0)
@@ -193,6 +193,7 @@ async def main():
                     w.transport.abort()
 
     server = await asyncio.start_server(on_client, "127.0.0.1", args.listen)
+    print(f"listening on 127.0.0.1:{server.sockets[0].getsockname()[1]}", flush=True)
     asyncio.create_task(drops())
     async with server:
         await server.serve_forever()
