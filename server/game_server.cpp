@@ -220,9 +220,10 @@ void GameServer::ScheduleTick() {
 }
 
 void GameServer::RunTick(double dt) {
-    mLobby.Tick(dt);
     ++mTicks;
-    if (mOptions.mWriteTicks <= 1 || mTicks % static_cast<uint64_t>(mOptions.mWriteTicks) == 0) Flush(mToFlush);
+    const bool writeTick = mOptions.mWriteTicks <= 1 || mTicks % static_cast<uint64_t>(mOptions.mWriteTicks) == 0;
+    mLobby.Tick(dt, writeTick);
+    if (writeTick) Flush(mToFlush);
     Flush(mToFlushNow);
 }
 
@@ -240,7 +241,12 @@ bool GameServer::AdvanceTime(double seconds) {
 
 void GameServer::OnFrame(Connection& connection, std::span<const uint8_t> payload, Clock::time_point received) {
     mCurrentReceived = received;
-    mLobby.OnFrame(connection.Id(), payload);
+    mLobby.OnFrame(connection.Id(), payload, SinceTick(received));
+}
+
+double GameServer::SinceTick(Clock::time_point received) const {
+    if (mOptions.mManualTime) return 0.0;
+    return std::clamp(std::chrono::duration<double>(received - mLastTick).count(), 0.0, 0.25);
 }
 
 void GameServer::OnClosed(SessionId session) {
@@ -258,7 +264,7 @@ SessionId GameServer::OnWsConnect() {
 
 void GameServer::OnWsFrame(SessionId session, std::span<const uint8_t> payload, Clock::time_point received) {
     mCurrentReceived = received;
-    mLobby.OnFrame(session, payload);
+    mLobby.OnFrame(session, payload, SinceTick(received));
 }
 
 void GameServer::OnWsClosed(SessionId session) { mLobby.OnDisconnect(session); }

@@ -111,6 +111,8 @@ private:
     Clock::time_point mNextTick{};
     Clock::time_point mLastTick{};
     Clock::time_point mCurrentReceived{};
+    // Match time runs from the last tick; a frame read since came this much after it.
+    double SinceTick(Clock::time_point received) const;
     bool mStopping = false;
     std::vector<std::shared_ptr<Connection>> mToFlush, mToFlushNow, mFlushing;
     bool mFlushPosted = false;

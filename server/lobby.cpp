@@ -62,7 +62,7 @@ void Lobby::Reply(SessionId session, GSProto::SCMessage& message) {
     if (Frame frame = EncodeFrame(message)) mOutbox.Send(session, frame, FrameKind::Reply);
 }
 
-void Lobby::OnFrame(SessionId session, std::span<const uint8_t> payload) {
+void Lobby::OnFrame(SessionId session, std::span<const uint8_t> payload, double sinceTick) {
     auto it = mClients.find(session);
     if (it == mClients.end()) return;
     Client& client = it->second;
@@ -94,7 +94,7 @@ void Lobby::OnFrame(SessionId session, std::span<const uint8_t> payload) {
             Player* player = PlayerOf(session);
             if (!player && client.mFinished) return;
             if (!player) return Strike(session, client, "move before join");
-            for (const auto& move : msg.move().szmovelist()) client.mMatch->OnMove(*player, move);
+            for (const auto& move : msg.move().szmovelist()) client.mMatch->OnMove(*player, move, sinceTick);
             return;
         }
         case GSProto::CMD_RELIVE: {
@@ -202,8 +202,8 @@ void Lobby::CloseFinishedMatches() {
     });
 }
 
-void Lobby::Tick(double dt) {
-    for (auto& m : mMatches) m->Tick(dt);
+void Lobby::Tick(double dt, bool replicate) {
+    for (auto& m : mMatches) m->Tick(dt, replicate);
     CloseFinishedMatches();
     DropEmptyMatches();
     mClock += dt;

@@ -32,9 +32,10 @@ public:
     ~Lobby();
 
     void OnConnect(SessionId session);
-    void OnFrame(SessionId session, std::span<const uint8_t> payload);
+    // sinceTick: how long after the last tick the frame arrived (seconds).
+    void OnFrame(SessionId session, std::span<const uint8_t> payload, double sinceTick = 0.0);
     void OnDisconnect(SessionId session);
-    void Tick(double dt);
+    void Tick(double dt, bool replicate = true);
 
     const std::vector<std::unique_ptr<Match>>& Matches() const { return mMatches; }
     // Whether the connection has ever been given a tank by a join.

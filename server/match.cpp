@@ -21,6 +21,8 @@ namespace {
 constexpr std::string_view kTag = "match";
 // Entries per list message, so that every payload stays under the limit.
 constexpr int kListChunk = 150;
+// The longest replicated move made of several steps.
+constexpr float kMergedStepSeconds = 0.1f;
 
 void SetVec(GSProto::PBVector3* out, const glm::vec3& v) {
     out->set_x(v.x);
@@ -464,7 +466,7 @@ void Match::SendAck(Player& player, float timeStamp, bool good) {
     if (Frame frame = EncodeFrame(msg)) mOutbox.Send(player.mSession, frame, FrameKind::Ack);
 }
 
-void Match::OnMove(Player& player, const GSProto::MoveSave& move) {
+void Match::OnMove(Player& player, const GSProto::MoveSave& move, double sinceTick) {
     if (player.mMoveTokens < 1.0) {
         if (player.mFloodedMoves++ == 0) Log::Warning(kTag, "match {}: {} floods moves; skipping", mId, player.mNickName);
         if (player.mFloodedMoves >= kMaxFloodedMoves) mOutbox.Drop(player.mSession, "move flood");
@@ -511,6 +513,8 @@ void Match::OnMove(Player& player, const GSProto::MoveSave& move) {
     const float appliedSpeed = Near(speed, 0.0f) ? 0.0f : kMoveSpeed;
     const glm::vec3 from = player.mPos;
     ApplyStep(player, appliedSpeed, move.rotation(), move.shootrotation(), duration);
+    player.mPendingSteps.back().mClientTime = ts;
+    player.mPacer.Observe(mNow + sinceTick, ts);
     bool good = false;
     if (move.has_resultpos()) {
         const glm::vec3 result{move.resultpos().x(), move.resultpos().y(), move.resultpos().z()};
@@ -617,6 +621,7 @@ void Match::Revive(Player& player) {
     player.mShells = kMaxShells;
     player.mReliveRequested = false;
     player.mPendingSteps.clear();
+    player.mPacer.Reset();
     for (auto& p : mPlayers) {
         if (p->IsConnected() && p->mUnknownTanks.erase(player.mHandle) > 0) {
             GSProto::SCMessage appear;
@@ -648,7 +653,7 @@ void Match::FlushRemovals() {
     mRemovals.clear();
 }
 
-void Match::Tick(double dt) {
+void Match::Tick(double dt, bool replicate) {
     if (mFinished) return;
     mNow += dt;
     mTimeLeft -= dt;
@@ -661,7 +666,7 @@ void Match::Tick(double dt) {
         }
     }
     UpdateBots(dt);
-    FlushSteps();
+    if (replicate) FlushSteps();
     RecordHistory();
     UpdateBullets(dt);
     ExpireAway();
@@ -687,22 +692,39 @@ void Match::FlushSteps() {
     GSProto::SCMessage msg;
     msg.set_icmd(GSProto::CMD_REPLICATE_MOVE);
     auto* list = msg.mutable_screplicatemove();
-    for (auto& p : mPlayers) {
-        std::deque<PathPoint>& path = mPaths[p->mHandle];
-        for (const ReplicatedStep& s : p->mPendingSteps) {
-            path.push_back({mNow, s.mPos, false});
-            auto* item = list->add_szmovelist();
-            item->set_entityhandle(p->mHandle);
-            item->set_deltatime(s.mDeltaTime);
-            SetVec(item->mutable_pos(), s.mPos);
-            item->set_rotation(s.mRotation);
-            item->set_shootrotation(s.mShootRotation);
-            if (list->szmovelist_size() == kListChunk) {
-                Broadcast(msg);
-                list->clear_szmovelist();
-            }
+    auto add = [&](const Player& p, const ReplicatedStep& s) {
+        mPaths[p.mHandle].push_back({mNow, s.mPos, false});
+        auto* item = list->add_szmovelist();
+        item->set_entityhandle(p.mHandle);
+        item->set_deltatime(s.mDeltaTime);
+        SetVec(item->mutable_pos(), s.mPos);
+        item->set_rotation(s.mRotation);
+        item->set_shootrotation(s.mShootRotation);
+        if (list->szmovelist_size() == kListChunk) {
+            Broadcast(msg);
+            list->clear_szmovelist();
         }
-        p->mPendingSteps.clear();
+    };
+    for (auto& p : mPlayers) {
+        std::vector<ReplicatedStep>& steps = p->mPendingSteps;
+        size_t due = 0;
+        while (due < steps.size() && p->mPacer.DueAt(steps[due].mClientTime) <= mNow + 1e-9) ++due;
+        // The due steps go out as one straight move: every queued move counts
+        // toward the receiving replay's catch-up, and it would show them all
+        // at once anyway. A long stretch (moves held up on the way in) stays
+        // in pieces that keep its turns.
+        std::optional<ReplicatedStep> merged;
+        for (size_t i = 0; i < due; ++i) {
+            if (merged && merged->mDeltaTime + steps[i].mDeltaTime > kMergedStepSeconds) {
+                add(*p, *merged);
+                merged.reset();
+            }
+            const float before = merged ? merged->mDeltaTime : 0.0f;
+            merged = steps[i];
+            merged->mDeltaTime += before;
+        }
+        if (merged) add(*p, *merged);
+        steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(due));
     }
     if (list->szmovelist_size() > 0) Broadcast(msg);
 }

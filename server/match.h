@@ -93,9 +93,12 @@ public:
     void Detach(SessionId session);
     void SendJoinReply(Player& player);
 
-    void OnMove(Player& player, const GSProto::MoveSave& move);
+    // sinceTick: how long after the last tick the move arrived (seconds).
+    void OnMove(Player& player, const GSProto::MoveSave& move, double sinceTick = 0.0);
     void OnReliveRequest(Player& player);
-    void Tick(double dt);
+    // replicate: send the tanks' steps that are due (the server does it at
+    // the pace it writes to the connections).
+    void Tick(double dt, bool replicate = true);
 
     // Moves a tank the way a client move does and returns where it ends.
     glm::vec3 Simulate(const Player& player, float speed, float theta, float duration) const;

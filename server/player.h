@@ -4,10 +4,12 @@
 // gone and whose tank waits a while for it to come back, or a bot.
 
 #include "server/game_rules.h"
+#include "server/step_pacer.h"
 
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -26,6 +28,9 @@ struct ReplicatedStep {
     float mRotation = 0.0f;       // hull heading
     float mShootRotation = 0.0f;  // gun heading
     float mDeltaTime = 0.0f;
+    // The client's move clock when it made the step; bots' steps have none
+    // and go out at the next tick.
+    double mClientTime = -std::numeric_limits<double>::infinity();
 };
 
 struct Player {
@@ -68,7 +73,10 @@ struct Player {
     int mFloodedMoves = 0;
     bool mReportedDeadMove = false;
 
+    // Steps not yet sent to the others, oldest first; the pacer says when
+    // each is due.
     std::vector<ReplicatedStep> mPendingSteps;
+    StepPacer mPacer;
     // Tanks this player's client has not been told about (dead when it joined).
     std::unordered_set<int32_t> mUnknownTanks;
 

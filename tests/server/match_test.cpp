@@ -317,7 +317,7 @@ TEST(Match, AnHourOfMoveClockDoesNotDriftFromTheClient) {
     EXPECT_GT(glm::length(a.mPos - claimed), 0.02f);
 }
 
-TEST(Match, MovesAreReplicatedEveryTickWithTheirDurations) {
+TEST(Match, AClientsStepsOfATickAreReplicatedAsOneMoveOfTheirDuration) {
     World w({.mBots = 3});
     Player& a = w.JoinAs(kA, "alice");
     w.JoinAs(kB, "bob");
@@ -340,13 +340,53 @@ TEST(Match, MovesAreReplicatedEveryTickWithTheirDurations) {
         else ++botItems;
         EXPECT_TRUE(item.has_pos());
     }
-    ASSERT_EQ(mine.size(), 3u);
-    EXPECT_NEAR(mine[0].deltatime(), 0.016f, 1e-6);
-    EXPECT_NEAR(mine[1].deltatime(), 0.02f, 1e-6);
-    EXPECT_FLOAT_EQ(mine[2].pos().x(), end.x);
-    EXPECT_FLOAT_EQ(mine[2].rotation(), -1.0f);
-    EXPECT_FLOAT_EQ(mine[2].shootrotation(), -2.0f);
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_NEAR(mine[0].deltatime(), 0.053f, 1e-6);
+    EXPECT_FLOAT_EQ(mine[0].pos().x(), end.x);
+    EXPECT_FLOAT_EQ(mine[0].pos().z(), end.z);
+    EXPECT_FLOAT_EQ(mine[0].rotation(), -1.0f);
+    EXPECT_FLOAT_EQ(mine[0].shootrotation(), -2.0f);
     EXPECT_EQ(botItems, 2);  // two bots, one step each per tick
+}
+
+TEST(Match, MovesHeldUpOnTheWayInGoOutInShortPiecesAtTheClientsPace) {
+    World w({.mBots = 0});
+    Player& a = w.JoinAs(kA, "alice");
+    w.JoinAs(kB, "bob");
+    w.Tick(0.2);
+    float ts = 0.0f;
+    // A second of moves made one a frame, come in one bunch (a stalled link).
+    for (int i = 0; i < 60; ++i) {
+        ts += 1.0f / 60.0f;
+        w.Send(kA, Move(ts, {}, kMoveSpeed, 0.0f));
+    }
+    const glm::vec3 end = a.mPos;
+    w.out.Clear();
+    double sent = 0.0;
+    int ticks = 0;
+    std::vector<double> perTick;
+    glm::vec3 last{0.0f};
+    while (sent < 1.0 - 1e-4 && ticks < 50) {
+        w.Tick(kTickSeconds);
+        ++ticks;
+        double thisTick = 0.0;
+        for (const auto& m : w.out.Take(kB, GSProto::CMD_REPLICATE_MOVE)) {
+            for (const auto& item : m.screplicatemove().szmovelist()) {
+                if (item.entityhandle() != a.mHandle) continue;
+                EXPECT_LE(item.deltatime(), 0.1f + 1e-5);  // a long stretch keeps its turns
+                thisTick += item.deltatime();
+                last = {item.pos().x(), item.pos().y(), item.pos().z()};
+            }
+        }
+        sent += thisTick;
+        perTick.push_back(thisTick);
+    }
+    EXPECT_NEAR(sent, 1.0, 1e-4);
+    EXPECT_FLOAT_EQ(last.x, end.x);
+    // The oldest go out at once; what is held waits at most the pacer's cap
+    // and then goes at about the pace it was made.
+    EXPECT_GE(perTick.front(), 1.0 - StepPacer::kMaxSpreadSeconds - 0.05);
+    EXPECT_LE(ticks * kTickSeconds, StepPacer::kMaxSpreadSeconds + 2 * kTickSeconds + 1e-9);
 }
 
 // Alice and Bob on the x axis of the small arena, Alice aiming at Bob.
