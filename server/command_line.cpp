@@ -40,8 +40,9 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, ServerOpt
                    "holds move acknowledgements back this much longer (0 to 10000)")
         ->capture_default_str();
     app.add_option("--write-ticks", options.mWriteTicks,
-                   "a connection's frames go out in one write every N ticks of 40 ms, so move acknowledgements "
-                   "wait up to N ticks; ping echoes go at once; 0 writes after every read batch too (0 to 25)")
+                   "a connection's frames, the tanks' moves among them, go out in one write every N ticks of 40 ms, "
+                   "so move acknowledgements wait up to N ticks; ping echoes go at once; 0 writes after every read "
+                   "batch too (0 to 25)")
         ->capture_default_str();
     app.add_option("--max-connections", options.mMaxConnections,
                    "connections served at once; more wait until one closes (1 to 1000000)")

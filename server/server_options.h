@@ -26,11 +26,12 @@ struct ServerOptions {
     int mLatencyMs = 0;               // added to every frame the server sends
     int mJitterMs = 0;                // random extra delay, 0..jitter, order kept
     int mAckDelayMs = 0;              // move acknowledgements held back this much longer
-    // A connection's frames go out together every this many ticks; replies
-    // (ping echoes) at once; 0: after every read batch and every tick.
-    // Every tick: two would halve the writes again but deliver the world
-    // in bursts the client's remote replay shows.
-    int mWriteTicks = 1;
+    // A connection's frames go out together every this many ticks, the
+    // tanks' steps with them; replies (ping echoes) at once; 0: after every
+    // read batch and every tick. Every second tick is a quarter of a write
+    // per acknowledgement; the steps are paced (StepPacer) and each tank's
+    // sent as one move, so the bursts do not show in the remote replay.
+    int mWriteTicks = 2;
     bool mBotsHuntHumans = false;     // bots aim only at human players (tests)
     BotSkill mBotSkill = BotSkill::Normal;
     double mSpawnProtectionSeconds = kSpawnProtectionSeconds;
