@@ -715,13 +715,14 @@ void Match::FlushSteps() {
         // in pieces that keep its turns.
         std::optional<ReplicatedStep> merged;
         for (size_t i = 0; i < due; ++i) {
-            if (merged && merged->mDeltaTime + steps[i].mDeltaTime > kMergedStepSeconds) {
+            const float total = merged ? merged->mDeltaTime + steps[i].mDeltaTime : steps[i].mDeltaTime;
+            if (merged && total > kMergedStepSeconds) {
                 add(*p, *merged);
-                merged.reset();
+                merged = steps[i];
+            } else {
+                merged = steps[i];
+                merged->mDeltaTime = total;
             }
-            const float before = merged ? merged->mDeltaTime : 0.0f;
-            merged = steps[i];
-            merged->mDeltaTime += before;
         }
         if (merged) add(*p, *merged);
         steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(due));

@@ -15,10 +15,9 @@ struct World {
     explicit World(MatchConfig config = {}, Arena a = SmallArena(), uint64_t seed = 7)
         : arena(std::move(a)), lobby(arena, out, LobbyConfig{.mMatch = config, .mSeed = seed}) {}
 
-    // sinceTick: how long after the last tick it arrives.
-    void Send(SessionId s, GSProto::CSMessage m, double sinceTick = 0.0) {
+    void Send(SessionId s, GSProto::CSMessage m) {
         const std::string p = Payload(m);
-        lobby.OnFrame(s, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(p.data()), p.size()), sinceTick);
+        lobby.OnFrame(s, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(p.data()), p.size()));
     }
     Player& JoinAs(SessionId s, const std::string& name, const std::string& uuid = "") {
         lobby.OnConnect(s);
