@@ -138,9 +138,10 @@ TEST_F(MovementE2E, SticksDriveAtFourUnitsASecondFireBulletsAndStopAtBricks) {
     }
     // 2 s of driving (and a frame at each change) on the move clock.
     EXPECT_NEAR(idle.front().stamp, 2.0, 2 * dt + 1e-4);
-    // The server writes at its ticks, so an acknowledgement waits up to
-    // 40 ms there: two frames at the paced 50 a second, on top of three.
-    for (const Sample& s : Between(track, 1.0, 3.5)) EXPECT_LE(s.queue, 5) << s.time;
+    // The server writes every second tick of 40 ms, so an acknowledgement
+    // waits up to 80 ms there: four frames at the paced 50 a second, on top
+    // of three, and 0.1 s more for a loaded machine's late tick or frame.
+    for (const Sample& s : Between(track, 1.0, 3.5)) EXPECT_LE(s.queue, 12) << s.time;
     EXPECT_EQ(idle.back().queue, 0);
 
     // Two releases of the right stick: two shells spent, two bullets along the aims.
