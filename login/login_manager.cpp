@@ -288,7 +288,7 @@ void LoginManager::OnJoinTimeout() {
         // as lost, so the player keeps the battle and the reconnect goes on
         // (the heartbeat opens the re-login panel if it never comes back).
         engine::Log::Warning(kTag, "no join reply in {} s; reconnecting", kJoinTimeoutSeconds);
-        net::NetworkManager::Close();
+        net::PBNetworkWrapper::Close();
         OnClosed();
         return;
     }

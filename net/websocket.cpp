@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "engine/core/log.h"
 #include "engine/core/time.h"
 
 namespace net {
@@ -21,7 +20,9 @@ engine::Routine WebSocket::ConnectRoutine(std::shared_ptr<WebSocket> self) {
     std::weak_ptr<WebSocket> weak = self;
     WebSocketClient::Handlers handlers{
         .onOpen = [weak] { if (auto s = weak.lock()) s->m_IsConnected = true; },
-        .onMessage = [weak](std::vector<uint8_t>&& bytes) { if (auto s = weak.lock()) s->m_Messages.push_back(std::move(bytes)); },
+        .onMessage = [weak](std::vector<uint8_t>&& bytes, std::chrono::steady_clock::time_point arrived) {
+            if (auto s = weak.lock()) s->m_Messages.push_back({std::move(bytes), arrived});
+        },
         .onClose = [weak](const std::string& reason) { if (auto s = weak.lock()) s->m_Error = reason; },
         .onError = [weak](const std::string& message) { if (auto s = weak.lock()) s->m_Error = message; },
     };
@@ -49,11 +50,17 @@ void WebSocket::Send(std::vector<uint8_t> buffer) {
 
 void WebSocket::SendString(const std::string& str) { Send(std::vector<uint8_t>(str.begin(), str.end())); }
 
-std::optional<std::vector<uint8_t>> WebSocket::Recv() {
+std::optional<WebSocket::Message> WebSocket::RecvMessage() {
     if (m_Messages.empty()) return std::nullopt;
-    std::vector<uint8_t> front = std::move(m_Messages.front());
+    Message front = std::move(m_Messages.front());
     m_Messages.pop_front();
     return front;
+}
+
+std::optional<std::vector<uint8_t>> WebSocket::Recv() {
+    std::optional<Message> m = RecvMessage();
+    if (!m) return std::nullopt;
+    return std::move(m->bytes);
 }
 
 std::optional<std::string> WebSocket::RecvString() {

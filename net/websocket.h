@@ -31,6 +31,12 @@ public:
     // A connect that has neither opened nor failed by then fails.
     static constexpr double kConnectTimeoutSeconds = 10.0;
 
+    // A received message and when it came off the socket (none: not known).
+    struct Message {
+        std::vector<uint8_t> bytes;
+        std::chrono::steady_clock::time_point arrived{};
+    };
+
     // Fails with std::invalid_argument ("Unsupported protocol: " and the
     // scheme) unless the scheme is ws or wss.
     explicit WebSocket(boost::urls::url url);
@@ -44,6 +50,7 @@ public:
     void SendString(const std::string& str);
     // The oldest queued message, removed; none when the queue is empty.
     std::optional<std::vector<uint8_t>> Recv();
+    std::optional<Message> RecvMessage();
     std::optional<std::string> RecvString();
     void Close();
     const std::optional<std::string>& error() const { return m_Error; }
@@ -51,7 +58,7 @@ public:
 
     boost::urls::url mUrl;
     std::unique_ptr<WebSocketClient> m_Socket;
-    std::deque<std::vector<uint8_t>> m_Messages;
+    std::deque<Message> m_Messages;
     bool m_IsConnected = false;
     std::optional<std::string> m_Error;
 

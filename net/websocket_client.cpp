@@ -19,6 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "net/io_service.h"
+#include "net/transport_clock.h"
 
 namespace net {
 
@@ -280,14 +281,15 @@ private:
             return;
         }
         if (Failed(ec, "receive")) return;
+        const auto arrived = TransportClock::Now();
         // Text messages are passed on as their bytes too.
         const auto data = mBuffer.cdata();
         const auto* p = static_cast<const uint8_t*>(data.data());
         std::vector<uint8_t> bytes(p, p + data.size());
         mBuffer.consume(mBuffer.size());
         if (!mClosing) {
-            Notify([bytes = std::move(bytes)](Handlers& h) mutable {
-                if (h.onMessage) h.onMessage(std::move(bytes));
+            Notify([bytes = std::move(bytes), arrived](Handlers& h) mutable {
+                if (h.onMessage) h.onMessage(std::move(bytes), arrived);
             });
         }
         Read();

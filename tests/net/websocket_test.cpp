@@ -8,8 +8,10 @@
 #include "engine/core/log.h"
 #include "framework/deferred_runner.h"
 #include "loopback_server.h"
+#include "net_fixture.h"
 #include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
+#include "net/tcp_transport.h"
 #include "net/websocket_client.h"
 #include "net/websocket_manager.h"
 #include "tests/support/temp_dir.h"
@@ -95,7 +97,7 @@ TEST_F(WebSocketTest, AddressesThatAreNotWebSocketFailAtOnce) {
         EXPECT_FALSE(WebSocketManager::mWebSocket) << c.uri;
         std::string error;
         EXPECT_FALSE(PBNetworkWrapper::UseWebSocket(c.uri, error)) << c.uri;
-        EXPECT_FALSE(PBNetworkWrapper::UsesWebSocket());
+        EXPECT_TRUE(dynamic_cast<net::TcpTransport*>(&PBNetworkWrapper::Transport())) << c.uri;
     }
 }
 
@@ -246,6 +248,24 @@ TEST_F(WebSocketTest, HandshakesThatGoWrongAreFailedConnects) {
     EXPECT_TRUE(errors.empty());
 }
 
+// A message waits in the queue until the frame's pump; it says how long
+// ago it came off the socket, as the TCP transport's bytes do.
+TEST_F(WebSocketTest, AMessageHandedOnLateSaysHowLongAgoItArrived) {
+    WsTestServer server;
+    auto peer = ConnectTo(server);
+    ASSERT_TRUE(peer);
+    nettest::FakeClock clock;
+    double lateness = -1.0;
+    WebSocketManager::mRecvEvent.Add(&lateness, [&](const Bytes&) { lateness = WebSocketManager::DeliveryLateness(); });
+    ASSERT_TRUE(peer->Send(B("echo")));
+    ASSERT_TRUE(Frames([] { return WebSocketManager::mWebSocket->m_Messages.size() == 1; }));
+    clock.Advance(std::chrono::milliseconds(250));
+    WebSocketManager::RunWebSocket();
+    EXPECT_DOUBLE_EQ(lateness, 0.25);
+    EXPECT_EQ(WebSocketManager::DeliveryLateness(), 0.0);  // only inside the receive event
+    WebSocketManager::mRecvEvent.Remove(&lateness);
+}
+
 TEST_F(WebSocketTest, AMessageOverTheReceiveQueueClosesWithOneLogLine) {
     Log::Capture cap;
     WsTestServer server;
@@ -277,9 +297,11 @@ TEST_F(WebSocketTest, TheCodecSpeaksItsFramesOverWebSocket) {
     PBNetworkWrapper::mRecvEvent.Add(this, [&](const PBNetworkWrapper::MessagePtr& m) { cmds.push_back(m->icmd()); });
 
     PBNetworkWrapper::Connect("ignored.invalid", 1);
+    EXPECT_FALSE(PBNetworkWrapper::IsConnected());
     auto peer = server.AcceptUpgraded();
     ASSERT_TRUE(peer);
     ASSERT_TRUE(PumpUntil([&] { return up == 1; }, [] { Frame(); PBNetworkWrapper::RunNetwork(); }, 10000));
+    EXPECT_TRUE(PBNetworkWrapper::IsConnected());
 
     GSProto::CSMessage ping;
     ping.set_icmd(GSProto::CMD_PING);
@@ -312,6 +334,34 @@ TEST_F(WebSocketTest, TheCodecSpeaksItsFramesOverWebSocket) {
     ASSERT_TRUE(peer->Close());
     ASSERT_TRUE(PumpUntil([&] { return closed == 1; }, [] { Frame(); PBNetworkWrapper::RunNetwork(); }, 10000));
     EXPECT_EQ(down, 0);
+    EXPECT_FALSE(PBNetworkWrapper::IsConnected());
+}
+
+// A frame stream out of step gives the WebSocket up as over TCP: the close
+// event once, and the socket closed rather than read on.
+TEST_F(WebSocketTest, AnImpossibleFrameLengthClosesTheWebSocket) {
+    WsTestServer server;
+    std::string error;
+    ASSERT_TRUE(PBNetworkWrapper::UseWebSocket(Url(server), error)) << error;
+    int up = 0, closed = 0;
+    PBNetworkWrapper::mConnectEvent.Add(this, [&](bool ok) { up += ok; });
+    PBNetworkWrapper::mCloseEvent.Add(this, [&] { closed++; });
+    PBNetworkWrapper::Connect("", 0);
+    auto peer = server.AcceptUpgraded();
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(PumpUntil([&] { return up == 1; }, [] { Frame(); PBNetworkWrapper::RunNetwork(); }, 10000));
+    Log::Capture cap;
+    ASSERT_TRUE(peer->Send(Bytes{0x00, 0x01, 0x00, 0x05, 0x08}));
+    ASSERT_TRUE(PumpUntil([&] { return closed == 1; }, [] { Frame(); PBNetworkWrapper::RunNetwork(); }, 10000));
+    EXPECT_FALSE(WebSocketManager::mWebSocket);
+    EXPECT_FALSE(PBNetworkWrapper::IsConnected());
+    EXPECT_FALSE(peer->Read(5000));  // the server sees the connection end
+    for (int i = 0; i < 10; ++i) {
+        Frame();
+        PBNetworkWrapper::RunNetwork();
+    }
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(cap.Count("Close fail|frame stream out of step"), 1u);
 }
 
 // wss:// trusts the system's store plus the CA file, and checks the name.
