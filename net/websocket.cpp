@@ -2,8 +2,6 @@
 
 #include <stdexcept>
 
-#include "engine/core/time.h"
-
 namespace net {
 
 WebSocket::WebSocket(boost::urls::url url) : mUrl(std::move(url)) {
@@ -30,18 +28,7 @@ engine::Routine WebSocket::ConnectRoutine(std::shared_ptr<WebSocket> self) {
         std::string(self->mUrl.buffer()), std::move(handlers),
         WebSocketClient::Options{.maxMessageSize = kMaxMessageSize});
     self->m_Socket->Connect();
-
-    // Time since start is the frame clock's, so a test can pass ten seconds
-    // in a few frames.
-    const double start = engine::Time::RealtimeSinceStartup();
-    while (!self->m_IsConnected && !IsWebSocketError(self->m_Error)) {
-        if (engine::Time::RealtimeSinceStartup() - start >= kConnectTimeoutSeconds) {
-            self->m_Error = "no answer from the server within 10 s";
-            self->Close();
-            break;
-        }
-        co_yield engine::NextFrame{};
-    }
+    while (!self->m_IsConnected && !IsWebSocketError(self->m_Error)) co_yield engine::NextFrame{};
 }
 
 void WebSocket::Send(std::vector<uint8_t> buffer) {

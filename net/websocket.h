@@ -28,8 +28,6 @@ public:
     // (it holds at most its capacity less one byte); a larger one closes the
     // connection.
     static constexpr size_t kMaxMessageSize = 614400 - 1;
-    // A connect that has neither opened nor failed by then fails.
-    static constexpr double kConnectTimeoutSeconds = 10.0;
 
     // A received message and when it came off the socket (none: not known).
     struct Message {
@@ -43,8 +41,9 @@ public:
     ~WebSocket();
 
     // Makes the client and asks it to connect, then ends on the first frame
-    // that finds the socket open or an error present. The socket must be
-    // held by a shared_ptr.
+    // that finds the socket open or an error present. It sets no time limit
+    // of its own: the client's limits end a connect that hangs, as an
+    // error. The socket must be held by a shared_ptr.
     engine::Routine Connect();
     void Send(std::vector<uint8_t> buffer);
     void SendString(const std::string& str);

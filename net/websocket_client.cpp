@@ -33,10 +33,6 @@ using error_code = boost::system::error_code;
 namespace {
 
 constexpr std::string_view kTag = "net";
-// The io side's own limit on the TCP connect and the TLS and WebSocket
-// handshakes (and the closing handshake). The connect routine gives up on
-// the game's clock first; this only frees the socket of a hung attempt.
-constexpr auto kIoTimeout = std::chrono::seconds(15);
 
 std::mutex gCaMutex;
 std::optional<std::string> gCaFile;
@@ -204,7 +200,7 @@ private:
 
     void ConnectTcp(const tcp::resolver::results_type& results) {
         if (mClosing) return;
-        Lowest().expires_after(kIoTimeout);
+        Lowest().expires_after(mOptions.ioTimeout);
         Lowest().async_connect(results, [self = Self()](const error_code& ec, const tcp::endpoint&) {
             if (self->Failed(ec, "connect")) return;
             error_code ignored;
@@ -227,7 +223,7 @@ private:
                 return;
             }
             tls.set_verify_callback(ssl::host_name_verification(mTarget.host));
-            Lowest().expires_after(kIoTimeout);
+            Lowest().expires_after(mOptions.ioTimeout);
             tls.async_handshake(ssl::stream_base::client, [self = Self()](const error_code& e) {
                 if (self->Failed(e, "TLS handshake")) return;
                 self->Upgrade();
@@ -239,7 +235,7 @@ private:
         if (mClosing) return;
         Lowest().expires_never();
         websocket::stream_base::timeout timeouts{};
-        timeouts.handshake_timeout = kIoTimeout;
+        timeouts.handshake_timeout = mOptions.ioTimeout;
         timeouts.idle_timeout = websocket::stream_base::none();
         timeouts.keep_alive_pings = false;
         mWs.set_option(timeouts);

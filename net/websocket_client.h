@@ -41,6 +41,9 @@ public:
         // Bytes waiting to be written; a Send that would go past them is
         // dropped with a log line.
         size_t maxQueuedBytes = 655360;
+        // The limit on each of the TCP connect, the TLS handshake, the
+        // upgrade and the closing handshake; one that runs out is an error.
+        std::chrono::milliseconds ioTimeout{15000};
     };
 
     // `url` must be a valid ws:// or wss:// URI (the caller checks).

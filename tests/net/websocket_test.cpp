@@ -226,26 +226,48 @@ TEST_F(WebSocketTest, HandshakesThatGoWrongAreFailedConnects) {
     }
     connects.clear();
     {
-        // The server takes the connection and never answers: ten seconds of
-        // frame time later the connect has failed.
+        // The server takes the connection and does not answer: the connect
+        // sets no limit of its own, so a minute of frame time changes
+        // nothing; when the server gives up, the connect has failed.
         WsTestServer server;
         WebSocketManager::Connect(Url(server));
         auto peer = server.Accept();
         ASSERT_TRUE(peer);
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 60; ++i) {
             Frame(1.0);
             WebSocketManager::RunWebSocket();
         }
         EXPECT_TRUE(connects.empty());
-        // The report passes through the routines that wait on each other,
-        // a frame or so each.
-        for (int i = 0; i < 4 && connects.empty(); ++i) Frame(1.0);
+        EXPECT_TRUE(WebSocketManager::mWebSocket);
+        ASSERT_TRUE(peer->ReadRequestThenHangUp());
+        ASSERT_TRUE(PumpUntil([&] { return !connects.empty(); }, [] { FrameAndPump(); }, 10000));
         ASSERT_EQ(connects.size(), 1u);
-        EXPECT_NE(connects[0].find("10 s"), std::string::npos) << connects[0];
+        EXPECT_FALSE(connects[0].empty());
         EXPECT_FALSE(WebSocketManager::mWebSocket);
     }
     EXPECT_EQ(cap.Count("WebSocket connect fail|"), 2u);
     EXPECT_TRUE(errors.empty());
+}
+
+// What ends a connect that hangs is the client's own limit on each step:
+// the upgrade that never gets an answer is an error.
+TEST_F(WebSocketTest, TheClientsIoLimitEndsAnUpgradeThatHangs) {
+    WsTestServer server;
+    std::vector<std::string> failures;
+    bool opened = false;
+    net::WebSocketClient client(Url(server),
+                                {.onOpen = [&] { opened = true; },
+                                 .onMessage = {},
+                                 .onClose = [&](const std::string& e) { failures.push_back(e); },
+                                 .onError = [&](const std::string& e) { failures.push_back(e); }},
+                                {.ioTimeout = std::chrono::milliseconds(200)});
+    client.Connect();
+    auto peer = server.Accept();
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(Frames([&] { return !failures.empty(); }));
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("upgrade"), std::string::npos) << failures[0];
 }
 
 // A message waits in the queue until the frame's pump; it says how long
