@@ -251,6 +251,14 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
         mRsList.assign(msg->scrslist().sziplist().begin(), msg->scrslist().sziplist().end());
         return;
     }
+    if (cmd == GSProto::CMD_FAST_JOINGAME && !InMatch()) {
+        // A refusal is an answer: the join is over, and the time-out must
+        // not turn it into a network tip and a closed connection later.
+        // (In a match the repeated join's time-out still reconnects.)
+        CancelInvoke(kJoinTimer);
+        engine::Log::Info(kTag, "join refused (result {})",
+                          msg->has_scfastjoingame() ? msg->scfastjoingame().iresult() : -1);
+    }
     if (const auto& cache = world::TankActorManager::mCacheMsgList) {
         if (cache->size() >= kMaxCachedMessages) {
             engine::Log::Error(kTag, "no local tank after {} messages: leaving the battle", cache->size());

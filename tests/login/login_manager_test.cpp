@@ -109,6 +109,8 @@ TEST_F(LoginManagerTest, StoredUserIdIsSentAndEmptySettingsKeepHeldValues) {
     EXPECT_EQ(sent[0].fastjoingame().struseruuid(), "user-9");
 }
 
+// A refusal is the join's answer: nothing changes and nothing shows, also
+// once the join's time-out would have passed, and join works again.
 TEST_F(LoginManagerTest, RefusedJoinChangesNothing) {
     Boot();
     Manager()->OnJoinGameClick();
@@ -116,11 +118,18 @@ TEST_F(LoginManagerTest, RefusedJoinChangesNothing) {
     Step();
     TakeSent();
     Manager()->OnRecvPackage(JoinReply(1));
-    Step(3);
+    StepSeconds(LoginManager::kJoinTimeoutSeconds + 2);
     EXPECT_EQ(Manager()->LoginState(), enLoginState_SendingFastJoin);
     EXPECT_EQ(engine::SceneManager::LoadedSceneNames(), std::vector<std::string>{"UILogin"});
     EXPECT_TRUE(TakeSent().empty());
     EXPECT_FALSE(ObjectActive("Tips"));
+    Manager()->OnJoinGameClick();
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_ConnectingRs);
+    Manager()->OnConnectResult(true);
+    Step();
+    EXPECT_EQ(SentCommands(), std::vector<int>{GSProto::CMD_FAST_JOINGAME});
+    Manager()->OnRecvPackage(JoinReply(0));
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_Game);
 }
 
 TEST_F(LoginManagerTest, AcceptedJoinInAnyStateSwitchesToTheBattleAndStartsTheHeartbeat) {
