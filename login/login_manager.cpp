@@ -338,16 +338,24 @@ void LoginManager::SendQueryRsList() {
 
 void LoginManager::OnSelectFastAddress(const std::vector<net::IPAddress>& address) {
     net::NetworkManager::mSelectAddressEvent.Remove(this, &LoginManager::OnSelectFastAddress);
-    if (address.empty()) {
-        // No game server to join: the router itself is none. The player
-        // learns it as for any failed join and may press join again.
+    std::vector<net::IPAddress> chosen = address;
+    if (chosen.empty() && mProbingEmptyList.load()) {
+        // A router that names no game server is one itself: its own
+        // addresses are joined. (This report comes at once, on the main
+        // thread, from the probe's start.)
+        engine::Log::Info(kTag, "the router named no game server; joining the router");
+        if (!net::NetworkManager::Resolve(mStrRouterServer, chosen)) chosen.clear();
+    }
+    if (chosen.empty()) {
+        // Nothing answered (or the router's name no longer resolves). The
+        // player learns it as for any failed join and may press join again.
         engine::Log::Warning(kTag, "no game server answered");
         OpenConnectTip();
         return;
     }
     {
         std::lock_guard lock(mFastMutex);
-        mFastRouterServer = address;
+        mFastRouterServer = std::move(chosen);
     }
     mLoginState = enLoginState_GetedFastRs;
 }
@@ -371,6 +379,7 @@ void LoginManager::Update() {
             break;
         case enLoginState_QueryedRs:
             mLoginState = enLoginState_SelectingFastRs;
+            mProbingEmptyList = mRsList.empty();
             net::NetworkManager::mSelectAddressEvent.Add(this, &LoginManager::OnSelectFastAddress);
             net::NetworkManager::SelectFastAddress(mRsList, mPort);
             break;

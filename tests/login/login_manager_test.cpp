@@ -12,6 +12,7 @@
 #include "login/build_system_config.h"
 #include "login/ui_tips.h"
 #include "login_fixture.h"
+#include "tests/support/fake_transport.h"
 #include "world/i_tank_actor.h"
 #include "world/tank_actor_manager.h"
 
@@ -510,15 +511,37 @@ TEST_F(RouterTest, TheRouterIsAskedForServersAndTheProbeWinnerIsJoined) {
     EXPECT_EQ(Manager()->LoginState(), enLoginState_SendingFastJoin);
 }
 
-TEST_F(RouterTest, NoServerToJoinShowsTheTipAndJoinStaysPressable) {
-    BootRouter();
+// A router that names no game server is one itself: its own addresses are
+// joined, with no tip.
+TEST_F(RouterTest, AnEmptyServerListJoinsTheRouterItself) {
+    testsupport::FakeTransport::Seen& link = testsupport::FakeTransport::Install();
+    Boot({.server = ServerChoice{.host = "127.0.0.5", .port = 9, .viaRouter = true}, .urlIndex = 2});
+    Manager()->OnJoinGameClick();
+    Manager()->OnConnectResult(true);
+    Step();
+    Manager()->OnRecvPackage(List({}));
+    Step(2);  // the probe reports at once with no address
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_ConnetingFastRs);
+    EXPECT_EQ(link.connects, (std::vector<std::string>{"127.0.0.5:9", "127.0.0.5:9"}));
+    Manager()->OnConnectResult(true);
+    Step();
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_SendingFastJoin);
+    ASSERT_EQ(link.sent.size(), 2u);  // the list request, then the join
+    GSProto::CSMessage join;
+    ASSERT_TRUE(proto::Decode(std::span<const unsigned char>(link.sent[1].data() + 2, link.sent[1].size() - 2), join));
+    EXPECT_EQ(join.icmd(), GSProto::CMD_FAST_JOINGAME);
+    EXPECT_FALSE(ObjectActive("Tips"));
+}
+
+// Listed servers of which none answers: the tip, and join stays pressable.
+TEST_F(RouterTest, NoListedServerAnsweringShowsTheTipAndJoinStaysPressable) {
+    Boot({.server = ServerChoice{.host = "", .port = nettest::RefusingPort(), .viaRouter = true}, .urlIndex = 2});
     Manager()->OnJoinGameClick();
     Manager()->OnConnectResult(true);
     Step();
     TakeSent();
-    Manager()->OnRecvPackage(List({}));
-    Step(2);  // the probe reports at once with no address
-    ASSERT_TRUE(ObjectActive("Tips"));
+    Manager()->OnRecvPackage(List({"127.0.0.1"}));
+    ASSERT_TRUE(nettest::PumpUntil([] { return ObjectActive("Tips"); }, [] { Step(); }));
     EXPECT_EQ(engine::GameObject::Find("Tips")->GetComponent<UITips>()->Text(),
               "Please check your network connection.");
     EXPECT_NE(Manager()->LoginState(), enLoginState_ConnetingFastRs);

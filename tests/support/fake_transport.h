@@ -19,7 +19,8 @@ public:
     struct Seen {
         bool connected = false;
         std::vector<std::vector<uint8_t>> sent;
-        int connects = 0;
+        // Each connect's target: "HOST:PORT", or "ADDR,ADDR:PORT".
+        std::vector<std::string> connects;
     };
 
     // The codec holds the transport; `seen` (owned by the test) outlives it.
@@ -31,8 +32,14 @@ public:
     }
 
     explicit FakeTransport(Seen& seen) : mSeen(seen) {}
-    void Connect(const std::string&, int) override { ++mSeen.connects; }
-    void Connect(const std::vector<std::string>&, int) override { ++mSeen.connects; }
+    void Connect(const std::string& strIP, int iPort) override {
+        mSeen.connects.push_back(strIP + ":" + std::to_string(iPort));
+    }
+    void Connect(const std::vector<std::string>& address, int iPort) override {
+        std::string list;
+        for (const std::string& a : address) list += (list.empty() ? "" : ",") + a;
+        mSeen.connects.push_back(list + ":" + std::to_string(iPort));
+    }
     bool Send(const uint8_t* data, int iLen) override {
         mSeen.sent.emplace_back(data, data + iLen);
         return true;
