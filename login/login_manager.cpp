@@ -51,6 +51,10 @@ void LoginManager::StartUp() {
         }
     });
     framework::GameRes::Init();
+    // The settings file belongs to another running client: its user id is
+    // that client's tank, so this one joins as a player of its own (the
+    // copy in memory is never saved).
+    if (engine::Settings::InMemoryOnly()) engine::Settings::DeleteKey("UserUUID");
 
     if (mServerOverride) {
         mStrRouterServer = mServerOverride->host;

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -108,6 +111,31 @@ TEST_F(LoginManagerTest, StoredUserIdIsSentAndEmptySettingsKeepHeldValues) {
     const auto sent = TakeSent();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].fastjoingame().struseruuid(), "user-9");
+}
+
+// A second client on a settings file another running client owns: the same
+// nickname, but not that client's user id (the server would hand one tank
+// back and forth between them), and nothing saved over its file.
+TEST_F(LoginManagerTest, ASettingsFileInUseElsewhereJoinsAsANewPlayer) {
+    const std::filesystem::path file = mDir.Path() / "shared.json";
+    const std::string original = R"({"NickName": "Ann", "UserUUID": "user-first"})";
+    testsupport::WriteFile(file, original);
+    const int owner = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(owner, 0);
+    ASSERT_EQ(::flock(owner, LOCK_EX | LOCK_NB), 0);
+    engine::Settings::SetPath(file);
+    Boot();
+    Manager()->OnJoinGameClick();
+    EXPECT_EQ(Manager()->mStrNickName, "Ann");
+    EXPECT_EQ(Manager()->mStrUserUUID, "");
+    Manager()->OnConnectResult(true);
+    Step();
+    const auto sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(sent[0].fastjoingame().has_struseruuid());
+    Manager()->StoreUserUUID("user-second");
+    EXPECT_EQ(testsupport::ReadFile(file), original);
+    ::close(owner);
 }
 
 // A refusal is the join's answer: nothing changes and nothing shows, also
