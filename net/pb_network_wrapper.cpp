@@ -348,7 +348,7 @@ void PBNetworkWrapper::OnClosed() {
     if (!mCloseEvent.Empty()) mCloseEvent.Raise();
 }
 
-void PBNetworkWrapper::OnWebSocketRcvMsg(const std::vector<uint8_t>& buffer) {
+void PBNetworkWrapper::OnWebSocketRcvMsg(std::span<const uint8_t> buffer) {
     OnNetworkRcv(buffer.data(), 0, static_cast<int>(buffer.size()));
 }
 

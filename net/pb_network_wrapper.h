@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -110,7 +111,8 @@ public:
     static void OnStreamReset();
 
     // WebSocket transport entry points (main thread).
-    static void OnWebSocketRcvMsg(const std::vector<uint8_t>& buffer);
+    // Received bytes of the frame stream: a message or a part of one.
+    static void OnWebSocketRcvMsg(std::span<const uint8_t> buffer);
     static void OnWebSocketError(const std::string& strErrMsg);
     static void OnWebSocketConnectResult(const std::string& strResult);
 
