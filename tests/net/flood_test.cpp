@@ -1,6 +1,8 @@
-// A server that floods the client: a flood of frames the client cannot use
-// is held back (what waits for the codec never passes its cap, each frame
-// hands on a bounded share, and everything still comes through in order).
+// A server that floods the client, over either transport: a flood of frames
+// the client cannot use is held back (what waits for the codec never passes
+// its cap, each frame hands on a bounded share, and everything still comes
+// through in order), and a flood of frames it cannot read ends the
+// connection with a bounded log.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,13 @@ Bytes FramesOf(int cmd, size_t bytes) {
     while (out.size() + frame.size() <= bytes) out.insert(out.end(), frame.begin(), frame.end());
     return out;
 }
+
+// Empty frames (a length of 2 and no payload, which lacks iCmd): 64 KB.
+const Bytes kJunk = [] {
+    Bytes out;
+    for (int i = 0; i < 32768; ++i) out.insert(out.end(), {0x00, 0x02});
+    return out;
+}();
 
 class Flood : public ::testing::Test {
 protected:
@@ -109,6 +118,16 @@ protected:
         });
     }
 
+    // The flood ends in one lost connection, the rest of it unread.
+    void ExpectGivenUp(const Log::Capture& cap) {
+        ASSERT_TRUE(Frames([&] { return closed.load() == 1; }));
+        for (int i = 0; i < 20; ++i) ClientFrame();
+        EXPECT_EQ(closed.load(), 1);
+        EXPECT_FALSE(PBNetworkWrapper::IsConnected());
+        EXPECT_LE(cap.Count("Deserialize fail---"), static_cast<size_t>(PBNetworkWrapper::kMaxBadFrames));
+        EXPECT_EQ(cap.Count("Close fail|too many bad frames"), 1u);
+    }
+
     // The peers outlive the flood thread: TearDown joins it.
     WsTestServer wsServer;
     std::unique_ptr<WsTestPeer> wsPeer;
@@ -156,6 +175,24 @@ TEST_F(Flood, AWebSocketFloodIsHeldBackAndAllOfItArrives) {
     EXPECT_EQ(unknown, handed / frame);
     EXPECT_LE(window->Peak(), window->Cap());
     WebSocketManager::mRecvEvent.Remove(&handed);
+}
+
+// Empty frames and nothing else, over either transport: a lost connection
+// after a bounded number of "Deserialize fail" lines.
+TEST_F(Flood, JunkFramesOverTcpEndTheConnectionWithABoundedLog) {
+    Log::Capture cap;
+    ASSERT_TRUE(ConnectTcp());
+    StartFlood([this] { return tcpPeer.Send(kJunk); });
+    ExpectGivenUp(cap);
+    EXPECT_TRUE(tcpPeer.SeesClose(60000));
+}
+
+TEST_F(Flood, JunkFramesOverWebSocketEndTheConnectionWithABoundedLog) {
+    Log::Capture cap;
+    ASSERT_TRUE(ConnectWebSocket());
+    StartFlood([this] { return wsPeer->Send(kJunk, false, 60000); });
+    ExpectGivenUp(cap);
+    EXPECT_FALSE(WebSocketManager::mWebSocket);
 }
 
 }  // namespace
