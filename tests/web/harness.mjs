@@ -1,0 +1,145 @@
+// What the page's tests and its benchmark share: Debian's Chromium found on
+// the PATH (or TB_CHROMIUM) and driven by playwright-core, the development
+// server with a WebSocket port, and the page's static server, all on
+// 127.0.0.1 with ports the OS picks, all stopped when the test ends.
+//
+// Paths come from the environment ctest sets (TB_PAGE_DIR, TB_SERVER_EXE),
+// with the build tree's defaults beside this file.
+
+import {spawn, spawnSync} from "node:child_process";
+import {existsSync} from "node:fs";
+import path from "node:path";
+import {fileURLToPath} from "node:url";
+import {chromium} from "playwright-core";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const root = path.resolve(here, "..", "..");
+export const pageDir = process.env.TB_PAGE_DIR || path.join(root, "build", "web", "page");
+export const serverExe = process.env.TB_SERVER_EXE || path.join(root, "build", "default", "server", "tankbattle-server");
+
+// How long a step may take on a loaded two-core machine before it counts as
+// broken; a sound run takes a fraction of it.
+export const kStepMs = 45000;
+
+export function findChromium() {
+  if (process.env.TB_CHROMIUM) return process.env.TB_CHROMIUM;
+  for (const name of ["chromium", "chromium-browser", "google-chrome"]) {
+    const found = spawnSync("sh", ["-c", `command -v ${name}`], {encoding: "utf8"});
+    if (found.status === 0 && found.stdout.trim()) return found.stdout.trim();
+  }
+  throw new Error("no Chromium on the PATH (scripts/install-deps web installs Debian's; TB_CHROMIUM names another)");
+}
+
+// Nothing the browser does may leave this machine: no updates, sync,
+// metrics or QUIC probes. The sandbox stays on unless we run as root, where
+// Chromium refuses to start with it.
+export async function launchBrowser() {
+  const isRoot = typeof process.getuid === "function" && process.getuid() === 0;
+  return chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    chromiumSandbox: !isRoot,
+    args: [
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+      "--disable-quic",
+      "--disable-default-apps",
+      "--disable-extensions",
+      "--enable-unsafe-swiftshader",
+      "--autoplay-policy=no-user-gesture-required",
+    ],
+  });
+}
+
+// A child process whose stdout is watched for a line; killed at the end.
+class Child {
+  constructor(cmd, args, name) {
+    this.name = name;
+    this.out = "";
+    this.proc = spawn(cmd, args, {stdio: ["ignore", "pipe", "pipe"]});
+    this.exited = new Promise((resolve) => this.proc.on("exit", (code, signal) => resolve({code, signal})));
+    const take = (chunk) => {
+      this.out += chunk.toString();
+    };
+    this.proc.stdout.on("data", take);
+    this.proc.stderr.on("data", take);
+  }
+
+  async waitFor(pattern, ms = kStepMs) {
+    const deadline = Date.now() + ms;
+    for (;;) {
+      const m = this.out.match(pattern);
+      if (m) return m;
+      if (this.proc.exitCode !== null) throw new Error(`${this.name} exited: ${this.out}`);
+      if (Date.now() > deadline) throw new Error(`${this.name}: no ${pattern} within ${ms} ms: ${this.out}`);
+      await new Promise((r) => setTimeout(r, 50));
+    }
+  }
+
+  async stop() {
+    if (this.proc.exitCode === null && this.proc.signalCode === null) {
+      this.proc.kill("SIGTERM");
+      const timer = setTimeout(() => this.proc.kill("SIGKILL"), 5000);
+      await this.exited;
+      clearTimeout(timer);
+    }
+  }
+}
+
+// The development server on 127.0.0.1 with a WebSocket port; `wsPort` 0
+// picks one. Resolves once it listens on both.
+export async function startServer({bots = 0, wsPort = 0, extra = []} = {}) {
+  if (!existsSync(serverExe)) throw new Error(`no development server at ${serverExe} (./tankbattle build)`);
+  const child = new Child(serverExe, ["--host", "127.0.0.1", "--port", "0", "--ws-port", String(wsPort),
+                                      "--bots", String(bots), "--seed", "7", ...extra], "tankbattle-server");
+  const m = await child.waitFor(/listening on ws:\/\/([0-9.]+):([0-9]+)/);
+  child.wsUrl = `ws://${m[1]}:${m[2]}/game`;
+  child.wsPort = Number(m[2]);
+  return child;
+}
+
+// The page's static server on 127.0.0.1.
+export async function startPageServer(dir = pageDir) {
+  const child = new Child("python3", [path.join(root, "tools", "web_serve.py"), "--port", "0", "--dir", dir],
+                          "web_serve");
+  const m = await child.waitFor(/serving (http:\/\/\S+\/)/);
+  child.url = m[1];
+  return child;
+}
+
+// Collects a page's console: the trace's JSON lines (console.log) apart
+// from the log (the other levels).
+export function watchConsole(page) {
+  const seen = {trace: [], log: [], errors: []};
+  page.on("console", (msg) => {
+    const text = msg.text();
+    if (msg.type() === "log" && text.startsWith("{")) {
+      try {
+        seen.trace.push(JSON.parse(text));
+        return;
+      } catch {
+        // not a trace line
+      }
+    }
+    seen.log.push(text);
+  });
+  page.on("pageerror", (e) => seen.errors.push(String(e)));
+  return seen;
+}
+
+// Polls `probe` until it returns something truthy.
+export async function waitUntil(what, probe, ms = kStepMs) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`no ${what} within ${ms} ms`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+export function pageBuilt() {
+  return existsSync(path.join(pageDir, "tankbattle.wasm")) && existsSync(path.join(pageDir, "index.html"));
+}
