@@ -163,10 +163,7 @@ TraceSample SampleClient(double lastPingMs, bool hasPing) {
         s.loginState = lm->LoginState();
     }
     s.scenes = engine::SceneManager::LoadedSceneNames();
-    s.connected = net::NetworkManager::HasSocket() && net::NetworkManager::State() == net::enSocketState_Connected;
-    if (const std::shared_ptr<net::WebSocket>& ws = net::WebSocketManager::mWebSocket) {
-        s.connected = ws->IsConnected() && !net::IsWebSocketError(ws->error());
-    }
+    s.connected = net::PBNetworkWrapper::IsConnected();
     if (hasPing) s.pingMs = lastPingMs;
     for (const engine::Ref<login::UITips>& tips : engine::Object::FindObjectsOfType<login::UITips>()) {
         if (tips->IsShown()) {

@@ -6,22 +6,23 @@
 // desktop client's: binary messages out, every message in as bytes (text
 // ones too), a message over the limit closes the connection with one log
 // line, at most one of closed and error and nothing after Close, a connect
-// that has not opened within 15 s fails, and a send that would queue more
-// than the limit is dropped. The browser checks wss:// certificates against
-// its own store.
+// that has not opened within the io limit fails, and a send that would
+// queue more than the limit is dropped. A message is stamped when the
+// browser hands it over. The browser checks wss:// certificates against its
+// own store.
 
 #include <emscripten.h>
 
 #include <map>
 
 #include "engine/core/log.h"
+#include "net/transport_clock.h"
 
 namespace net {
 
 namespace {
 
 constexpr std::string_view kTag = "net";
-constexpr int kConnectTimeoutMs = 15000;
 
 // Opens a socket; its events come back through the tb_ws_* exports.
 EM_JS(int, tb_ws_open, (const char* url, int maxMessageSize, int connectTimeoutMs), {
@@ -154,7 +155,9 @@ EMSCRIPTEN_KEEPALIVE void tb_ws_on_open(int id) {
 }
 
 EMSCRIPTEN_KEEPALIVE void tb_ws_on_message(int id, const uint8_t* data, int size) {
-    if (auto h = HandlersOf(id, false); h && h->onMessage) h->onMessage(std::vector<uint8_t>(data, data + size));
+    if (auto h = HandlersOf(id, false); h && h->onMessage) {
+        h->onMessage(std::vector<uint8_t>(data, data + size), TransportClock::Now());
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE void tb_ws_on_too_big(int id) {
@@ -186,7 +189,8 @@ void WebSocketClient::Connect() {
     auto session = std::make_shared<Session>();
     session->handlers = mHandlers;
     session->maxMessageSize = mOptions.maxMessageSize;
-    session->id = tb_ws_open(mUrl.c_str(), static_cast<int>(mOptions.maxMessageSize), kConnectTimeoutMs);
+    session->id = tb_ws_open(mUrl.c_str(), static_cast<int>(mOptions.maxMessageSize),
+                             static_cast<int>(mOptions.ioTimeout.count()));
     Live()[session->id] = session;
     mSession = session;
 }

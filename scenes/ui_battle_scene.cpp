@@ -21,6 +21,7 @@
 #include "hud/ui_battle.h"
 #include "hud/ui_desktop_input.h"
 #include "hud/ui_fps_counter.h"
+#include "hud/ui_link_watch.h"
 #include "hud/ui_name.h"
 #include "hud/ui_radar_builder.h"
 #include "login/login_manager.h"

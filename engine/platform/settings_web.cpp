@@ -8,9 +8,10 @@
 //
 // Two tabs must not play as one user: before the game starts, the page
 // takes a lock on the store's name (web/settings_lock.js). A tab that finds
-// the store in use by another keeps a store of its own in memory, started
-// with the other's nickname, and never writes the shared one. So does a
-// page whose browser gives it no storage (private modes, some web views).
+// the store in use by another keeps a copy of its values in memory that it
+// never writes (InMemoryOnly), as a second desktop client does. A page
+// whose browser gives it no storage (private modes, some web views) keeps
+// its settings in memory too.
 
 #include <emscripten.h>
 
@@ -76,7 +77,8 @@ std::string TakeString(char* text) {
     return out;
 }
 
-enum class Backing { Storage, Memory };
+// Memory: no storage at all; Copy: the store is another tab's.
+enum class Backing { Storage, Memory, Copy };
 
 struct SettingsState {
     fs::path path;  // empty: the default
@@ -121,19 +123,17 @@ void LoadLocked(SettingsState& s) {
         s.backing = Backing::Memory;
         return;
     }
-    if (tb_store_in_use(key.c_str())) s.backing = Backing::Memory;
+    if (tb_store_in_use(key.c_str())) {
+        s.backing = Backing::Copy;
+        Log::Info(kTag, "Settings {} are in use in another tab; this one keeps its settings in memory and saves "
+                        "nothing",
+                  key);
+    }
     if (!text) return;
     json parsed = json::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded() || !parsed.is_object()) {
         Log::Warning(kTag, "Stored settings {} are corrupt; starting with empty settings", key);
         s.badValue = s.backing == Backing::Storage;
-        return;
-    }
-    if (s.backing == Backing::Memory) {
-        // Another tab plays with this store: its user id is not ours to use.
-        Log::Info(kTag, "Settings {} are in use in another tab; this one keeps its own in memory", key);
-        const auto nick = parsed.find("NickName");
-        if (nick != parsed.end() && nick->is_string()) s.values["NickName"] = *nick;
         return;
     }
     s.values = std::move(parsed);
@@ -147,7 +147,7 @@ bool WriteItem(const std::string& key, const std::string& value) {
 }
 
 bool SaveLocked(SettingsState& s) {
-    if (s.backing == Backing::Memory) return true;
+    if (s.backing != Backing::Storage) return true;
     const std::string key = StoreKey(s);
     if (s.badValue) {
         // The unreadable text is kept for whoever wants to look at it.
@@ -248,6 +248,12 @@ bool Settings::Save() {
     auto& s = S();
     LoadLocked(s);
     return SaveLocked(s);
+}
+
+bool Settings::InMemoryOnly() {
+    auto& s = S();
+    LoadLocked(s);
+    return s.backing == Backing::Copy;
 }
 
 void Settings::SetPath(const fs::path& path) {
