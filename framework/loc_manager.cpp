@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "engine/core/log.h"
 #include "engine/platform/device.h"
 #include "framework/game_res.h"
 
@@ -36,6 +37,7 @@ void LocManager::Initlize() {
         if (key == VkGame::KEY_EN && language != engine::DeviceLanguage::English) return false;
         return withTexts.contains(key);
     });
+    engine::Log::Info("loc", "device language {}", LanguageName(engine::Device::Language()));
 }
 
 std::optional<std::string> LocManager::GetText(VkGame::enLanguage type) const {

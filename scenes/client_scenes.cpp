@@ -7,6 +7,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
+#include "engine/platform/device.h"
 #include "engine/render/camera.h"
 #include "engine/ui/tween_scale.h"
 #include "engine/ui/ui_box_collider.h"
@@ -105,7 +106,11 @@ void BuildLogin() {
     ui::AddShortcut(AddButton(root, "JoinButton", {0, -60, 0}, 260, 80, framework::Caption(VkGame::KEY_LOGIN_JOIN), 5,
                               [raw] { raw->OnJoinGameClick(); }),
                     engine::KeyCode::Return);
-    ui::AddLabel(Child(root, "Controls", {0, -170, 0}), framework::Caption(VkGame::KEY_LOGIN_CONTROLS), 5, 1000, 18);
+    // The keys mean nothing to a player with only fingers.
+    if (!engine::Device::HasTouchScreen()) {
+        ui::AddLabel(Child(root, "Controls", {0, -170, 0}), framework::Caption(VkGame::KEY_LOGIN_CONTROLS), 5, 1000,
+                     18);
+    }
     AddButton(root, "FeedbackButton", {480, -270, 0}, 140, 60,
               framework::Caption(VkGame::KEY_LOGIN_FEEDBACK), 5, [raw] { raw->OnFeedback(); });
     AddButton(root, "SettingsButton", {-480, -270, 0}, 140, 60,

@@ -11,6 +11,7 @@ struct DeviceState {
     std::mutex mutex;
     std::optional<DeviceLanguage> language;
     std::optional<NetworkReachability> reachability;
+    std::optional<bool> touchScreen;
     Device::ReachabilityReader reader;
     Device::LanguagesReader languagesReader;
     Device::LanguageFilter languageFilter;
@@ -62,7 +63,20 @@ NetworkReachability Device::Reachability() {
     return s.lastRead;
 }
 
-bool Device::HasTouchScreen() { return SystemHasTouchScreen(); }
+bool Device::HasTouchScreen() {
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        if (s.touchScreen) return *s.touchScreen;
+    }
+    return SystemHasTouchScreen();
+}
+
+void Device::SetTouchScreenOverride(std::optional<bool> touch) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.touchScreen = touch;
+}
 
 void Device::SetReachabilityReader(ReachabilityReader reader) {
     auto& s = S();
@@ -103,6 +117,7 @@ void Device::Reset() {
     s.reader = nullptr;
     s.languagesReader = nullptr;
     s.languageFilter = nullptr;
+    s.touchScreen.reset();
     s.readAt.reset();
 }
 

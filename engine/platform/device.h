@@ -45,6 +45,7 @@ public:
     static void SetLanguageFilter(LanguageFilter filter);
 
     // nullopt goes back to the system's answer.
+    static void SetTouchScreenOverride(std::optional<bool> touch);
     static void SetLanguageOverride(std::optional<DeviceLanguage> language);
     static void SetReachabilityOverride(std::optional<NetworkReachability> reachability);
 
