@@ -5,8 +5,8 @@
 // the whole page, the page's own text fields included), and on a touch
 // device every text field of the game on screen gets a real text field of
 // the page over it: a tap there is the browser's own, so the phone opens its
-// keyboard, and what is typed goes into the game's field as it is typed
-// (Return submits it, as the game's own Return does).
+// keyboard, and what is typed goes into the game's field as it is typed.
+// Return there is the game's Return key (on the login screen: join).
 //
 // NOTE: a field covered by something drawn over it (a message box) gets no
 // page field, or the page's field would take the taps meant for the box.
@@ -22,6 +22,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
+#include "engine/input/input.h"
 #include "engine/platform/device.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_input.h"
@@ -47,6 +48,8 @@ EM_JS(void, tb_field_place, (int slot, double x, double y, double w, double h, i
         el.tbPending = null;
         el.tbSubmit = false;
         el.addEventListener("input", () => { el.tbPending = el.value; });
+        // A name the game made up is there to be replaced.
+        el.addEventListener("focus", () => el.select());
         el.addEventListener("keydown", (event) => {
             if (event.key === "Enter") {
                 el.tbPending = el.value;
@@ -125,6 +128,9 @@ std::optional<ScreenBox> FieldBox(const engine::UIInput& input, int canvasHeight
     return ScreenBox{minX, static_cast<float>(canvasHeight) - maxY, maxX - minX, maxY - minY};
 }
 
+// A Return typed in a page field, pressed this frame and let go the next.
+bool gReturnHeld = false;
+
 }  // namespace
 
 Uint32 PlatformWindowFlags() { return SDL_WINDOW_ALLOW_HIGHDPI; }
@@ -132,6 +138,10 @@ Uint32 PlatformWindowFlags() { return SDL_WINDOW_ALLOW_HIGHDPI; }
 void PreparePlatformWindow() { SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas"); }
 
 void AfterPlatformFrame(int, int height) {
+    if (gReturnHeld) {
+        engine::Input::InjectKey(engine::KeyCode::Return, false);
+        gReturnHeld = false;
+    }
     int slot = 0;
     if (engine::Device::HasTouchScreen()) {
         const double ratio = tb_css_pixel_ratio();
@@ -146,7 +156,10 @@ void AfterPlatformFrame(int, int height) {
             }
             tb_field_place(slot, box->left / ratio, box->top / ratio, box->width / ratio, box->height / ratio,
                            input->CharacterLimit(), input->Value().c_str());
-            if (submit) input->onSubmit.Raise();
+            if (submit && !gReturnHeld) {
+                engine::Input::InjectKey(engine::KeyCode::Return, true);
+                gReturnHeld = true;
+            }
             ++slot;
         }
     }

@@ -143,3 +143,106 @@ export async function waitUntil(what, probe, ms = kStepMs) {
 export function pageBuilt() {
   return existsSync(path.join(pageDir, "tankbattle.wasm")) && existsSync(path.join(pageDir, "index.html"));
 }
+
+// Exits with ctest's "skipped" code when the page has not been built.
+export function skipUnlessBuilt() {
+  if (!pageBuilt()) {
+    console.log(`the page is not built in ${pageDir} (./tankbattle web --build-only builds it): skipped`);
+    process.exit(77);
+  }
+}
+
+// A phone held sideways: touch, no mouse, twice the pixels of its points.
+export const kPhone = {viewport: {width: 844, height: 390}, deviceScaleFactor: 2, hasTouch: true, isMobile: true};
+export const kDesktop = {viewport: {width: 1136, height: 640}, deviceScaleFactor: 1};
+
+// Opens the page at `query` in a new context (or `context`) and waits for
+// its first frame. The console is watched from the start.
+export async function openGame(browser, query, {device = kPhone, context = null, pageUrl} = {}) {
+  const ctx = context || (await browser.newContext(device));
+  const page = await ctx.newPage();
+  const seen = watchConsole(page);
+  await page.goto(pageUrl + query);
+  await page.waitForFunction(() => window.Module && (Module.tbFirstFrameAt || Module.tbFailed), null,
+                             {timeout: kStepMs});
+  return {ctx, page, seen};
+}
+
+// The latest trace line that passes `test`, waited for.
+export function traceWhere(seen, what, test, ms = kStepMs) {
+  return waitUntil(what, () => [...seen.trace].reverse().find(test), ms);
+}
+
+export function logWhere(seen, what, text, ms = kStepMs) {
+  return waitUntil(what, () => seen.log.find((l) => l.includes(text)), ms);
+}
+
+export function localTank(line) {
+  return line && Array.isArray(line.tanks) ? line.tanks.find((t) => t.local) : undefined;
+}
+
+// Fingers on the canvas, several at once, as the browser's own touch events
+// (touchstart, touchmove, touchend with their changed and remaining
+// touches). The DevTools protocol's touch input cannot lift one finger of
+// two but the first, so these are the page's own events, at CSS pixels.
+export class Fingers {
+  static async on(page) {
+    const f = new Fingers();
+    f.page = page;
+    f.down = new Map();
+    return f;
+  }
+
+  async send(type, changed) {
+    const all = [...this.down.entries()].map(([id, p]) => ({id, x: p.x, y: p.y}));
+    await this.page.evaluate(({type, changed, all}) => {
+      const canvas = document.getElementById("canvas");
+      const touch = (p) => new Touch({identifier: p.id, target: canvas, clientX: p.x, clientY: p.y,
+                                      pageX: p.x, pageY: p.y, screenX: p.x, screenY: p.y});
+      const remaining = all.filter((p) => type !== "touchend" || !changed.some((c) => c.id === p.id));
+      canvas.dispatchEvent(new TouchEvent(type, {bubbles: true, cancelable: true,
+        touches: remaining.map(touch), targetTouches: remaining.map(touch), changedTouches: changed.map(touch)}));
+    }, {type, changed, all});
+  }
+
+  async start(id, x, y) {
+    this.down.set(id, {x, y});
+    await this.send("touchstart", [{id, x, y}]);
+  }
+
+  // Moves finger `id` by (dx, dy) in `steps` events a little apart.
+  async drag(id, dx, dy, steps = 8) {
+    const p = this.down.get(id);
+    for (let i = 1; i <= steps; ++i) {
+      const q = {x: p.x + (dx * i) / steps, y: p.y + (dy * i) / steps};
+      this.down.set(id, q);
+      await this.send("touchmove", [{id, ...q}]);
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  }
+
+  async end(id) {
+    const p = this.down.get(id);
+    await this.send("touchend", [{id, ...p}]);
+    this.down.delete(id);
+  }
+}
+
+// How many distinct colours a screenshot holds (a blank page has one or
+// two), decoded by the browser itself.
+export async function screenshotColours(page, png) {
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = "data:image/png;base64," + b64;
+    await img.decode();
+    const c = document.createElement("canvas");
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext("2d");
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    const seen = new Set();
+    for (let i = 0; i < d.length; i += 4 * 7) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
+    return seen.size;
+  }, png.toString("base64"));
+}

@@ -11,6 +11,7 @@ var Module = (function () {
   const canvas = document.getElementById("canvas");
 
   function showError(text) {
+    Module.tbFailed = true;
     status.style.display = "none";
     failure.textContent = text;
     failure.style.display = "block";
