@@ -2,6 +2,7 @@
 
 #include <regex>
 
+#include "engine/platform/device.h"
 #include "engine/ui/tween_scale.h"
 #include "engine/ui/ui_automation.h"
 #include "engine/ui/ui_input.h"
@@ -43,6 +44,16 @@ TEST_F(UILoginTest, FirstRunInventsANicknameAndJoinStoresIt) {
     EXPECT_EQ(engine::Settings::GetString("NickName"), FieldText());
     EXPECT_EQ(Manager()->mStrNickName, FieldText());
     EXPECT_EQ(Manager()->LoginState(), enLoginState_ConnectingRs);
+}
+
+// The keys' hint means nothing to a player with only fingers.
+TEST_F(UILoginTest, OnATouchScreenTheLoginScreenHasNoKeyHints) {
+    Boot();
+    EXPECT_TRUE(engine::GameObject::Find("Controls"));
+    engine::Device::SetTouchScreenOverride(true);
+    Boot();
+    EXPECT_FALSE(engine::GameObject::Find("Controls"));
+    EXPECT_TRUE(engine::GameObject::Find("JoinButton"));
 }
 
 TEST_F(UILoginTest, EmptyNicknameCostsOneHintThenJoinsUnderAGeneratedName) {
