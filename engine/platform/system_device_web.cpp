@@ -42,10 +42,19 @@ EM_JS(int, tb_browser_network, (), {
     return c && c.type === "cellular" ? 1 : 2;
 });
 
+// Read once, and again only when the browser says the main pointer changed.
 EM_JS(int, tb_browser_touch, (), {
-    const coarse = window.matchMedia && window.matchMedia("(pointer: coarse)").matches;
-    return coarse || (navigator.maxTouchPoints > 0 && !(window.matchMedia && window.matchMedia("(pointer: fine)").matches))
-               ? 1 : 0;
+    if (Module.tbTouch === undefined) {
+        const media = (q) => window.matchMedia ? window.matchMedia(q) : {matches: false};
+        const coarse = media("(pointer: coarse)");
+        const fine = media("(pointer: fine)");
+        const read = () => {
+            Module.tbTouch = coarse.matches || (navigator.maxTouchPoints > 0 && !fine.matches) ? 1 : 0;
+        };
+        read();
+        if (coarse.addEventListener) coarse.addEventListener("change", read);
+    }
+    return Module.tbTouch;
 });
 
 }  // namespace
