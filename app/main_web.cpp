@@ -13,8 +13,8 @@
 namespace {
 
 EM_JS(char*, tb_page_location, (int part), {
-    const text = part === 0 ? window.location.search : part === 1 ? window.location.protocol
-                                                                   : window.location.hostname;
+    const l = window.location;
+    const text = [l.search, l.protocol, l.hostname, l.origin][part] || "";
     const size = lengthBytesUTF8(text) + 1;
     const p = _malloc(size);
     stringToUTF8(text, p, size);
@@ -39,7 +39,7 @@ std::string Location(int part) {
 
 int main() {
     std::string error;
-    const app::PageLocation page{.protocol = Location(1), .hostname = Location(2)};
+    const app::PageLocation page{.protocol = Location(1), .hostname = Location(2), .origin = Location(3)};
     const std::optional<std::vector<std::string>> args = app::PageArguments(Location(0), page, error);
     if (!args) {
         tb_page_fail(error.c_str());

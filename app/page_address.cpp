@@ -69,8 +69,7 @@ std::optional<std::vector<std::string>> PageArguments(std::string_view query, co
             error = "'" + name + "' in the page's address is not an option name";
             return std::nullopt;
         }
-        if (name == "headless" || name == "log-file" || name == "ca-file" || name == "feedback-url" ||
-            StartsWith(name, "screenshot")) {
+        if (name == "headless" || name == "log-file" || name == "ca-file" || StartsWith(name, "screenshot")) {
             error = name + ": not available in the page";
             return std::nullopt;
         }
@@ -86,6 +85,11 @@ std::optional<std::vector<std::string>> PageArguments(std::string_view query, co
             }
             server = *value;
             continue;
+        }
+        if (name == "feedback-url" && (!value || page.origin.empty() || !StartsWith(*value, page.origin + "/"))) {
+            error = "feedback-url=" + value.value_or("") + ": only an address on the page's own server (" +
+                    page.origin + "/...)";
+            return std::nullopt;
         }
         if (name == "script") {
             if (!value || !IsPlainName(*value)) {

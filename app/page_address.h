@@ -15,9 +15,11 @@
 // - script: the name of a script shipped with the page ("join" or
 //   "join.txt"); trace: "console" only (the browser's console).
 // - settings: a store name of letters, digits, '.', '-' and '_'.
-// - Options that name files (log-file, ca-file, the screenshots), headless
-//   and feedback-url (where the feedback goes is the build's, not a link's)
-//   are refused.
+// - feedback-url: only an address on the page's own server (where a
+//   player's feedback goes is the build's choice or the page's, never a
+//   link's).
+// - Options that name files (log-file, ca-file, the screenshots) and
+//   headless are refused.
 
 #include <optional>
 #include <string>
@@ -34,6 +36,7 @@ inline constexpr std::string_view kPageScriptDir = "/assets/scripts/";
 struct PageLocation {
     std::string protocol;  // "http:" or "https:", as the browser writes it
     std::string hostname;  // as the browser writes it: "example.org", "[::1]"
+    std::string origin;    // "http://example.org:8000"
 };
 
 // The command line (program name first) for the query part of the page's

@@ -63,6 +63,27 @@ def make_handler(root, cache):
         def do_GET(self):
             self.serve(head=False)
 
+        # The feedback form's endpoint, for trying the form against this
+        # machine (?feedback-url=http://HOST:PORT/feedback/feedback.php):
+        # the form is printed, and answered with a word.
+        def do_POST(self):
+            if self.path.split("?", 1)[0] != "/feedback/feedback.php":
+                return self.send_error(404)
+            try:
+                length = int(self.headers.get("Content-Length", "0"))
+            except ValueError:
+                return self.send_error(400)
+            if length < 0 or length > 65536:
+                return self.send_error(413)
+            body = self.rfile.read(length).decode("utf-8", "replace")
+            print(f"feedback: {body}", flush=True)
+            answer = b"received"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain; charset=utf-8")
+            self.send_header("Content-Length", str(len(answer)))
+            self.end_headers()
+            self.wfile.write(answer)
+
         def serve(self, head):
             path = self.path.split("?", 1)[0].split("#", 1)[0]
             if path.endswith("/"):

@@ -14,7 +14,7 @@ using namespace app;
 
 namespace {
 
-const PageLocation kPage{.protocol = "http:", .hostname = "192.0.2.7"};
+const PageLocation kPage{.protocol = "http:", .hostname = "192.0.2.7", .origin = "http://192.0.2.7:8000"};
 const std::string kOwnServer = "ws://192.0.2.7:7778/game";
 
 std::vector<std::string> Args(std::initializer_list<const char*> list) { return {list.begin(), list.end()}; }
@@ -42,6 +42,9 @@ TEST(PageAddressTest, TheAddressIsTheCommandLine) {
         {"server=ws://a:1/g&settings=mine.json",
          Args({"tankbattle", "--settings", "mine.json", "--server", "ws://a:1/g"})},
         {"bad=%zz%4", Args({"tankbattle", "--bad", "%zz%4", "--server", kOwnServer.c_str()})},
+        {"feedback-url=http://192.0.2.7:8000/feedback/feedback.php",
+         Args({"tankbattle", "--feedback-url", "http://192.0.2.7:8000/feedback/feedback.php", "--server",
+               kOwnServer.c_str()})},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -61,7 +64,8 @@ TEST(PageAddressTest, WhatThePageCannotDoOrALinkMustNotAskIsRefused) {
         {"server=127.0.0.1:7777", "the page speaks WebSocket only"},
         {"server", "the page speaks WebSocket only"},
         {"router=127.0.0.1:7777", "router: the page speaks WebSocket only"},
-        {"feedback-url=http://example.invalid/", "feedback-url: not available"},
+        {"feedback-url=http://example.invalid/", "only an address on the page's own server"},
+        {"feedback-url=http://192.0.2.7:8000.example.invalid/", "only an address on the page's own server"},
         {"log-file=x", "log-file: not available"},
         {"screenshot-every=1", "screenshot-every: not available"},
         {"headless", "headless: not available"},

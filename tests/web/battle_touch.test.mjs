@@ -49,13 +49,13 @@ test("two fingers: the left one drives, the right one aims and fires on release"
     const t = h.localTank(l);
     return t && Math.abs(t.gun - heading) > 0.5;
   });
+  // The server's bullet in flight: the only tank is ours, and none flew
+  // before the finger let go. (The spent shell refills within a second, at
+  // a tick of its own, so the row may show it for too short a moment.)
+  assert.ok(seen.trace.slice(beforeShot).every((l) => l.bullets.length === 0), "a bullet before the release");
+  const released = seen.trace.length;
   await fingers.end(1);
-  // One shell spent and the server's bullet in flight (the row refills
-  // one a second, so the spent shell shows only for a moment).
-  await h.waitUntil("the shot", () => seen.trace.slice(beforeShot).some((l) => {
-    const t = h.localTank(l);
-    return t && t.ammo[0] === 7 && l.bullets.length > 0;
-  }));
+  await h.waitUntil("the bullet", () => seen.trace.slice(released).some((l) => l.bullets.length > 0));
   // The left finger, still down, still drives.
   const shot = seen.trace.at(-1);
   const shotAt = h.localTank(shot).pos;

@@ -77,11 +77,20 @@ test("the device language is the first of the browser's languages that has texts
   await ctx.close();
 });
 
+test("the feedback form posts through the browser's fetch", async () => {
+  const url = new URL("feedback/feedback.php", web.url).href;
+  const {ctx, seen} = await h.openGame(browser, query(`&feedback-url=${encodeURIComponent(url)}&script=feedback`),
+                                       {pageUrl: web.url});
+  await h.logWhere(seen, "the server's answer", "[UIEvaluate] received");
+  await web.waitFor(/feedback: rate=3&lang=English&comment=great\+game\+%26\+more\+%C3%A9t%C3%A9/);
+  await ctx.close();
+});
+
 test("what the page cannot start with is said on the page", async () => {
   for (const [q, text] of [
     ["?server=127.0.0.1:7777", "the page speaks WebSocket only"],
     ["?router=127.0.0.1:7777", "the page speaks WebSocket only"],
-    ["?feedback-url=http://example.invalid/", "feedback-url: not available in the page"],
+    ["?feedback-url=http://example.invalid/", "only an address on the page's own server"],
     ["?script=../../etc/passwd", "the name of a script shipped with the page"],
     ["?server=ws://127.0.0.1:1/game&seconds=abc", "--seconds"],
   ]) {
