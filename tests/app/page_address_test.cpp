@@ -53,7 +53,7 @@ TEST(PageAddressTest, TheAddressIsTheCommandLine) {
         EXPECT_EQ(*args, c.args) << c.query;
     }
     std::string error;
-    EXPECT_EQ(PageArguments("", {.protocol = "https:", .hostname = "[::1]"}, error)->back(), "wss://[::1]:7778/game");
+    EXPECT_EQ(PageArguments("", {.protocol = "https:", .hostname = "[::1]", .origin = "https://[::1]"}, error)->back(), "wss://[::1]:7778/game");
 }
 
 TEST(PageAddressTest, WhatThePageCannotDoOrALinkMustNotAskIsRefused) {
