@@ -51,6 +51,25 @@ test("a phone shows the login screen at its pixel ratio, and its keyboard types 
   await ctx.close();
 });
 
+test("the canvas follows a resize and a turn of the phone, and so does the UI", async () => {
+  const {ctx, page, seen} = await h.openGame(browser, query(), {pageUrl: web.url});
+  await h.traceWhere(seen, "the wide UI", (l) => l.ui && l.ui.root_height === 640);
+  // 4:3, as a tablet: the UI grows taller so the whole width fits.
+  await page.setViewportSize({width: 640, height: 480});
+  await h.traceWhere(seen, "the 4:3 UI", (l) => l.ui && l.ui.root_height === 852 &&
+                                                JSON.stringify(l.ui.virtual_screen) === "[1136,852]");
+  assert.deepEqual(await page.evaluate(() => [canvas.width, canvas.height]), [1280, 960]);
+  // Turned upright: the design turns portrait (640 wide) and fits the
+  // width, 640 / (780 / 1688) units tall; the game is laid out for
+  // landscape, and the page says so.
+  await page.setViewportSize({width: 390, height: 844});
+  await h.traceWhere(seen, "the upright UI", (l) => l.ui && Math.abs(l.ui.root_height - 1385) <= 1);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display), "block");
+  await page.setViewportSize(h.kPhone.viewport);
+  await h.traceWhere(seen, "the wide UI again", (l) => l.ui && l.ui.root_height === 640);
+  await ctx.close();
+});
+
 test("a desktop browser gets no page fields: keys go to the canvas", async () => {
   const {ctx, page, seen} = await h.openGame(browser, query(), {pageUrl: web.url, device: h.kDesktop});
   await h.traceWhere(seen, "the login screen", (l) => l.scenes.includes("UILogin"));
