@@ -18,7 +18,7 @@ using namespace frontend;
 namespace {
 
 TEST(Sound, TheBuildWritesEveryClipAsAudible16BitMono) {
-    for (const char* name : {"tank_shoot", "bullet_bomb", "tank_death", "tank_relive"}) {
+    for (const char* name : {"tank_shoot", "bullet_bomb", "tank_hit", "tank_death", "tank_relive"}) {
         const std::string path = DefaultSoundDir() + "/" + name + ".wav";
         SDL_AudioSpec spec{};
         Uint8* buffer = nullptr;

@@ -189,7 +189,8 @@ TEST_F(BattleHudTest, ResultHidesAmmoBoardAndClockAndEndsReviveAndReLogin) {
     EXPECT_EQ(mHud->mResult->mKillLabel->Text(), "3");
     EXPECT_EQ(mHud->mResult->mDeathLabel->Text(), "5");
     EXPECT_EQ(mHud->mResult->mHitRateLabel->Text(), "-2");
-    EXPECT_EQ(mHud->mResult->mRankLabel->Text(), "4");
+    // The place among the players: four known to the score table at most.
+    EXPECT_EQ(mHud->mResult->mRankLabel->Text(), "4th of 4");
 
     // Nothing of the battle comes back while the result is shown: not on a
     // revive, a revive request, a new clock or a death.
@@ -354,7 +355,8 @@ TEST_F(BattleHudTest, TraceShowsWhatTheScreenShows) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : t.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"clock", "relive", "result", "relogin", "ammo_row", "rank_rows",
-                                              "self_row", "ping", "fps", "radar", "kill_feed"}));
+                                              "self_row", "ping", "fps", "radar", "kill_feed", "hp", "hit_edges",
+                                              "offscreen_threats", "menu"}));
     EXPECT_TRUE(t["radar"].is_null());  // this screen has none
     EXPECT_EQ(t["clock"], "1:14");
     EXPECT_TRUE(t["relive"].is_null());
@@ -378,7 +380,8 @@ TEST_F(BattleHudTest, TraceShowsWhatTheScreenShows) {
     EXPECT_EQ(dead["relogin"], true);
 
     mHud->OpenResult(Result(3, 5, 4));
-    EXPECT_EQ(hud::TraceHud()["result"].dump(), R"({"kills":3,"deaths":5,"diff":-2,"rank":4})");
+    EXPECT_EQ(hud::TraceHud()["result"].dump(),
+              R"({"kills":3,"deaths":5,"diff":-2,"rank":4,"place":4,"of":4,"winner":"Alpha"})");
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ TEST_F(UIBattleSceneTest, TheHudHasEveryPanelAndIsTheCurrentOne) {
     EXPECT_EQ(trace["rank_rows"][4]["rank"], "5");
     EXPECT_EQ(trace["ammo_row"].dump(), R"({"shown":8,"masked":0})");
     EXPECT_TRUE(trace["ping"].is_null());
-    EXPECT_FALSE(trace["fps"].is_null());
+    // The frame-rate readout is a developer's: only with --show-fps.
+    EXPECT_TRUE(trace["fps"].is_null());
 }
 
 // The root's height follows the screen, so on every landscape screen from
