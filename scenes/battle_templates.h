@@ -27,11 +27,11 @@ inline constexpr float kTankCapsuleHeight = 1.5f;
 
 // The template's camera: vertical field of view for a landscape screen
 // (the tank widens it for portrait), and its place behind and above. High
-// and steep enough that a 16:9 screen shows 12 units around the tank every
-// way, which is farther than the default bots fire from, so a newcomer sees
-// who shoots.
+// and steep enough that a 16:9 screen shows more than 12 units around the
+// tank every way, farther than the default bots fire from (and a tank's
+// half width more), so a newcomer sees who shoots.
 inline constexpr float kTankCameraFieldOfView = 60.0f;
-inline constexpr float kTankCameraHeight = 22.0f;
+inline constexpr float kTankCameraHeight = 24.0f;
 inline constexpr float kTankCameraBack = 3.0f;
 
 // The shared pieces the tank templates refer to. Built once and shared, so

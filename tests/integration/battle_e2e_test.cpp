@@ -74,10 +74,10 @@ TEST_F(BattleE2E, MatchWithHuntingBotsDeathReviveResultAndASecondMatch) {
     // Every bot has a name tag, shown while the bot is in the world in front
     // of the local tank's camera, on the side of the screen the bot is on,
     // unless the tag would cover the HUD (the board, the clock, the radar),
-    // where it hides. That camera looks along +Z from 3 back and 22 up,
-    // pitched down to the tank: ground points more than 164 south of the
+    // where it hides. That camera looks along +Z from 3 back and 24 up,
+    // pitched down to the tank: ground points more than 195 south of the
     // tank are behind it, which no point of the arena is.
-    constexpr double kBehind = -164.3;
+    constexpr double kBehind = -195.0;
     int mustShow = 0, mustHide = 0, tagged = 0;
     std::map<int, int> shown;
     for (const std::vector<const Json*>* match : {&first, &second}) {
