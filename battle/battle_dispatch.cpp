@@ -207,16 +207,15 @@ void BattleDispatch::OnBulletDisappear(const GSProto::SCMessage& msg) {
     if (!msg.has_scbulletdisappear()) return;
     for (const GSProto::BulletHitInfo& hit : msg.scbulletdisappear().szhitlist()) {
         engine::Ref<BulletMove> bullet = world::TankActorManager::GetBullet(hit.entityhandle()).As<BulletMove>();
-        // Handle 0 is no tank: the shell ended on a wall or by age. A hit
-        // counts whether or not this client shows the shell.
+        // A shell ends once; a second report of it must not take its damage
+        // again. Handle 0 is no tank: the shell ended on a wall or by age.
+        if (!bullet) continue;
         if (hit.targethandle() != 0) {
             if (engine::Ref<TankActor> target = world::TankActorManager::GetPlayer(hit.targethandle()).As<TankActor>()) {
-                glm::vec3 toward{0.0f};
-                if (bullet) toward = -engine::Rotate(bullet->GetTransform().Rotation(), glm::vec3(1.0f, 0.0f, 0.0f));
-                target->TakeHit(toward);
+                target->TakeHit(-engine::Rotate(bullet->GetTransform().Rotation(), glm::vec3(1.0f, 0.0f, 0.0f)));
             }
         }
-        if (bullet) bullet->HitTarget(world::TankActorManager::GetPlayer(hit.targethandle()));
+        bullet->HitTarget(world::TankActorManager::GetPlayer(hit.targethandle()));
     }
 }
 
