@@ -31,6 +31,7 @@ using world::RankItemPtr;
 using engine::GameObject;
 using engine::Ref;
 using hud::UIBattle;
+using hud::UIResult;
 
 RankItemPtr Item(int handle, int kills, int deaths, std::string name = "P", bool local = false) {
     auto item = std::make_shared<RankItem>();
@@ -176,6 +177,30 @@ TEST_F(BattleHudTest, OwnRowShowsTheTruePositionBeyondTheBoard) {
     mHud->AddPlayInfo(Item(50, 30, 0, "Me", true));
     EXPECT_EQ(mHud->mRank->mMyRankItem->mRank->Text(), "1");
     EXPECT_EQ(mHud->mRank->mRankItemArray[0]->mRankAndName->Text(), "Me");
+}
+
+// The result says where the player came among how many, and who won, in
+// the board's order: the player's own counts are the server's.
+TEST_F(BattleHudTest, TheResultGivesThePlaceAmongThePlayersAndTheWinners) {
+    Ref<GameObject> resultGo(&mHud->mResult->GetGameObject());
+    mHud->mResult->mWinnerLabel = Label("Winner", resultGo);
+    mHud->AddPlayInfo(Item(1, 4, 1, "Alpha"));
+    mHud->AddPlayInfo(Item(2, 4, 1, "Bravo"));
+    mHud->AddPlayInfo(Item(3, 0, 2, "Charlie"));
+    mHud->AddPlayInfo(Item(9, 0, 0, "Me", true));  // the server has more for it
+    mHud->OpenResult(Result(1, 1, 3));
+    EXPECT_EQ(mHud->mResult->mRankLabel->Text(), "3rd of 4");
+    EXPECT_EQ(mHud->mResult->mWinnerLabel->Text(), "Winner: Alpha, Bravo");
+    EXPECT_EQ(hud::TraceHud()["result"]["of"], 4);
+    EXPECT_EQ(hud::TraceHud()["result"]["winner"], "Alpha, Bravo");
+
+    // The server's first place is the player's, whatever this client counted.
+    mHud->OpenResult(Result(9, 0, 1));
+    EXPECT_EQ(mHud->mResult->mRankLabel->Text(), "1st of 4");
+    EXPECT_EQ(mHud->mResult->mWinnerLabel->Text(), "Winner: Me");
+    mHud->OpenResult(Result(0, 0, 2));
+    EXPECT_EQ(mHud->mResult->mRankLabel->Text(), "2nd of 4");
+    EXPECT_EQ(UIResult::PlaceText(7, 9), "7th of 9");
 }
 
 TEST_F(BattleHudTest, ResultHidesAmmoBoardAndClockAndEndsReviveAndReLogin) {
