@@ -12,7 +12,7 @@ namespace battle {
 namespace {
 
 constexpr float kGravity = 14.0f;
-constexpr float kFlashGrowth = 2.2f;
+constexpr float kFlashGrowth = 1.4f;
 
 engine::Color Faded(engine::Color c, float alpha) {
     c.a *= std::clamp(alpha, 0.0f, 1.0f);

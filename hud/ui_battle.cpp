@@ -1,5 +1,7 @@
 #include "hud/ui_battle.h"
 
+#include <glm/common.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -71,6 +73,7 @@ void UIBattle::OnDestroy() {
     mThreats.Reset();
     mMenu.Reset();
     mHudAreas.clear();
+    mHudDiscs.clear();
 }
 
 std::vector<world::RankItemPtr> UIBattle::SortedRankItems() const {
@@ -180,6 +183,15 @@ bool Overlap(const Box& a, const Box& b) {
     return a.min.x < b.max.x && a.max.x > b.min.x && a.min.y < b.max.y && a.max.y > b.min.y;
 }
 
+// A round widget is the disc inside its box.
+bool OverlapDisc(const Box& a, const Box& disc) {
+    const glm::vec2 centre = (disc.min + disc.max) * 0.5f;
+    const float radius = std::min(disc.max.x - disc.min.x, disc.max.y - disc.min.y) * 0.5f;
+    const glm::vec2 nearest = glm::clamp(centre, a.min, a.max);
+    const glm::vec2 d = nearest - centre;
+    return d.x * d.x + d.y * d.y < radius * radius;
+}
+
 // About how wide a line of text is drawn, in units of its font size: the
 // HUD has no fonts of its own, and a tag's label box is far wider than most
 // names. Wide (CJK) characters count as one em, the others a little over
@@ -224,6 +236,10 @@ bool UIBattle::CoversHud(const engine::GameObject& tag) const {
     for (const engine::Ref<engine::UIWidget>& area : mHudAreas) {
         if (!area || !area->GetGameObject().ActiveInHierarchy()) continue;
         if (Overlap(box, BoxOf(*area))) return true;
+    }
+    for (const engine::Ref<engine::UIWidget>& disc : mHudDiscs) {
+        if (!disc || !disc->GetGameObject().ActiveInHierarchy()) continue;
+        if (OverlapDisc(box, BoxOf(*disc))) return true;
     }
     return false;
 }

@@ -73,6 +73,8 @@ public:
     // The HUD's own widgets that name tags keep clear of (the board, the
     // clock, the radar, the rows at the bottom, the sticks).
     std::vector<engine::Ref<engine::UIWidget>> mHudAreas;
+    // Round ones (the sticks' rings, the radar): the disc inside the box.
+    std::vector<engine::Ref<engine::UIWidget>> mHudDiscs;
 
     // The local tank's movement controller, found lazily and kept.
     engine::Ref<world::ITankMovement> mCustomCharacterController;

@@ -57,7 +57,7 @@ constexpr engine::Color kBurstColour{1.0f, 0.75f, 0.2f, 1.0f};
 // Seconds an effect plays (the actor and the bullet destroy it afterwards).
 // A destroyed tank's wreck stays until about when it may come back.
 constexpr float kTankExplosionSeconds = 4.0f;
-constexpr int kDebrisPieces = 10;
+constexpr int kDebrisPieces = 14;
 constexpr float kBulletExplosionSeconds = 0.5f;
 constexpr float kMuzzleFlashSeconds = 0.3f;
 
@@ -134,7 +134,7 @@ void AddEffects(const Ref<GameObject>& root) {
     shield->SetActive(false);
     Ref<GameObject> aim = Child(root, "Aim", {0.0f, rules::kBulletHeight, 0.0f});
     Ref<GameObject> line = Child(aim, "AimLine");
-    AddBox(line, {0.5f, 0.0f, 0.0f}, {1.0f, 0.04f, 0.1f}, kAimColour);
+    AddBox(line, {0.5f, 0.0f, 0.0f}, {1.0f, 0.04f, 0.16f}, kAimColour);
     Ref<GameObject> end = Child(aim, "AimEnd");
     AddBox(end, {}, {0.35f, 0.04f, 0.35f}, kAimColour);
     aim->SetActive(false);

@@ -393,7 +393,9 @@ void BuildUIBattleScene() {
     Ref<hud::UIRadar> radar =
         hud::BuildRadar(TransformOf(root), {.position = {500, 165, 0}, .radarRadius = 30.0f, .slots = 9});
     Anchor(Ref<GameObject>(&radar->GetGameObject()), {.side = Side::TopRight, .offset = {-68, -155}});
-    if (Ref<engine::UISprite> disc = radar->GetGameObject().GetComponent<engine::UISprite>()) areas.push_back(disc);
+    if (Ref<engine::UISprite> disc = radar->GetGameObject().GetComponent<engine::UISprite>()) {
+        hud->mHudDiscs.push_back(disc);
+    }
     hud->mReLive = AddReLive(root, hud.Get());
     hud->mMenu = AddMenu(root, hudObject, hud);
     hud->mResult = AddResult(root);
@@ -419,7 +421,7 @@ void BuildUIBattleScene() {
     for (const Ref<movement::Joystick>& stick : {left, right}) {
         if (Ref<engine::Transform> ring = stick->GetTransform().Find(movement::Joystick::kBackgroundPath)) {
             if (Ref<engine::UISprite> sprite = ring->GetGameObject().GetComponent<engine::UISprite>()) {
-                areas.push_back(sprite);
+                hud->mHudDiscs.push_back(sprite);
             }
         }
     }

@@ -205,6 +205,17 @@ TEST_F(FeedbackTest, ANameTagThatWouldCoverTheHudHides) {
     EXPECT_TRUE(hud->CoversHud(*tag));
     board->GetGameObject().SetActive(false);  // a hidden piece hides nothing
     EXPECT_FALSE(hud->CoversHud(*tag));
+
+    // A ring counts as the disc inside its box: its box's corner is clear.
+    Ref<engine::UISprite> ring = Sprite("Ring", mRootObject);
+    ring->SetDimensions(140, 140);
+    ring->GetTransform().SetLocalPosition({300, -200, 0});
+    hud->mHudDiscs.push_back(ring);
+    name->mName->SetText("Bot 5");
+    at(300 - 70 - 20, -200 + 70 + 8);  // by the box's upper left corner
+    EXPECT_FALSE(hud->CoversHud(*tag));
+    at(300 - 40, -200 + 30);
+    EXPECT_TRUE(hud->CoversHud(*tag));
 }
 
 }  // namespace
