@@ -181,6 +181,29 @@ TEST_F(UIBattleSceneTest, EveryHudElementIsOnScreenInPortraitAndTheSticksShareTh
         EXPECT_LE(l1, r0 + 1.0f);  // the design width rounds to whole units
         EXPECT_LE(r1, w + 0.5f);
     }
+    // The panels fit a portrait screen too: the result with the feedback
+    // form over it, and the match menu (their veils are meant to overflow).
+    engine::Screen::SetSize(720, 1280);
+    hud->mMenu->Open();
+    Step(1);
+    auto onScreen = [&](const char* what) {
+        for (const Ref<engine::UIWidget>& widget : engine::UIWidget::DrawList(root)) {
+            if (widget->GetGameObject().Name() == "Dim") continue;
+            for (const glm::vec3& corner : widget->WorldCorners()) {
+                const glm::vec3 p = hud->mOverlayCamera->WorldToScreenPoint(corner);
+                EXPECT_TRUE(p.x >= -0.5f && p.x <= 720.5f && p.y >= -0.5f && p.y <= 1280.5f)
+                    << what << ": " << widget->GetGameObject().Name() << " at " << p.x << ", " << p.y;
+            }
+        }
+    };
+    onScreen("menu");
+    auto result = std::make_shared<world::RankItem>();
+    result->mRankIndex = 1;
+    hud->OpenResult(result);
+    hud->mResult->OnFeedback();
+    Step(2);
+    onScreen("result and feedback form");
+
     // Back in landscape, the sticks rest in their wide areas again.
     engine::Screen::SetSize(1136, 640);
     Step(2);
