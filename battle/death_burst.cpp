@@ -25,17 +25,21 @@ float DeathBurst::Elapsed() const { return static_cast<float>(engine::Time::Game
 
 void DeathBurst::OnEnable() {
     mStartedAt = engine::Time::GameTime();
-    if (mColours.empty()) {
-        mColours.push_back(mFlash ? mFlash->GetColor() : engine::Color{});
-        for (const auto& d : mDebris) mColours.push_back(d ? d->GetColor() : engine::Color{});
-        mColours.push_back(mWreck ? mWreck->GetColor() : engine::Color{});
-    }
     Pose(0.0f);
+}
+
+void DeathBurst::CaptureColours() {
+    // The colours as the template made them, taken once the pieces are set.
+    mColours.clear();
+    mColours.push_back(mFlash ? mFlash->GetColor() : engine::Color{});
+    for (const auto& d : mDebris) mColours.push_back(d ? d->GetColor() : engine::Color{});
+    mColours.push_back(mWreck ? mWreck->GetColor() : engine::Color{});
 }
 
 void DeathBurst::Update() { Pose(Elapsed()); }
 
 void DeathBurst::Pose(float t) {
+    if (mColours.size() != mDebris.size() + 2) CaptureColours();
     if (mFlash) {
         const float k = std::clamp(t / kFlashSeconds, 0.0f, 1.0f);
         mFlash->GetTransform().SetLocalScale(glm::vec3(1.0f + kFlashGrowth * k));

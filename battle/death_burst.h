@@ -39,6 +39,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    void CaptureColours();
     void Pose(float t);
 
     double mStartedAt = 0.0;
