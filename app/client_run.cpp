@@ -37,6 +37,7 @@
 #include "scenes/battle_templates.h"
 #include "scenes/client_scenes.h"
 #include "scenes/evaluate_form.h"
+#include "scenes/ui_battle_scene.h"
 
 namespace app {
 
@@ -132,14 +133,15 @@ public:
         if (!battle) return;
         if (battle->mResult && battle->mResult->IsShown() && battle->mResult->LastShown()) {
             const hud::UIResult::Shown& r = *battle->mResult->LastShown();
-            mText = fmt::format("rank {}, {} kills, {} deaths (match over)", r.rank, r.kills, r.deaths);
+            mText = fmt::format("place {} of {}, {} kills, {} deaths, won by {} (match over)", r.rank, r.of, r.kills,
+                                r.deaths, r.winner.empty() ? "nobody" : r.winner);
             return;
         }
         const std::vector<world::RankItemPtr> list = battle->SortedRankItems();
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (!list[i]->mIsLocal) continue;
-            mText = fmt::format("rank {} of {}, {} kills, {} deaths (match in progress)", i + 1, list.size(),
-                                list[i]->mRankKill, list[i]->mDeathCount);
+            mText = fmt::format("place {} of {}, {} kills, {} deaths (match in progress)", list[i]->mRankIndex,
+                                list.size(), list[i]->mRankKill, list[i]->mDeathCount);
         }
     }
     // Empty when the run never reached a battle.
@@ -234,9 +236,10 @@ int RunClient(const ClientOptions& options) {
         // Offscreen, frames are drawn only when a shot is taken.
         if (!options.headless) view->InstallDrawHook();
     }
-    // Sound only with a window: headless runs (tests, CI) stay silent.
+    // Sound with a window, or when asked for: headless runs (tests, CI)
+    // stay silent otherwise.
     frontend::SoundPlayer sound;
-    if (!options.headless && !options.mute) {
+    if ((!options.headless || options.sound) && !options.mute) {
         if (sound.Open(frontend::DefaultSoundDir(), error)) {
             engine::AudioSource::SetOutput(&sound);
         } else {
@@ -270,6 +273,7 @@ int RunClient(const ClientOptions& options) {
             login::ServerChoice{.host = options.router->host, .port = options.router->port, .viaRouter = true};
     }
     scenes::SetFeedbackPostUrl(options.feedbackUrl);
+    scenes::SetShowFps(options.showFps);
     scenes::RegisterClientScenes(boot);
     engine::SceneManager::LoadScene(std::string(scenes::kBootScene));
 
