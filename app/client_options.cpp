@@ -110,7 +110,10 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
         ->excludes(serverOpt);
     cli.add_option("--settings", out.settingsFile, "settings file (default: in the user's config folder)");
     cli.add_flag("--headless", out.headless, "run without a window (screenshots are then drawn offscreen)");
-    cli.add_flag("--mute", out.mute, "no sound (a headless run is always silent)");
+    cli.add_flag("--mute", out.mute, "no sound (a headless run is silent unless --sound)");
+    cli.add_flag("--sound", out.sound,
+                 "play sound in a headless run too (through SDL's audio driver, e.g. SDL_AUDIODRIVER=disk)");
+    cli.add_flag("--show-fps", out.showFps, "show the frame-rate readout on the battle screen");
     // Ranges are checked after parsing, so that help shows no internal
     // bounds and an error names the option in plain words.
     auto* fixedOpt =

@@ -35,6 +35,7 @@
 #include "scenes/battle_templates.h"
 #include "scenes/client_scenes.h"
 #include "scenes/evaluate_form.h"
+#include "scenes/ui_battle_scene.h"
 
 namespace app {
 
@@ -126,14 +127,15 @@ public:
         if (!battle) return;
         if (battle->mResult && battle->mResult->IsShown() && battle->mResult->LastShown()) {
             const hud::UIResult::Shown& r = *battle->mResult->LastShown();
-            mText = fmt::format("rank {}, {} kills, {} deaths (match over)", r.rank, r.kills, r.deaths);
+            mText = fmt::format("place {} of {}, {} kills, {} deaths, won by {} (match over)", r.rank, r.of, r.kills,
+                                r.deaths, r.winner.empty() ? "nobody" : r.winner);
             return;
         }
         const std::vector<world::RankItemPtr> list = battle->SortedRankItems();
         for (std::size_t i = 0; i < list.size(); ++i) {
             if (!list[i]->mIsLocal) continue;
-            mText = fmt::format("rank {} of {}, {} kills, {} deaths (match in progress)", i + 1, list.size(),
-                                list[i]->mRankKill, list[i]->mDeathCount);
+            mText = fmt::format("place {} of {}, {} kills, {} deaths (match in progress)", list[i]->mRankIndex,
+                                list.size(), list[i]->mRankKill, list[i]->mDeathCount);
         }
     }
     // Empty when the run never reached a battle.
@@ -244,8 +246,9 @@ std::optional<int> ClientSession::Start() {
         // Offscreen, frames are drawn only when a shot is taken.
         if (!options.headless) p.view->InstallDrawHook();
     }
-    // Sound only with a window: headless runs (tests, CI) stay silent.
-    if (!options.headless && !options.mute) {
+    // Sound with a window, or when asked for: headless runs (tests, CI)
+    // stay silent otherwise.
+    if ((!options.headless || options.sound) && !options.mute) {
         if (p.sound.Open(frontend::DefaultSoundDir(), error)) {
             engine::AudioSource::SetOutput(&p.sound);
         } else {
@@ -279,6 +282,7 @@ std::optional<int> ClientSession::Start() {
             login::ServerChoice{.host = options.router->host, .port = options.router->port, .viaRouter = true};
     }
     scenes::SetFeedbackPostUrl(options.feedbackUrl);
+    scenes::SetShowFps(options.showFps);
     scenes::RegisterClientScenes(boot);
     engine::SceneManager::LoadScene(std::string(scenes::kBootScene));
     p.driver = std::make_unique<ScriptDriver>(std::move(script));

@@ -170,7 +170,7 @@ ITransport& PBNetworkWrapper::Transport() {
     if (ITransport* t = s.current.load(std::memory_order_acquire)) return *t;
     std::lock_guard lock(s.transportMutex);
     if (!s.transport) {
-        s.transport = std::make_unique<TcpTransport>();
+        s.transport = MakeTcpTransport();
         s.current.store(s.transport.get(), std::memory_order_release);
     }
     return *s.transport;
@@ -200,7 +200,7 @@ void PBNetworkWrapper::Connect(const std::vector<IPAddress>& address, int iPort)
 
 bool PBNetworkWrapper::UseWebSocket(const std::string& strUri, std::string& error) {
     if (strUri.empty()) {
-        SetTransport(std::make_unique<TcpTransport>());
+        SetTransport(MakeTcpTransport());
         return true;
     }
     auto parsed = boost::urls::parse_uri(strUri);

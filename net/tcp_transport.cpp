@@ -57,4 +57,6 @@ bool TcpTransport::IsConnected() const {
 
 double TcpTransport::ReceiveLateness() const { return NetworkManager::DeliveryLateness(); }
 
+std::unique_ptr<ITransport> MakeTcpTransport() { return std::make_unique<TcpTransport>(); }
+
 }  // namespace net

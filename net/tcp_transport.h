@@ -4,6 +4,8 @@
 // its events are relayed to the codec's entry points while this transport
 // exists.
 
+#include <memory>
+
 #include "net/transport.h"
 
 namespace net {
@@ -25,5 +27,8 @@ public:
     bool IsConnected() const override;
     double ReceiveLateness() const override;
 };
+
+// The transport the codec uses unless one is chosen: TCP here.
+std::unique_ptr<ITransport> MakeTcpTransport();
 
 }  // namespace net
