@@ -60,11 +60,10 @@ test("the canvas follows a resize and a turn of the phone, and so does the UI", 
                                                 JSON.stringify(l.ui.virtual_screen) === "[1136,852]");
   assert.deepEqual(await page.evaluate(() => [canvas.width, canvas.height]), [1280, 960]);
   // Turned upright: the design turns portrait (640 wide) and fits the
-  // width, 640 / (780 / 1688) units tall; the game is laid out for
-  // landscape, and the page says so.
+  // width, 640 / (780 / 1688) units tall.
   await page.setViewportSize({width: 390, height: 844});
   await h.traceWhere(seen, "the upright UI", (l) => l.ui && Math.abs(l.ui.root_height - 1385) <= 1);
-  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById("turn")).display), "block");
+  assert.deepEqual(await page.evaluate(() => [canvas.width, canvas.height]), [780, 1688]);
   await page.setViewportSize(h.kPhone.viewport);
   await h.traceWhere(seen, "the wide UI again", (l) => l.ui && l.ui.root_height === 640);
   await ctx.close();
