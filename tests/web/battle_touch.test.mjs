@@ -4,29 +4,19 @@
 // console and from the development server's log.
 
 import assert from "node:assert/strict";
-import {after, before, test} from "node:test";
+import {test} from "node:test";
 import * as h from "./harness.mjs";
 
 h.skipUnlessBuilt();
 
-let server, web, browser;
-before(async () => {
-  server = await h.startServer({bots: 0, extra: ["--log-level", "debug"]});
-  web = await h.startPageServer();
-  browser = await h.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await web?.stop();
-  await server?.stop();
-});
+const s = h.stack({bots: 0, extra: ["--log-level", "debug"]});
 
 test("two fingers: the left one drives, the right one aims and fires on release", async () => {
-  const q = `?server=${encodeURIComponent(server.wsUrl)}&trace=console&trace-every=5&script=join`;
-  const {page, seen} = await h.openGame(browser, q, {pageUrl: web.url});
+  const q = `?server=${encodeURIComponent(s.server.wsUrl)}&trace=console&trace-every=5&script=join`;
+  const {page, seen} = await h.openGame(s.browser, q, {pageUrl: s.web.url});
   const joined = await h.traceWhere(seen, "the battle", (l) => l.login_state === 10 && l.connected && h.localTank(l));
   assert.deepEqual(joined.scenes, ["UIBattle", "SceneTemplate"]);
-  await server.waitFor(/Newcomer joined as tank/);
+  await s.server.waitFor(/Newcomer joined as tank/);
   const start = h.localTank(joined);
 
   const {width, height} = h.kPhone.viewport;
@@ -66,6 +56,6 @@ test("two fingers: the left one drives, the right one aims and fires on release"
 
   await fingers.end(0);
   // Every move the page sent was the server's too.
-  assert.doesNotMatch(server.out, /rejected|corrected/);
+  assert.doesNotMatch(s.server.out, /rejected|corrected/);
   assert.deepEqual(seen.errors, []);
 });

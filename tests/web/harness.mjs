@@ -10,6 +10,7 @@ import {spawn, spawnSync} from "node:child_process";
 import {existsSync} from "node:fs";
 import path from "node:path";
 import {fileURLToPath} from "node:url";
+import {after, before} from "node:test";
 import {chromium} from "playwright-core";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -245,4 +246,23 @@ export async function screenshotColours(page, png) {
     for (let i = 0; i < d.length; i += 4 * 7) seen.add((d[i] << 16) | (d[i + 1] << 8) | d[i + 2]);
     return seen.size;
   }, png.toString("base64"));
+}
+
+// What a test file runs against, started before its first test and stopped
+// after its last: the development server (unless `server` is false; its
+// options otherwise), the page's server and the browser. The fields are
+// filled once the tests run; a test may replace the server.
+export function stack(server = {}) {
+  const s = {server: null, web: null, browser: null};
+  before(async () => {
+    if (server !== false) s.server = await startServer(server);
+    s.web = await startPageServer();
+    s.browser = await launchBrowser();
+  });
+  after(async () => {
+    await s.browser?.close();
+    await s.web?.stop();
+    await s.server?.stop();
+  });
+  return s;
 }

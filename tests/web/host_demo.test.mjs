@@ -7,27 +7,19 @@ import assert from "node:assert/strict";
 import {spawnSync} from "node:child_process";
 import {existsSync} from "node:fs";
 import path from "node:path";
-import {after, before, test} from "node:test";
+import {test} from "node:test";
 import * as h from "./harness.mjs";
 
 h.skipUnlessBuilt();
 
 const demoExe = process.env.TB_HOSTDEMO_EXE || path.join(h.root, "build", "default", "hostext", "tankbattle-hostdemo");
 
-let web, browser;
-before(async () => {
-  web = await h.startPageServer();
-  browser = await h.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await web?.stop();
-});
+const s = h.stack(false);
 
 async function demoPage(query) {
-  const page = await browser.newPage();
+  const page = await s.browser.newPage();
   const seen = h.watchConsole(page);
-  await page.goto(web.url + "hostdemo.html" + query);
+  await page.goto(s.web.url + "hostdemo.html" + query);
   await page.waitForFunction(() => window.tbDemoDone === true, null, {timeout: h.kStepMs});
   const text = await page.evaluate(() => document.getElementById("output").textContent);
   await page.close();

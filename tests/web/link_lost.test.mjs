@@ -3,43 +3,33 @@
 // back on the same address the page joins the match again by itself.
 
 import assert from "node:assert/strict";
-import {after, before, test} from "node:test";
+import {test} from "node:test";
 import * as h from "./harness.mjs";
 
 h.skipUnlessBuilt();
 
-let server, web, browser;
-before(async () => {
-  server = await h.startServer({bots: 1});
-  web = await h.startPageServer();
-  browser = await h.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await web?.stop();
-  await server?.stop();
-});
+const s = h.stack({bots: 1});
 
 test("a killed server shows the link down; after a restart the match is joined again", async () => {
-  const q = `?server=${encodeURIComponent(server.wsUrl)}&trace=console&trace-every=10&script=join`;
-  const {seen} = await h.openGame(browser, q, {pageUrl: web.url});
+  const q = `?server=${encodeURIComponent(s.server.wsUrl)}&trace=console&trace-every=10&script=join`;
+  const {seen} = await h.openGame(s.browser, q, {pageUrl: s.web.url});
   await h.traceWhere(seen, "the battle with an echo",
                      (l) => l.login_state === 10 && l.connected && l.hud && l.hud.ping && l.hud.ping.color !== "grey");
 
-  const port = server.wsPort;
-  server.proc.kill("SIGKILL");
-  await server.exited;
+  const port = s.server.wsPort;
+  s.server.proc.kill("SIGKILL");
+  await s.server.exited;
   const down = await h.traceWhere(seen, "the link shown down", (l) => !l.connected && l.hud && l.hud.ping &&
                                                                       l.hud.ping.text === "--");
   assert.equal(down.hud.ping.color, "grey");
   await h.logWhere(seen, "the reconnect", "connection lost; reconnecting");
 
-  server = await h.startServer({bots: 1, wsPort: port});
+  s.server = await h.startServer({bots: 1, wsPort: port});
   await h.logWhere(seen, "the join again", "reconnected: joining the match again");
   const back = await h.traceWhere(seen, "the battle again", (l) => l.frame > down.frame && l.login_state === 10 &&
                                                                     l.connected && h.localTank(l) && l.hud &&
                                                                     l.hud.ping && l.hud.ping.color !== "grey");
   assert.deepEqual(back.scenes, ["UIBattle", "SceneTemplate"]);
-  await server.waitFor(/Newcomer joined as tank/);
+  await s.server.waitFor(/Newcomer joined as tank/);
   assert.deepEqual(seen.errors, []);
 });

@@ -5,27 +5,17 @@
 // itself.
 
 import assert from "node:assert/strict";
-import {after, before, test} from "node:test";
+import {test} from "node:test";
 import * as h from "./harness.mjs";
 
 h.skipUnlessBuilt();
 
-let server, web, browser;
-before(async () => {
-  server = await h.startServer({bots: 0});
-  web = await h.startPageServer();
-  browser = await h.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await web?.stop();
-  await server?.stop();
-});
+const s = h.stack({bots: 0});
 
-const query = (extra = "") => `?server=${encodeURIComponent(server.wsUrl)}&trace=console&trace-every=15${extra}`;
+const query = (extra = "") => `?server=${encodeURIComponent(s.server.wsUrl)}&trace=console&trace-every=15${extra}`;
 
 test("a phone shows the login screen at its pixel ratio, and its keyboard types the nickname", async () => {
-  const {ctx, page, seen} = await h.openGame(browser, query(), {pageUrl: web.url});
+  const {ctx, page, seen} = await h.openGame(s.browser, query(), {pageUrl: s.web.url});
   await h.traceWhere(seen, "the login screen", (l) => l.scenes.includes("UILogin") && l.login_state === 0);
   assert.deepEqual(await page.evaluate(() => [canvas.width, canvas.height]), [844 * 2, 390 * 2]);
   assert.ok(await h.screenshotColours(page, await page.screenshot()) > 20, "the screenshot is blank");
@@ -52,7 +42,7 @@ test("a phone shows the login screen at its pixel ratio, and its keyboard types 
 });
 
 test("the canvas follows a resize and a turn of the phone, and so does the UI", async () => {
-  const {ctx, page, seen} = await h.openGame(browser, query(), {pageUrl: web.url});
+  const {ctx, page, seen} = await h.openGame(s.browser, query(), {pageUrl: s.web.url});
   await h.traceWhere(seen, "the wide UI", (l) => l.ui && l.ui.root_height === 640);
   // 4:3, as a tablet: the UI grows taller so the whole width fits.
   await page.setViewportSize({width: 640, height: 480});
@@ -70,7 +60,7 @@ test("the canvas follows a resize and a turn of the phone, and so does the UI", 
 });
 
 test("a desktop browser gets no page fields: keys go to the canvas", async () => {
-  const {ctx, page, seen} = await h.openGame(browser, query(), {pageUrl: web.url, device: h.kDesktop});
+  const {ctx, page, seen} = await h.openGame(s.browser, query(), {pageUrl: s.web.url, device: h.kDesktop});
   await h.traceWhere(seen, "the login screen", (l) => l.scenes.includes("UILogin"));
   assert.equal(await page.evaluate(() => (Module.tbFields || []).some((f) => f.style.display === "block")), false);
   await ctx.close();
@@ -82,25 +72,25 @@ test("the device language is the first of the browser's languages that has texts
     ["it-IT", ["it-IT", "de-DE"], "German"],
     ["hu-HU", ["hu-HU"], "Unknown"],
   ]) {
-    const ctx = await browser.newContext({...h.kPhone, locale});
+    const ctx = await s.browser.newContext({...h.kPhone, locale});
     await ctx.addInitScript((list) => Object.defineProperty(navigator, "languages", {get: () => list}), languages);
-    const {page, seen} = await h.openGame(browser, query(), {pageUrl: web.url, context: ctx});
+    const {page, seen} = await h.openGame(s.browser, query(), {pageUrl: s.web.url, context: ctx});
     await h.logWhere(seen, `${expected} for ${languages}`, `device language ${expected}`);
     await page.close();
     await ctx.close();
   }
   // The page's address wins over the browser, as --language does.
-  const {ctx, seen} = await h.openGame(browser, query("&language=Japanese"), {pageUrl: web.url});
+  const {ctx, seen} = await h.openGame(s.browser, query("&language=Japanese"), {pageUrl: s.web.url});
   await h.logWhere(seen, "Japanese", "device language Japanese");
   await ctx.close();
 });
 
 test("the feedback form posts through the browser's fetch", async () => {
-  const url = new URL("feedback/feedback.php", web.url).href;
-  const {ctx, seen} = await h.openGame(browser, query(`&feedback-url=${encodeURIComponent(url)}&script=feedback`),
-                                       {pageUrl: web.url});
+  const url = new URL("feedback/feedback.php", s.web.url).href;
+  const {ctx, seen} = await h.openGame(s.browser, query(`&feedback-url=${encodeURIComponent(url)}&script=feedback`),
+                                       {pageUrl: s.web.url});
   await h.logWhere(seen, "the server's answer", "[UIEvaluate] received");
-  await web.waitFor(/feedback: rate=3&lang=English&comment=great\+game\+%26\+more\+%C3%A9t%C3%A9/);
+  await s.web.waitFor(/feedback: rate=3&lang=English&comment=great\+game\+%26\+more\+%C3%A9t%C3%A9/);
   await ctx.close();
 });
 
@@ -112,7 +102,7 @@ test("what the page cannot start with is said on the page", async () => {
     ["?script=../../etc/passwd", "the name of a script shipped with the page"],
     ["?server=ws://127.0.0.1:1/game&seconds=abc", "--seconds"],
   ]) {
-    const {ctx, page} = await h.openGame(browser, q, {pageUrl: web.url});
+    const {ctx, page} = await h.openGame(s.browser, q, {pageUrl: s.web.url});
     const shown = await page.evaluate(() => {
       const f = document.getElementById("failure");
       return f.style.display === "block" ? f.textContent : "";

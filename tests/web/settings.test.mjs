@@ -4,25 +4,15 @@
 // them (plain http from another machine has none).
 
 import assert from "node:assert/strict";
-import {after, before, test} from "node:test";
+import {test} from "node:test";
 import * as h from "./harness.mjs";
 
 h.skipUnlessBuilt();
 
-let server, web, browser;
-before(async () => {
-  server = await h.startServer({bots: 0});
-  web = await h.startPageServer();
-  browser = await h.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await web?.stop();
-  await server?.stop();
-});
+const s = h.stack({bots: 0});
 
-const storeKey = () => `tankbattle:settings.json@${server.wsUrl}`;
-const query = () => `?server=${encodeURIComponent(server.wsUrl)}&trace=console&trace-every=15&script=join`;
+const storeKey = () => `tankbattle:settings.json@${s.server.wsUrl}`;
+const query = () => `?server=${encodeURIComponent(s.server.wsUrl)}&trace=console&trace-every=15&script=join`;
 
 async function storedUserId(page) {
   const text = await page.evaluate((key) => localStorage.getItem(key), storeKey());
@@ -36,8 +26,8 @@ async function joined(seen) {
 }
 
 test("a reload keeps the user id", async () => {
-  const ctx = await browser.newContext(h.kPhone);
-  const first = await h.openGame(browser, query(), {pageUrl: web.url, context: ctx});
+  const ctx = await s.browser.newContext(h.kPhone);
+  const first = await h.openGame(s.browser, query(), {pageUrl: s.web.url, context: ctx});
   await h.logWhere(first.seen, "the first join", "join as Newcomer (new player)");
   await joined(first.seen);
   const id = await h.waitUntil("the stored user id", () => storedUserId(first.page));
@@ -47,19 +37,19 @@ test("a reload keeps the user id", async () => {
   await h.logWhere(again, "the join with the stored id", "join as Newcomer (stored user id)");
   await joined(again);
   assert.equal(await storedUserId(first.page), id);
-  await server.waitFor(/Newcomer is back on tank/);
+  await s.server.waitFor(/Newcomer is back on tank/);
   await ctx.close();
 });
 
 for (const locks of [true, false]) {
   test(`two tabs play as two users (${locks ? "with" : "without"} the browser's locks)`, async () => {
-    const ctx = await browser.newContext(h.kPhone);
+    const ctx = await s.browser.newContext(h.kPhone);
     if (!locks) await ctx.addInitScript(() => { delete Navigator.prototype.locks; });
-    const first = await h.openGame(browser, query(), {pageUrl: web.url, context: ctx});
+    const first = await h.openGame(s.browser, query(), {pageUrl: s.web.url, context: ctx});
     const firstTank = await joined(first.seen);
     const id = await h.waitUntil("the stored user id", () => storedUserId(first.page));
 
-    const second = await h.openGame(browser, query(), {pageUrl: web.url, context: ctx});
+    const second = await h.openGame(s.browser, query(), {pageUrl: s.web.url, context: ctx});
     await h.logWhere(second.seen, "the store in use", "in use in another tab");
     await h.logWhere(second.seen, "the second join", "join as Newcomer (new player)");
     const secondTank = await joined(second.seen);
