@@ -59,6 +59,21 @@ test("the canvas follows a resize and a turn of the phone, and so does the UI", 
   await ctx.close();
 });
 
+test("a browser without WebGL still shows the game, drawn on the CPU", async () => {
+  const ctx = await s.browser.newContext(h.kPhone);
+  await ctx.addInitScript(() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return /webgl/i.test(kind) ? null : getContext.call(this, kind, ...rest);
+    };
+  });
+  const {page, seen} = await h.openGame(s.browser, query(), {pageUrl: s.web.url, context: ctx});
+  await h.logWhere(seen, "the software renderer", "software renderer");
+  await h.traceWhere(seen, "the login screen", (l) => l.scenes.includes("UILogin"));
+  assert.ok(await h.screenshotColours(page, await page.screenshot()) > 20, "the screenshot is blank");
+  await ctx.close();
+});
+
 test("a desktop browser gets no page fields: keys go to the canvas", async () => {
   const {ctx, page, seen} = await h.openGame(s.browser, query(), {pageUrl: s.web.url, device: h.kDesktop});
   await h.traceWhere(seen, "the login screen", (l) => l.scenes.includes("UILogin"));
