@@ -320,6 +320,7 @@ int RunClient(const ClientOptions& options) {
     net::NetworkManager::Reset();
     net::PBNetworkWrapper::Reset();
     engine::Engine::Reset();
+    engine::Log::FlushRepeats();
     return shots.Failed() ? 1 : 0;
 }
 

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     }
     std::fflush(stdout);
     gameServer.Run();
+    engine::Log::FlushRepeats();
     engine::Log::Info("server", "stopped");
     return 0;
 }
