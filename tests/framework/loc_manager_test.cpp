@@ -96,6 +96,12 @@ TEST_F(LocTest, MissingAndCorruptTablesAreLoggedAndLeaveTheDatabaseAsItWas) {
     EXPECT_TRUE(log.Contains("LoadData Export/Missing Error !!!  Please Check FileName!!!"));
     EXPECT_FALSE((res.LoadData<VkGame::Language, VkGame::LanguageItem>("Export/Corrupt", false)));
     EXPECT_EQ(log.Count("Deserialize fail---Export/Corrupt"), 1u);
+    // A table of 2 MiB, well formed: far past any that ships, and seconds
+    // and gigabytes to decode at 88 MB.
+    engine::Resources::Register("Export/Huge", LanguageTable({{1, std::string(2 << 20, 'x')}}));
+    EXPECT_FALSE((res.LoadData<VkGame::Language, VkGame::LanguageItem>("Export/Huge", false)));
+    EXPECT_EQ(log.Count("LoadData Export/Huge: 20971"), 1u);
+    EXPECT_TRUE(log.Contains(" bytes, over 1048576"));
     EXPECT_EQ(Values(*res.GetData<VkGame::LanguageItem>()), (std::vector<std::string>{"kept"}));
 }
 

@@ -324,6 +324,48 @@ TEST_F(LumoGameExtTest, TextAnswersThatDoNotDecodeGiveTheZeroRecordWithOneLine) 
     EXPECT_EQ(log.Sink().Lines().size(), 2u);
 }
 
+// An answer nested 52,000 deep with a member after it overflowed the main
+// thread's stack; a gigabyte ran the process out of memory. Both are bad
+// answers now: the zero record and one line. 64 levels still decode.
+TEST_F(LumoGameExtTest, AnswersNestedTooDeepOrTooLargeAreRefusedWithOneLine) {
+    auto nested = [](int depth) {
+        return R"({"liveId":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + R"(,"liveCount":5})";
+    };
+    struct Case {
+        std::string text;
+        int liveCount;
+        const char* line;  // nothing when it decodes
+    };
+    const Case cases[] = {
+        {nested(64), 5, nullptr},
+        {nested(65), 0, "Invalid Json|GetLiveInfo: nested deeper than 64 levels"},
+        {nested(52000), 0, "Invalid Json|GetLiveInfo: nested deeper than 64 levels"},
+        // Brackets inside strings are text, escaped quotes included.
+        {R"({"roomTitle":")" + std::string(100, '[') + R"(\"[[","liveCount":5})", 5, nullptr},
+        {R"({"roomTitle":")" + std::string(2 << 20, 'x') + R"(","liveCount":5})", 0,
+         "Invalid Json|GetLiveInfo: 2097182 bytes, over 1048576"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        engine::Log::Capture log;
+        std::optional<LiveInfo> live;
+        Ext::GetLiveInfo([&](const LiveInfo& r) { live = r; });
+        Last().text(Last().requestId, c.text);
+        ASSERT_TRUE(live);
+        EXPECT_EQ(live->liveCount, c.liveCount);
+        EXPECT_EQ(log.Sink().Lines().size(), c.line ? 1u : 0u);
+        if (c.line) {
+            EXPECT_TRUE(log.Contains(c.line));
+        }
+    }
+    engine::Log::Capture log;
+    std::vector<GiftConfig> gifts{GiftConfig{}};
+    Ext::GetGiftConfig([&](const std::vector<GiftConfig>& r) { gifts = r; });
+    Last().text(Last().requestId, std::string(100, '[') + std::string(100, ']'));
+    EXPECT_TRUE(gifts.empty());
+    EXPECT_TRUE(log.Contains("nested deeper than 64 levels"));
+}
+
 TEST_F(LumoGameExtTest, GiftConfigDecodesAnArrayAndFailsToAnEmptyOne) {
     struct Case {
         const char* text;
