@@ -258,6 +258,11 @@ int RunClient(const ClientOptions& options) {
 
     if (options.server && !options.server->webSocketUrl.empty() &&
         !net::PBNetworkWrapper::UseWebSocket(options.server->webSocketUrl, error)) {
+        // The reason may quote the whole address, token and all.
+        const std::string& url = options.server->webSocketUrl;
+        for (size_t at = error.find(url); at != std::string::npos; at = error.find(url, at)) {
+            error.replace(at, url.size(), engine::UrlForLog(url));
+        }
         engine::Log::Error(kTag, "--server: {}", error);
         return 2;
     }

@@ -79,6 +79,10 @@ bool GameServer::Start(std::string& error) {
             return false;
         }
     }
+    if (mOptions.mFeedbackPort) {
+        mFeedback = std::make_unique<FeedbackEndpoint>(mIo);
+        if (!mFeedback->Start(mOptions.mHost, *mOptions.mFeedbackPort, error)) return false;
+    }
     Accept();
     mLastTick = Clock::now();
     mNextTick = mLastTick + kTick;
@@ -105,6 +109,7 @@ void GameServer::Stop() {
         mSweepTimer.cancel();
         if (mSignals) mSignals->cancel(ec);
         if (mWsListener) mWsListener->Stop();
+        if (mFeedback) mFeedback->Stop();
         for (auto& [id, connection] : mConnections) connection->Close("");
         // Let the closes post their notifications, then stop.
         asio::post(mIo, [this] { mIo.stop(); });

@@ -7,6 +7,7 @@
 #include "server/accept_backoff.h"
 #include "server/arena.h"
 #include "server/connection.h"
+#include "server/feedback_endpoint.h"
 #include "server/lobby.h"
 #include "server/server_options.h"
 #include "server/ws_listener.h"
@@ -54,6 +55,8 @@ public:
     // The WebSocket listener's port, 0 without one; whether it speaks wss://.
     uint16_t WsPort() const { return mWsListener ? mWsListener->Port() : 0; }
     bool WsSecure() const { return mWsListener && mWsListener->Secure(); }
+    // The feedback endpoint's port, 0 without one.
+    uint16_t FeedbackPort() const { return mFeedback ? mFeedback->Port() : 0; }
     const std::string& Host() const { return mOptions.mHost; }
     // Read after Run has returned.
     ServerStats Stats() const;
@@ -134,6 +137,7 @@ private:
     double mCpuSeconds = 0.0;
     uint64_t mConnectionCount = 0;
     std::unique_ptr<WsListener> mWsListener;
+    std::unique_ptr<FeedbackEndpoint> mFeedback;
 };
 
 }  // namespace server
