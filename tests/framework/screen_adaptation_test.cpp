@@ -183,13 +183,11 @@ TEST_F(ScreenAdaptationTest, TheSpriteFollowsOnlyTheSidesItIsToldTo) {
 }
 
 TEST_F(ScreenAdaptationTest, ASpriteScaleWithoutASpriteLogsEachFrameAndChangesNothing) {
-    auto sink = std::make_shared<engine::CapturingLogSink>();
-    engine::Log::SetSinks({sink});
+    engine::Log::Capture capture(engine::LogLevel::Info);
     Ref<GameObject> go = GameObject::Create("NoSprite");
     go->AddComponent<VkUISpriteScale>();
     Frames(3);
-    EXPECT_EQ(sink->Count(VkUISpriteScale::kNoSpriteError), 3u);
-    engine::Log::UseDefaultSinks();
+    EXPECT_EQ(capture.Count(VkUISpriteScale::kNoSpriteError), 3u);
 }
 
 TEST_F(ScreenAdaptationTest, PositionsConvertBothWays) {
