@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -176,6 +178,77 @@ TEST_F(LumoGameExtTest, EveryOperationReachesItsBridgeFunctionWithItsArguments) 
         c.issue();
         ASSERT_EQ(calls.size(), before + 1);
         EXPECT_EQ(Last().Show(), c.expected);
+    }
+}
+
+// Each getter asks its own bridge function: the bridge answers every name
+// with a value of its own, so a getter that asked another's would show.
+TEST_F(LumoGameExtTest, EveryGetterAsksItsOwnBridgeFunction) {
+    class NamedValues final : public HostBridge {
+    public:
+        std::string StringValue(std::string_view fn) override { return std::string(fn); }
+        int IntValue(std::string_view fn) override {
+            int v = 17;
+            for (char c : fn) v = v * 31 + c;
+            return v;
+        }
+    };
+    LumoGameExtPlugin::Install(std::make_unique<NamedValues>());
+    NamedValues named;
+    const std::pair<std::string, std::string> strings[] = {
+        {Ext::GetRoomId(), "getRoomId"},           {Ext::GetExtUUID(), "getExtUUID"},
+        {Ext::GetExtName(), "getExtName"},         {Ext::GetExtVersion(), "getExtVersion"},
+        {Ext::GetExtPType(), "getExtPType"},       {Ext::GetHostName(), "getHostName"},
+        {Ext::GetHostPlatform(), "getHostPlatform"}, {Ext::GetHostVersion(), "getHostVersion"},
+        {Ext::GetUserNickName(), "getUserNickName"}, {Ext::GetUserAvatarUrl(), "getUserAvatarUrl"},
+        {Ext::GetUserSex(), "getUserSex"},
+    };
+    for (const auto& [got, fn] : strings) EXPECT_EQ(got, fn);
+    const std::pair<int, const char*> ints[] = {
+        {Ext::GetExtType(), "getExtType"},           {Ext::GetLumoUid(), "getLumoUid"},
+        {Ext::GetLoginLumoUid(), "getLoginLumoUid"}, {Ext::GetForegroundState(), "getForegroundState"},
+        {Ext::GetAppearState(), "getAppearState"},   {Ext::GetUserLevel(), "getUserLevel"},
+    };
+    for (const auto& [got, fn] : ints) EXPECT_EQ(got, named.IntValue(fn)) << fn;
+    EXPECT_TRUE(Ext::IsMobilePlatform());
+}
+
+// Every panel kind of the three control operations, under its own name.
+TEST_F(LumoGameExtTest, EveryPanelKindIsWrittenUnderItsName) {
+    struct Case {
+        std::function<void()> issue;
+        const char* key;
+        const char* extTypes;
+    };
+    auto entrance = [](int t) { Ext::ControlEntrance(static_cast<ControlEntranceExtTypes>(t), true, Ignore<ControlResponse>()); };
+    auto load = [](int t) { Ext::ControlPanelLoad(static_cast<ControlPanelLoadExtTypes>(t), true, Ignore<ControlResponse>()); };
+    auto show = [](int t) { Ext::ControlPanelShow(static_cast<ControlPanelExtTypes>(t), true, Ignore<ControlResponse>()); };
+    const Case cases[] = {
+        {[&] { entrance(0); }, "controlEntrance", "web_video_com"},
+        {[&] { entrance(1); }, "controlEntrance", "app_panel"},
+        {[&] { entrance(2); }, "controlEntrance", "pc_panel"},
+        {[&] { entrance(3); }, "controlEntrance", "pc_panel"},
+        {[&] { load(0); }, "controlPanelLoad", "web_popup"},
+        {[&] { load(1); }, "controlPanelLoad", "app_popup"},
+        {[&] { load(2); }, "controlPanelLoad", "zs_anchor_popup"},
+        {[&] { load(3); }, "controlPanelLoad", "pc_popup"},
+        {[&] { load(4); }, "controlPanelLoad", "pc_popup"},
+        {[&] { show(0); }, "controlPanelShow", "web_popup"},
+        {[&] { show(1); }, "controlPanelShow", "app_popup"},
+        {[&] { show(2); }, "controlPanelShow", "zs_anchor_popup"},
+        {[&] { show(3); }, "controlPanelShow", "pc_popup"},
+        {[&] { show(4); }, "controlPanelShow", "web_video_com"},
+        {[&] { show(5); }, "controlPanelShow", "app_panel"},
+        {[&] { show(6); }, "controlPanelShow", "pc_panel"},
+        {[&] { show(-1); }, "controlPanelShow", "pc_popup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.extTypes);
+        c.issue();
+        ASSERT_EQ(Last().fn, "commonOperate");
+        const Json request = Json::parse(Last().args.at(0).get<std::string>());
+        EXPECT_EQ(request.at("key"), c.key);
+        EXPECT_EQ(request.at("param").at("extTypes"), c.extTypes);
     }
 }
 
