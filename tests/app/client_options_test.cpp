@@ -2,34 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/app/parse_options.h"
 
 namespace apptest {
 
 using namespace app;
 
 namespace {
-
-struct Parsed {
-    ClientOptions options;
-    ParseOutcome outcome;
-    std::string out;
-    std::string err;
-};
-
-Parsed Parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "tankbattle");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    Parsed p;
-    std::ostringstream out, err;
-    p.outcome = ParseClientOptions(static_cast<int>(argv.size()), argv.data(), p.options, out, err);
-    p.out = out.str();
-    p.err = err.str();
-    return p;
-}
 
 TEST(ClientOptions, DefaultsWithNoArguments) {
     Parsed p = Parse({});
