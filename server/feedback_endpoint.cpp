@@ -1,6 +1,7 @@
 #include "server/feedback_endpoint.h"
 
 #include "engine/core/log.h"
+#include "server/listen.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
@@ -131,18 +132,7 @@ private:
 FeedbackEndpoint::FeedbackEndpoint(asio::io_context& io) : mAcceptor(io), mBackoff(io, "feedback accept failed") {}
 
 bool FeedbackEndpoint::Start(const std::string& host, uint16_t port, std::string& error) {
-    error_code ec;
-    const auto address = asio::ip::make_address(host, ec);
-    if (ec) {
-        error = "not an IP address: " + host;
-        return false;
-    }
-    const tcp::endpoint endpoint(address, port);
-    if (mAcceptor.open(endpoint.protocol(), ec) || mAcceptor.set_option(asio::socket_base::reuse_address(true), ec) ||
-        mAcceptor.bind(endpoint, ec) || mAcceptor.listen(asio::socket_base::max_listen_connections, ec)) {
-        error = "cannot listen for feedback on " + host + ":" + std::to_string(port) + ": " + ec.message();
-        return false;
-    }
+    if (!Listen(mAcceptor, host, port, "for feedback ", error)) return false;
     mPort = mAcceptor.local_endpoint().port();
     Accept();
     return true;

@@ -1,6 +1,7 @@
 #include "server/game_server.h"
 
 #include "engine/core/log.h"
+#include "server/listen.h"
 
 #include <boost/asio/post.hpp>
 
@@ -60,18 +61,7 @@ GameServer::GameServer(const ServerOptions& options, Arena arena)
 GameServer::~GameServer() = default;
 
 bool GameServer::Start(std::string& error) {
-    boost::system::error_code ec;
-    const auto address = asio::ip::make_address(mOptions.mHost, ec);
-    if (ec) {
-        error = "not an IP address: " + mOptions.mHost;
-        return false;
-    }
-    const asio::ip::tcp::endpoint endpoint(address, mOptions.mPort);
-    if (mAcceptor.open(endpoint.protocol(), ec) || mAcceptor.set_option(asio::socket_base::reuse_address(true), ec) ||
-        mAcceptor.bind(endpoint, ec) || mAcceptor.listen(asio::socket_base::max_listen_connections, ec)) {
-        error = "cannot listen on " + mOptions.mHost + ":" + std::to_string(mOptions.mPort) + ": " + ec.message();
-        return false;
-    }
+    if (!Listen(mAcceptor, mOptions.mHost, mOptions.mPort, "", error)) return false;
     mPort = mAcceptor.local_endpoint().port();
     if (mOptions.mWsPort) {
         mWsListener = std::make_unique<WsListener>(mIo, *this);

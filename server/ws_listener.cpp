@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "server/game_rules.h"
+#include "server/listen.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -273,17 +274,7 @@ bool WsListener::Start(const std::string& host, uint16_t port, const std::string
         }
         mTls = std::move(tls);
     }
-    const auto address = asio::ip::make_address(host, ec);
-    if (ec) {
-        error = "not an IP address: " + host;
-        return false;
-    }
-    const tcp::endpoint endpoint(address, port);
-    if (mAcceptor.open(endpoint.protocol(), ec) || mAcceptor.set_option(asio::socket_base::reuse_address(true), ec) ||
-        mAcceptor.bind(endpoint, ec) || mAcceptor.listen(asio::socket_base::max_listen_connections, ec)) {
-        error = "cannot listen for WebSocket on " + host + ":" + std::to_string(port) + ": " + ec.message();
-        return false;
-    }
+    if (!Listen(mAcceptor, host, port, "for WebSocket ", error)) return false;
     mPort = mAcceptor.local_endpoint().port();
     Accept();
     return true;
