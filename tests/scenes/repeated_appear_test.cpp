@@ -32,6 +32,14 @@ constexpr double kDt = 1.0 / 60;
 // 640 announcements a second, as a hostile server sent them.
 constexpr int kAppearsPerFrame = 11;
 
+// The address sanitizer holds freed memory back for a while, so its process
+// grows anyway.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryIsMeasured = false;
+#else
+constexpr bool kMemoryIsMeasured = true;
+#endif
+
 // Resident memory of this process, bytes.
 long ResidentBytes() {
     std::ifstream statm("/proc/self/statm");
@@ -110,10 +118,9 @@ TEST_F(RepeatedAppearTest, EachReplacedTankTakesAllItMadeWithIt) {
     engine::Ref<battle::TankActor> remote = world::TankActorManager::GetPlayer(2).As<battle::TankActor>();
     ASSERT_TRUE(remote);
     EXPECT_EQ(remote->mEntityHandle, 2);
-#if !defined(__SANITIZE_ADDRESS__)
-    // The sanitizer holds freed memory back for a while, so its process grows anyway.
-    EXPECT_LT(ResidentBytes() - resident, 10l << 20) << "memory grew under the flood";
-#endif
+    if (kMemoryIsMeasured) {
+        EXPECT_LT(ResidentBytes() - resident, 10l << 20) << "memory grew under the flood";
+    }
 }
 
 }  // namespace
