@@ -188,9 +188,9 @@ TEST_F(LumoGameExtTest, EveryGetterAsksItsOwnBridgeFunction) {
     public:
         std::string StringValue(std::string_view fn) override { return std::string(fn); }
         int IntValue(std::string_view fn) override {
-            int v = 17;
-            for (char c : fn) v = v * 31 + c;
-            return v;
+            uint32_t v = 17;
+            for (char c : fn) v = v * 31u + static_cast<uint8_t>(c);
+            return static_cast<int>(v & 0x7fffffffu);
         }
     };
     LumoGameExtPlugin::Install(std::make_unique<NamedValues>());
