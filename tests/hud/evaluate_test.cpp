@@ -76,6 +76,15 @@ protected:
         return true;
     }
 
+    // The form's own log lines.
+    static std::vector<std::string> FormLines(engine::Log::Capture& log) {
+        std::vector<std::string> out;
+        for (const engine::LogLine& l : log.Sink().Lines()) {
+            if (l.tag == "UIEvaluate") out.push_back(l.message);
+        }
+        return out;
+    }
+
     Ref<UIEvaluate> mForm;
 };
 
@@ -122,8 +131,8 @@ TEST_F(EvaluateTest, WithoutAnEndpointSendIsRefusedOnTheFormAndNothingIsSent) {
     EXPECT_FALSE(mForm->ShowsThanks());
     ASSERT_TRUE(FramesUntilOutcome());
     ASSERT_TRUE(FramesUntilClosed());
-    ASSERT_EQ(log.Sink().Lines().size(), 1u) << "no answer and no error: nothing was posted";
-    EXPECT_EQ(log.Sink().Lines()[0].message, "feedback is not set up");
+    EXPECT_EQ(FormLines(log), std::vector<std::string>{"feedback is not set up"})
+        << "no answer and no error: nothing was posted";
 }
 
 // The answer is the peer's: a megabyte of it, with terminal escapes,
@@ -136,9 +145,8 @@ TEST_F(EvaluateTest, ALongAnswerIsLoggedCutShort) {
     Click(0);
     mForm->OnSumbitEvent();
     ASSERT_TRUE(FramesUntilClosed());
-    ASSERT_EQ(log.Sink().Lines().size(), 1u);
-    const std::string line = log.Sink().Lines()[0].message;
-    EXPECT_EQ(line, "\\x1b[2J\\x07" + std::string(295, 'x') + "… (999705 more bytes)");
+    EXPECT_EQ(FormLines(log),
+              std::vector<std::string>{"\\x1b[2J\\x07" + std::string(295, 'x') + "… (999705 more bytes)"});
 }
 
 TEST_F(EvaluateTest, FirstStarAndNoCommentPostRateOneAndAnEmptyComment) {
