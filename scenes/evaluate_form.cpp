@@ -47,6 +47,8 @@ std::string FeedbackPostUrl() {
 
 Ref<hud::UIEvaluate> AddEvaluateForm(const Ref<GameObject>& parent) {
     Ref<GameObject> go = ui::Child(parent, "Evaluate");
+    ui::Anchor(go, {}, framework::VkUIAnchor::Placement{.scale = 0.95f});
+    ui::AddDim(go, kDepth);
     ui::AddSprite(go, "panel", 640, 440, kDepth);
     // The panel swallows touches so the screen behind it is not clicked.
     go->AddComponent<engine::UIBoxCollider>();
@@ -68,6 +70,10 @@ Ref<hud::UIEvaluate> AddEvaluateForm(const Ref<GameObject>& parent) {
     field->SetLabel(ui::AddLabel(ui::Child(input, "Label"), "", kDepth + 2, 500, 22));
     form->mInput = field;
     form->mComment = comment;
+    // How the post went, in place of the comment area.
+    Ref<GameObject> message = ui::Child(go, "EvaluateMessage", {0, -20, 0});
+    form->mMessage = ui::AddLabel(message, "", kDepth + 1, 560, 24);
+    message->SetActive(false);
 
     form->mOK = ui::AddButton(go, "EvaluateOK", {-120, -150, 0}, 200, 70,
                               framework::Caption(VkGame::KEY_EVALUATE_OK), kDepth + 1,

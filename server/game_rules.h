@@ -21,8 +21,10 @@ using rules::kMaxPayloadBytes;
 using rules::kMaxPlayersPerMatch;
 using rules::kMaxShells;
 using rules::kMoveSpeed;
+using rules::kMuzzleDistance;
 using rules::kReliveDelaySeconds;
 using rules::kShellRefillSeconds;
+using rules::kSpawnProtectionSeconds;
 using rules::kTankRadius;
 using rules::kTickSeconds;
 
@@ -33,10 +35,6 @@ inline constexpr double kShellTimerLead = 0.040;
 
 // The server revives a dead tank by itself this long after its death.
 inline constexpr int kReliveGraceSeconds = 15;
-
-// A tank that has just joined or come back: bullets pass through it and
-// bots leave it alone for this long, or until it fires.
-inline constexpr double kSpawnProtectionSeconds = 4.0;
 
 // Moves.
 inline constexpr float kPositionTolerance = 0.05f;  // largest accepted |resultPos - server result|

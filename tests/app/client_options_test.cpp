@@ -2,34 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/app/parse_options.h"
 
 namespace apptest {
 
 using namespace app;
 
 namespace {
-
-struct Parsed {
-    ClientOptions options;
-    ParseOutcome outcome;
-    std::string out;
-    std::string err;
-};
-
-Parsed Parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "tankbattle");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    Parsed p;
-    std::ostringstream out, err;
-    p.outcome = ParseClientOptions(static_cast<int>(argv.size()), argv.data(), p.options, out, err);
-    p.out = out.str();
-    p.err = err.str();
-    return p;
-}
 
 TEST(ClientOptions, DefaultsWithNoArguments) {
     Parsed p = Parse({});
@@ -40,16 +22,21 @@ TEST(ClientOptions, DefaultsWithNoArguments) {
     EXPECT_EQ(p.options.traceEvery, 1);
     EXPECT_FALSE(p.options.fixedDt);
     EXPECT_FALSE(p.options.reachability);
+    EXPECT_FALSE(p.options.showFps);  // the frame-rate readout is a developer's
+    EXPECT_FALSE(p.options.sound);
 }
 
 TEST(ClientOptions, EveryOptionIsRead) {
-    Parsed p = Parse({"--server", "127.0.0.1:4567", "--settings", "/tmp/s.json", "--headless", "--mute", "--fixed-dt",
+    Parsed p = Parse({"--server", "127.0.0.1:4567", "--settings", "/tmp/s.json", "--headless", "--mute", "--sound",
+                      "--show-fps", "--fixed-dt",
                       "0.02", "--seconds", "3.5", "--frames", "10", "--trace", "/tmp/t.jsonl", "--trace-every", "5",
                       "--log-file", "/tmp/l.log", "--log-level", "debug", "--screen", "800x600", "--language",
                       "English", "--reachability", "lan"});
     ASSERT_FALSE(p.outcome.exitCode) << p.err;
     const ClientOptions& o = p.options;
     EXPECT_TRUE(o.mute);
+    EXPECT_TRUE(o.sound);
+    EXPECT_TRUE(o.showFps);
     ASSERT_TRUE(o.server);
     EXPECT_EQ(o.server->host, "127.0.0.1");
     EXPECT_EQ(o.server->port, 4567);
@@ -72,7 +59,8 @@ TEST(ClientOptions, HelpExitsZeroAndListsOptions) {
     Parsed p = Parse({"--help"});
     ASSERT_TRUE(p.outcome.exitCode);
     EXPECT_EQ(*p.outcome.exitCode, 0);
-    for (const char* opt : {"--server", "--router", "--ca-file", "--settings", "--headless", "--mute", "--version",
+    for (const char* opt : {"--server", "--router", "--ca-file", "--settings", "--headless", "--mute", "--sound",
+                            "--show-fps", "--version",
                             "--fixed-dt", "--seconds", "--frames", "--script",
                             "--trace", "--trace-every", "--log-file", "--log-level", "--screen", "--language",
                             "--reachability"}) {
@@ -102,6 +90,9 @@ TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
         {{"--server", "ftp://h:21/x"}, "Unsupported protocol: ftp"},
         {{"--server", "ws://:80/x"}, "host is empty"},
         {{"--server", "wss://h:99999/"}, "port"},
+        // The query may carry a token: the message quotes the address without it.
+        {{"--server", "wss://h:99999/game?token=SECRET#SECRET"}, "in 'wss://h:99999/game'"},
+        {{"--server", "ws://user:SECRET@:80/x?token=SECRET"}, "host is empty in 'ws://:80/x'"},
         {{"--ca-file", "/nonexistent/ca.pem"}, "ca-file"},
         {{"--router", "h"}, "HOST:PORT"},
         {{"--router", "h:1", "--server", "h:2"}, "excludes"},
@@ -127,6 +118,7 @@ TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
         EXPECT_NE(p.err.find(c.mentions), std::string::npos) << c.args[0] << ": " << p.err;
         EXPECT_EQ(*p.outcome.exitCode, 2) << c.args[0];
         EXPECT_LT(p.err.size(), 200u) << "a message a person can read: " << p.err;
+        EXPECT_EQ(p.err.find("SECRET"), std::string::npos) << p.err;
     }
 }
 
