@@ -132,9 +132,14 @@ public:
 private:
     std::shared_ptr<SessionImpl> Self() { return std::static_pointer_cast<SessionImpl>(shared_from_this()); }
 
-    static ssl::context MakeContext() {
-        ssl::context ctx(ssl::context::tls_client);
+    // A plain connection makes no TLS context: each costs a good part of a
+    // connect on loopback.
+    struct NoTls {};
+    using TlsContext = std::conditional_t<Tls, ssl::context, NoTls>;
+
+    static TlsContext MakeContext() {
         if constexpr (Tls) {
+            ssl::context ctx(ssl::context::tls_client);
             error_code ec;
             ctx.set_default_verify_paths(ec);
             if (ec) engine::Log::Warning(kTag, "no system certificate store: {}", ec.message());
@@ -143,8 +148,10 @@ private:
                 if (ec) engine::Log::Error(kTag, "CA file {} unreadable: {}", *ca, ec.message());
             }
             ctx.set_verify_mode(ssl::verify_peer);
+            return ctx;
+        } else {
+            return NoTls{};
         }
-        return ctx;
     }
 
     Stream MakeStream() {
@@ -336,7 +343,7 @@ private:
     Strand mStrand;
     tcp::resolver mResolver;
     asio::steady_timer mPause;  // waits while the receive window is full
-    ssl::context mTls;
+    TlsContext mTls;
     Stream mWs;
     beast::flat_buffer mBuffer;
     std::deque<std::vector<uint8_t>> mWrites;
