@@ -37,7 +37,7 @@ engine::Routine ManagerConnectRoutine(std::shared_ptr<WebSocket> socket) {
         socket->Close();
         WebSocketManager::mWebSocket.reset();
     } else {
-        engine::Log::Info(kTag, "WebSocket connected to {}", socket->mUrl.buffer());
+        engine::Log::Info(kTag, "WebSocket connected to {}", engine::UrlForLog(socket->mUrl.buffer()));
     }
     if (!WebSocketManager::mConnectEvent.Empty()) WebSocketManager::mConnectEvent.Raise(result);
 }
@@ -45,7 +45,7 @@ engine::Routine ManagerConnectRoutine(std::shared_ptr<WebSocket> socket) {
 // Closes the current socket and tells the subscribers why.
 void Fail(const std::shared_ptr<WebSocket>& socket) {
     const std::string text = *socket->error();
-    engine::Log::Error(kTag, "WebSocket closed|{}", text);
+    engine::Log::Error(kTag, "WebSocket closed|{}", engine::PeerText(text));
     socket->Close();
     if (WebSocketManager::mWebSocket == socket) WebSocketManager::mWebSocket.reset();
     if (!WebSocketManager::mErrorEvent.Empty()) WebSocketManager::mErrorEvent.Raise(text);
@@ -55,7 +55,7 @@ void Fail(const std::shared_ptr<WebSocket>& socket) {
 
 void WebSocketManager::Connect(const std::string& strUri) {
     auto parsed = boost::urls::parse_uri(strUri);
-    if (!parsed) throw std::invalid_argument("Invalid URI: " + strUri);
+    if (!parsed) throw std::invalid_argument("Invalid URI: " + engine::UrlForLog(strUri));
     auto socket = std::make_shared<WebSocket>(boost::urls::url(*parsed));
     // NOTE: the socket it replaces is not closed; its routine ends silently.
     mWebSocket = socket;

@@ -199,6 +199,30 @@ TEST_F(WebSocketTest, EveryCloseAfterConnectingIsReportedOnce) {
     }
 }
 
+// The address's query may carry a token and the close reason is the
+// server's own text: the log has none of the one and the other escaped.
+TEST_F(WebSocketTest, TheLogHasNoQueryAndTheCloseReasonEscaped) {
+    Log::Capture cap;
+    WsTestServer server;
+    WebSocketManager::Connect(Url(server) + "?token=s3cret");
+    auto peer = server.AcceptUpgraded();
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(Frames([&] { return !connects.empty(); }));
+    EXPECT_TRUE(cap.Contains("WebSocket connected to " + Url(server)));
+    const std::string reason = "\x1b[2J" + std::string(119, 'r');  // a control frame's longest
+    ASSERT_TRUE(peer->Close(reason));
+    ASSERT_TRUE(PumpUntil([&] { return !errors.empty(); }, [] { FrameAndPump(); }, 10000));
+    EXPECT_TRUE(cap.Contains("WebSocket closed|\\x1b[2J" + std::string(119, 'r')));
+    EXPECT_EQ(errors, std::vector<std::string>{reason});
+    try {
+        WebSocketManager::Connect("ws://127.0.0.1:9/game?token=s3cret#x y");
+        ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()), "Invalid URI: ws://127.0.0.1:9/game");
+    }
+    EXPECT_FALSE(cap.Contains("s3cret"));
+}
+
 TEST_F(WebSocketTest, SendAfterTheConnectionFailedReportsTheError) {
     WsTestServer server;
     auto peer = ConnectTo(server);
