@@ -405,8 +405,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } else if (alive) {
         // What the client makes of the last frames: it hangs up, or takes
-        // them as it may; either way what it handed on was in order.
-        for (int i = 0; i < 4 && alive; ++i) run(1);
+        // them as it may; either way what it handed on was in order. Once
+        // it has closed and has nothing left it only waits for the hang-up.
+        for (int i = 0; i < 4 && alive; ++i) {
+            if (!run(1) && Queued() == 0 && Answered() == Reply::Close) break;
+        }
     }
     // Anything else ends the connection; the next input makes a new one.
     ClosePeer();
