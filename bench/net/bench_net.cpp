@@ -4,6 +4,8 @@
 // transport spends per byte received against a plain recv loop.
 
 #include <arpa/inet.h>
+#include <pthread.h>
+#include <sched.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -391,18 +393,46 @@ double ProcessCpuSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+// Two processors of those this program may run on: the writer's, and the
+// receiving side's (the same one when there is only one).
+struct Placement {
+    cpu_set_t writer{}, receiver{}, all{};
+};
+Placement Place() {
+    Placement p;
+    sched_getaffinity(0, sizeof(p.all), &p.all);
+    int chosen[2] = {-1, -1};
+    for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &p.all)) chosen[n++] = cpu;
+    }
+    if (chosen[1] < 0) chosen[1] = chosen[0];
+    CPU_ZERO(&p.writer);
+    CPU_ZERO(&p.receiver);
+    CPU_SET(chosen[0], &p.writer);
+    CPU_SET(chosen[1], &p.receiver);
+    return p;
+}
+void PinThisThread(const cpu_set_t& set) { pthread_setaffinity_np(pthread_self(), sizeof(set), &set); }
+
 // CPU per byte received over loopback: the transport (its completion
 // thread and the main thread's pumps) against a plain blocking recv loop
 // reading as much at once as the transport does (NetworkManager's largest
 // read, 64 KiB). One writer thread feeds either. Each side's CPU is the
 // whole process's less the writer's; the frame loop's waits between pumps
 // that found nothing are the loop's, not the transport's, and are left out.
+// Where the threads run decides what a copy out of the kernel costs (the
+// bytes are still in the writer's cache), so both sides get the same
+// placement: the writer on one processor, every receiving thread (the
+// reference's loop; the transport's frame loop and its completion thread,
+// which starts on the main thread's processor) on another.
 void BM_TransportCpuPerByte(benchmark::State& state) {
     engine::Log::SetLevel(engine::LogLevel::Warning);
     constexpr size_t kTotal = 256u << 20;
     constexpr size_t kRead = NetworkManager::kMaxPumpBytes;
     double transportCpu = 0, recvCpu = 0, transportWall = 0, recvWall = 0;
     uint64_t idlePumps = 0;
+    const Placement place = Place();
+    PinThisThread(place.receiver);
     for (auto _ : state) {
         {
             NetworkManager::Reset();
@@ -422,6 +452,7 @@ void BM_TransportCpuPerByte(benchmark::State& state) {
             const double p0 = ProcessCpuSeconds();
             const auto t0 = Clock::now();
             std::thread writer([&] {
+                PinThisThread(place.writer);
                 const double c0 = ThreadCpuSeconds();
                 WriteAll(peer, kTotal);
                 writerCpu = ThreadCpuSeconds() - c0;
@@ -465,6 +496,7 @@ void BM_TransportCpuPerByte(benchmark::State& state) {
             const double p0 = ProcessCpuSeconds();
             const auto t0 = Clock::now();
             std::thread writer([&] {
+                PinThisThread(place.writer);
                 const double c0 = ThreadCpuSeconds();
                 WriteAll(peer, kTotal);
                 writerCpu = ThreadCpuSeconds() - c0;
@@ -483,6 +515,7 @@ void BM_TransportCpuPerByte(benchmark::State& state) {
             ::close(fd);
         }
     }
+    PinThisThread(place.all);
     const double kib = static_cast<double>(kTotal) / 1024.0 * static_cast<double>(state.iterations());
     state.counters["transport_cpu_ns_per_kib"] = transportCpu / kib * 1e9;
     state.counters["recv_cpu_ns_per_kib"] = recvCpu / kib * 1e9;
