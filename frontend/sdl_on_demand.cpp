@@ -165,6 +165,9 @@ int SDL_GetRendererInfo(SDL_Renderer* renderer, SDL_RendererInfo* info) {
 int SDL_GetRendererOutputSize(SDL_Renderer* renderer, int* w, int* h) {
     TB_FORWARD(Lib::Sdl, SDL_GetRendererOutputSize, -1, renderer, w, h);
 }
+void SDL_GetWindowSize(SDL_Window* window, int* w, int* h) {
+    TB_FORWARD(Lib::Sdl, SDL_GetWindowSize, , window, w, h);
+}
 int SDL_InitSubSystem(Uint32 flags) {
     TB_FORWARD(Lib::Sdl, SDL_InitSubSystem, -1, flags);
 }
