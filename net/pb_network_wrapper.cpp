@@ -29,12 +29,18 @@ constexpr std::string_view kTag = "net";
 // steady stream allocates nothing. Main thread only, like the messages.
 class MessagePool {
 public:
+    // Mostly nobody kept the last one: it is handed out again as it is,
+    // with no control block made and none given back, and moved rather than
+    // copied, so that a message costs no reference-count updates.
     PBNetworkWrapper::MessagePtr Acquire() {
-        // Mostly nobody kept the last one: it is handed out again as it is,
-        // with no control block made and none given back.
-        if (mLast && mLast.use_count() == 1) return mLast;
-        mLast = Make();
-        return mLast;
+        if (mLast && mLast.use_count() == 1) return std::move(mLast);
+        return Make();
+    }
+    // After its subscribers: kept for the next one unless someone holds it
+    // (then its last holder gives it back) or a message decoded meanwhile
+    // already is.
+    void Release(PBNetworkWrapper::MessagePtr&& msg) {
+        if (!mLast && msg.use_count() == 1) mLast = std::move(msg);
     }
     void Clear() {
         mLast.reset();
@@ -320,7 +326,7 @@ void DecodeAndRaise(std::span<const uint8_t> payload, int consume, Raiser& raise
     if (consume > 0) s.cacheQueue.Consume(consume);
     if (!decoded) {
         engine::Log::Error(kTag, "Deserialize fail---{}", error);
-        return;
+        return s.pool.Release(std::move(msg));
     }
     try {
         raise.Raise(msg);
@@ -329,6 +335,7 @@ void DecodeAndRaise(std::span<const uint8_t> payload, int consume, Raiser& raise
     } catch (...) {
         engine::Log::Error(kTag, "Deserialize fail---unknown error");
     }
+    s.pool.Release(std::move(msg));
 }
 
 // One chunk: a frame begun in an earlier chunk is completed in the
