@@ -10,6 +10,9 @@
 #include <boost/asio/strand.hpp>
 #include <cassert>
 #include <optional>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <cerrno>
 #include <thread>
 
 #include "engine/core/log.h"
@@ -195,44 +198,78 @@ void OnConnectionLost(const ConnectionPtr& conn, std::string_view what, std::str
     CloseFailed(conn);
 }
 
-void RecvCallBack(const ConnectionPtr& conn, const boost::system::error_code& ec, size_t n) {
+void OnReadable(const ConnectionPtr& conn, const boost::system::error_code& ec);
+
+// Io thread, under the mutex: waits until the socket has bytes, then reads
+// them (OnReadable). No read is in flight while it waits: a read happens
+// under the mutex, with the socket checked to be current, so a replaced
+// socket never writes into the queue, and the main thread may move the
+// emptied queue back to the front of its storage (RewindReceiveQueue), so
+// that receives keep landing in memory still in the cache rather than
+// marching through all of the queue.
+// How far the completion thread reads ahead of the frame loop. A flood
+// beyond it waits in the socket: reads past it would only write into
+// memory that has left the cache by the time it is handed on.
+constexpr int kReadAhead = 2 * NetworkManager::kMaxPumpBytes;
+
+void StartReceive(const ConnectionPtr& conn) {
+    conn->socket.async_wait(tcp::socket::wait_read,
+                            [conn](const boost::system::error_code& ec) { OnReadable(conn, ec); });
+}
+
+// Io thread: what the socket holds goes straight into the receive queue's
+// free room (two buffers where the room wraps), at most what one frame pump
+// hands on at a time.
+void OnReadable(const ConnectionPtr& conn, const boost::system::error_code& ec) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
     if (!IsCurrent(conn)) return;
-    // The peer's orderly close (end of stream, or a receive of 0 bytes) is
-    // how a server ends a connection; only a failure is an error.
-    if (ec == asio::error::eof || (!ec && n == 0))
-        return OnConnectionLost(conn, "Receive", "connection closed by peer", engine::LogLevel::Info);
     if (ec) return OnConnectionLost(conn, "Receive", ec.message());
-    // The bytes are in the queue's storage already: publish them.
-    s.lastReceive.store(Now().time_since_epoch().count(), std::memory_order_relaxed);
-    s.receiveQueue.Commit(static_cast<int>(n));
+    for (;;) {
+        const auto room = s.receiveQueue.GetFreeSpans();
+        const int held = s.receiveQueue.GetDataSize();
+        if (room.Size() < NetworkManager::kChunkSize || held >= kReadAhead) {
+            s.receivePaused = true;
+            s.receiveStalled.store(true, std::memory_order_release);
+            engine::Log::Trace(kTag, "receive paused: {} bytes wait for the frame loop", held);
+            return;
+        }
+        constexpr size_t kMaxRead = NetworkManager::kMaxPumpBytes;
+        const size_t first = std::min(room.first.size(), kMaxRead);
+        const size_t second = std::min(room.second.size(), kMaxRead - first);
+        iovec parts[2] = {{room.first.data(), first}, {room.second.data(), second}};
+        msghdr msg{};
+        msg.msg_iov = parts;
+        msg.msg_iovlen = second > 0 ? 2 : 1;
+        const ssize_t n = ::recvmsg(conn->socket.native_handle(), &msg, MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
+            return OnConnectionLost(conn, "Receive",
+                                    boost::system::error_code(errno, boost::system::system_category()).message());
+        }
+        // The peer's orderly close is how a server ends a connection; only
+        // a failure is an error.
+        if (n == 0) return OnConnectionLost(conn, "Receive", "connection closed by peer", engine::LogLevel::Info);
+        // The bytes are in the queue's storage already: publish them.
+        s.lastReceive.store(Now().time_since_epoch().count(), std::memory_order_relaxed);
+        s.receiveQueue.Commit(static_cast<int>(n));
+        // Less than was asked for: the socket is empty, most likely.
+        if (static_cast<size_t>(n) < first + second) break;
+    }
     StartReceive(conn);
 }
 
-// Io thread, under the mutex. NOTE: the buffers are the receive queue's
-// free room, shared by every socket in turn. A replaced socket's read can
-// no longer write there once its close has run, and its close is always
-// queued before the next socket's connect starts (one io thread, handlers
-// in order), so a new socket's bytes are never overwritten by an old one's.
-void StartReceive(const ConnectionPtr& conn) {
+// Main thread, after a pump that emptied the receive queue: back to the
+// front of its storage, unless the io thread is reading (it holds the
+// mutex then) or a new connection's reset is still to be applied.
+void RewindReceiveQueue() {
     auto& s = S();
-    const auto room = s.receiveQueue.GetFreeSpans();
-    if (room.Size() < NetworkManager::kChunkSize) {
-        s.receivePaused = true;
-        s.receiveStalled.store(true, std::memory_order_release);
-        engine::Log::Debug(kTag, "receive queue full, waiting for room");
-        return;
-    }
-    // At most what one frame pump hands on: a bigger read only writes
-    // further into memory that has left the cache by the time it is read.
-    constexpr size_t kMaxRead = NetworkManager::kMaxPumpBytes;
-    const size_t first = std::min(room.first.size(), kMaxRead);
-    const size_t second = std::min(room.second.size(), kMaxRead - first);
-    const std::array<asio::mutable_buffer, 2> buffers{asio::buffer(room.first.data(), first),
-                                                      asio::buffer(room.second.data(), second)};
-    conn->socket.async_read_some(
-        buffers, [conn](const boost::system::error_code& ec, size_t n) { RecvCallBack(conn, ec, n); });
+    if (s.receiveQueue.GetDataSize() != 0 || s.receiveQueue.GetReadPos() == 0) return;
+    std::unique_lock lock(s.mutex, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    if (s.receiveQueue.GetDataSize() != 0) return;
+    if (s.resetEpoch.load(std::memory_order_acquire) != s.appliedEpoch) return;
+    s.receiveQueue.Clear();
 }
 
 // Io thread: receives again once the main thread has made room.
@@ -278,6 +315,24 @@ void StartSend(const ConnectionPtr& conn) {
         [conn](const boost::system::error_code& ec, size_t sent) {
             OnSendCallback(conn, ec, sent);
         });
+}
+
+// Main thread, under the mutex, while no send is in flight (so this thread
+// is the send queue's only reader): the run up to the end of the storage
+// goes straight to the socket, which nearly always takes a frame's bytes
+// at once, with no hop to the completion thread. True when it took them
+// all; what it does not take (a full socket, or a failure, which the
+// strand's send then reports on the completion thread) goes there.
+bool SendDirect(Connection& conn) {
+    auto& s = S();
+    const int r = s.sendQueue.GetReadPos();
+    const int size = std::min(s.sendQueue.GetDataSize(), s.sendQueue.GetSpace() - r);
+    const ssize_t sent = ::send(conn.socket.native_handle(), s.sendQueue.GetBuffer() + r, static_cast<size_t>(size),
+                                MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    int n = static_cast<int>(sent);
+    s.sendQueue.PopData(nullptr, 0, n);
+    return n == size;
 }
 
 // Main thread (the receive queue's reader): drops what is left of streams
@@ -448,6 +503,7 @@ void NetworkManager::ProcessRcv() {
         s.deliveryLateness = 0.0;
         consume();
     }
+    if (delivered > 0) RewindReceiveQueue();
     if (s.receiveStalled.load(std::memory_order_relaxed) &&
         s.receiveStalled.exchange(false, std::memory_order_acq_rel)) {
         std::unique_lock lock(s.mutex, std::defer_lock);
@@ -477,8 +533,9 @@ void NetworkManager::ProcessSend() {
         s.sending.load()) {
         return;
     }
-    s.sending.store(true);
     auto conn = s.socket;
+    if (SendDirect(*conn)) return;
+    s.sending.store(true);
     asio::post(conn->strand, asio::bind_allocator(PostSlot::Allocator<void>(&s.sendPost),
                                                   [conn] { StartSend(conn); }));
 }

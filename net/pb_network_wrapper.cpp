@@ -29,7 +29,29 @@ constexpr std::string_view kTag = "net";
 // steady stream allocates nothing. Main thread only, like the messages.
 class MessagePool {
 public:
+    // Mostly nobody kept the last one: it is handed out again as it is,
+    // with no control block made and none given back, and moved rather than
+    // copied, so that a message costs no reference-count updates.
     PBNetworkWrapper::MessagePtr Acquire() {
+        if (mLast && mLast.use_count() == 1) return std::move(mLast);
+        return Make();
+    }
+    // After its subscribers: kept for the next one unless someone holds it
+    // (then its last holder gives it back) or a message decoded meanwhile
+    // already is.
+    void Release(PBNetworkWrapper::MessagePtr&& msg) {
+        if (!mLast && msg.use_count() == 1) mLast = std::move(msg);
+    }
+    void Clear() {
+        mLast.reset();
+        for (auto* m : mFree) delete m;
+        mFree.clear();
+        for (void* b : mBlocks) ::operator delete(b);
+        mBlocks.clear();
+    }
+
+private:
+    PBNetworkWrapper::MessagePtr Make() {
         GSProto::SCMessage* msg = nullptr;
         if (!mFree.empty()) {
             msg = mFree.back();
@@ -39,14 +61,7 @@ public:
         }
         return {msg, Return{this}, OwnerAllocator<GSProto::SCMessage, MessagePool>{this}};
     }
-    void Clear() {
-        for (auto* m : mFree) delete m;
-        mFree.clear();
-        for (void* b : mBlocks) ::operator delete(b);
-        mBlocks.clear();
-    }
 
-private:
     template <typename, typename>
     friend struct net::OwnerAllocator;
     static constexpr size_t kMaxFree = 256;
@@ -76,6 +91,7 @@ private:
     std::vector<GSProto::SCMessage*> mFree;
     std::vector<void*> mBlocks;
     size_t mBlockSize = 0;
+    PBNetworkWrapper::MessagePtr mLast;
 };
 
 struct State {
@@ -90,11 +106,15 @@ struct State {
     std::unique_ptr<ITransport> transport;
     std::atomic<ITransport*> current{nullptr};
     PBNetworkWrapper::SendGate sendGate;
+    // Bumped whenever the reassembly queue is emptied: the stream a parse
+    // was reading has ended (a subscriber reconnected, say).
+    uint32_t streamEpoch = 0;
     // Undecodable frames since the last good one, on this byte stream.
     int badFrames = 0;
-    // Counts the byte streams: a receive that sees it change mid-way (the
-    // stream was given up, or a subscriber reconnected) stops there.
-    uint32_t stream = 0;
+    // Received bytes are parsed where they lie; bytes handed in while that
+    // runs (from inside a subscriber) wait here for their turn.
+    int parseDepth = 0;
+    std::vector<uint8_t> deferred;
 };
 
 State& S() {
@@ -105,15 +125,9 @@ State& S() {
 void ClearCache() {
     auto& s = S();
     s.cacheQueue.Clear();
+    s.deferred.clear();
     s.badFrames = 0;
-    ++s.stream;
-}
-
-// A byte stream that cannot be read on: the connection is given up as
-// lost, and a fresh one starts clean.
-void GiveUp(std::string_view reason) {
-    ClearCache();
-    PBNetworkWrapper::Transport().Abort(reason);
+    ++s.streamEpoch;
 }
 
 // protobuf accepts a string field holding invalid UTF-8 and logs a line for
@@ -280,52 +294,165 @@ bool PBNetworkWrapper::SendData(GSProto::CSMessage& msg) {
     }
 }
 
-void PBNetworkWrapper::OnNetworkRcv(const uint8_t* buffer, int iBeginAddress, int iLen) {
-    CircleQueue& q = S().cacheQueue;
-    const uint32_t stream = S().stream;
-    // A WebSocket message may be as large as the whole queue while part of a
-    // frame is still held: it goes in as it fits, parsed in between, so no
-    // byte of the stream is lost.
-    while (iLen > 0) {
-        // What is left between chunks is mostly part of one frame: moved to
-        // the front, it keeps the chunks landing in the same cached bytes.
-        q.Compact(kCompactBytes);
-        const int n = std::min(iLen, q.GetFreeSize() - 1);
-        if (n <= 0 || !q.PushData(buffer, iBeginAddress, n)) {
-            // Cannot happen while a frame is smaller than the queue; if it
-            // did, the stream would be out of step.
-            engine::Log::Error(kTag, "Push Fail|{}", iLen);
-            GiveUp("receive queue full");
-            return;
-        }
-        iBeginAddress += n;
-        iLen -= n;
-        while (ProcessParsePkg()) {
-        }
-        // The rest belongs to a stream that has ended.
-        if (S().stream != stream) return;
+namespace {
+
+// A length field that cannot be right: logged, and the stream given up.
+// A byte stream has no marker to find the next frame by: whatever follows
+// is unreadable, so the connection is given up as lost and a fresh one
+// starts clean.
+[[gnu::noinline]] void GiveUpStream(int length) {
+    engine::Log::Error(kTag, "Invalid Parse Pkg|{}|{}", length - 2, length);
+    ClearCache();
+    PBNetworkWrapper::Transport().Abort("frame stream out of step");
+}
+
+inline bool LengthIsValid(int length) {
+    const int n = length - 2;
+    if (n >= 0 && n <= PBNetworkWrapper::kMaxRecvPayload) [[likely]] return true;
+    GiveUpStream(length);
+    return false;
+}
+
+int ReadLength(uint8_t hi, uint8_t lo) { return static_cast<int16_t>(static_cast<uint16_t>((hi << 8) | lo)); }
+
+// Decodes one payload and raises it; a frame that does not decode, or a
+// subscriber that fails, is logged and the frame counts as consumed. A
+// payload that lies in the reassembly queue leaves it (`consume` bytes of
+// it) once decoded, before the subscribers run. False when the stream was
+// given up for too many bad frames in a row.
+using Raiser = engine::Event<const PBNetworkWrapper::MessagePtr&>::Batch;
+
+bool DecodeAndRaise(std::span<const uint8_t> payload, int consume, Raiser& raise) {
+    auto& s = S();
+    PBNetworkWrapper::MessagePtr msg = s.pool.Acquire();
+    std::string error;
+    const bool decoded = proto::Decode(payload, *msg, &error);
+    if (consume > 0) s.cacheQueue.Consume(consume);
+    if (!decoded) {
+        engine::Log::Error(kTag, "Deserialize fail---{}", error);
+        s.pool.Release(std::move(msg));
+        // A server that says nothing readable for that long is broken or
+        // hostile, as a client is to the development server: each bad frame
+        // costs a log line, and the link carries nothing of use.
+        if (++s.badFrames < PBNetworkWrapper::kMaxBadFrames) return true;
+        ClearCache();
+        PBNetworkWrapper::Transport().Abort("too many bad frames");
+        return false;
     }
+    s.badFrames = 0;
+    try {
+        raise.Raise(msg);
+    } catch (const std::exception& e) {
+        engine::Log::Error(kTag, "Deserialize fail---{}", e.what());
+    } catch (...) {
+        engine::Log::Error(kTag, "Deserialize fail---unknown error");
+    }
+    s.pool.Release(std::move(msg));
+    return true;
+}
+
+// One chunk: a frame begun in an earlier chunk is completed in the
+// reassembly queue first; the whole frames after it are parsed where they
+// lie in the chunk, with no copy; what is left of a frame at its end waits
+// in the queue for the next.
+bool ParseHeld(Raiser& raise);
+
+// Puts bytes of an unfinished frame into the reassembly queue. It never
+// holds more than one frame, so this cannot fail; if it did, the stream
+// would be out of step.
+bool Hold(const uint8_t* p, int n) {
+    if (S().cacheQueue.PushData(p, 0, n)) return true;
+    engine::Log::Error(kTag, "Push Fail|{}", n);
+    ClearCache();
+    PBNetworkWrapper::Transport().Abort("receive queue full");
+    return false;
+}
+
+void ParseChunk(const uint8_t* p, int left) {
+    auto& s = S();
+    CircleQueue& q = s.cacheQueue;
+    const uint32_t epoch = s.streamEpoch;
+    Raiser raise(PBNetworkWrapper::mRecvEvent);
+    for (;;) {
+        while (ParseHeld(raise)) {
+            if (s.streamEpoch != epoch) return;
+        }
+        if (s.streamEpoch != epoch) return;
+        const int held = q.GetDataSize();
+        if (held == 0 || left == 0) break;
+        // Just the bytes that complete the held frame (its length is read
+        // once three bytes are in, as ProcessParsePkg reads it).
+        int want = 3 - held;
+        if (held >= 3) {
+            const auto head = q.PeekSpans(2);
+            const uint8_t lo = head.first.size() > 1 ? head.first[1] : head.second[0];
+            want = std::max(ReadLength(head.first[0], lo), 3) - held;
+        }
+        const int take = std::min(left, std::max(want, 1));
+        if (!Hold(p, take)) return;
+        p += take;
+        left -= take;
+    }
+    if (q.GetDataSize() > 0) return;
+    while (left >= 3) {
+        const int length = ReadLength(p[0], p[1]);
+        if (!LengthIsValid(length)) return;
+        if (left < length) break;
+        DecodeAndRaise({p + 2, static_cast<size_t>(length - 2)}, 0, raise);
+        p += length;
+        left -= length;
+        if (s.streamEpoch != epoch) return;
+    }
+    if (left == 0) return;
+    // The start of a frame: at the front of the queue, so that the bytes
+    // completing it land in memory still in the cache.
+    q.Compact(PBNetworkWrapper::kCompactBytes);
+    Hold(p, left);
+}
+
+}  // namespace
+
+void PBNetworkWrapper::OnNetworkRcv(const uint8_t* buffer, int iBeginAddress, int iLen) {
+    auto& s = S();
+    if (iLen <= 0) return;
+    if (s.parseDepth > 0) {
+        // From inside a subscriber: after the bytes being parsed, in order.
+        s.deferred.insert(s.deferred.end(), buffer + iBeginAddress, buffer + iBeginAddress + iLen);
+        return;
+    }
+    ++s.parseDepth;
+    try {
+        ParseChunk(buffer + iBeginAddress, iLen);
+        while (!s.deferred.empty()) {
+            const std::vector<uint8_t> next = std::exchange(s.deferred, {});
+            ParseChunk(next.data(), static_cast<int>(next.size()));
+        }
+    } catch (...) {
+        --s.parseDepth;
+        throw;
+    }
+    --s.parseDepth;
 }
 
 bool PBNetworkWrapper::ProcessParsePkg() {
+    Raiser raise(mRecvEvent);
+    return ParseHeld(raise);
+}
+
+namespace {
+
+// ProcessParsePkg, raising through `raise`.
+bool ParseHeld(Raiser& raise) {
     auto& s = S();
     CircleQueue& q = s.cacheQueue;
     const int held = q.GetDataSize();
     if (held < 3) return false;
     const auto head = q.PeekSpans(2);
-    const uint8_t hi = head.first[0];
     const uint8_t lo = head.first.size() > 1 ? head.first[1] : head.second[0];
-    const int length = static_cast<int16_t>(static_cast<uint16_t>((hi << 8) | lo));
-    const int n = length - 2;
-    if (n < 0 || n > kMaxRecvPayload) {
-        // A byte stream has no marker to find the next frame by: whatever
-        // follows a length that cannot be right is unreadable, so the
-        // connection is given up as lost and a fresh one starts clean.
-        engine::Log::Error(kTag, "Invalid Parse Pkg|{}|{}", n, length);
-        GiveUp("frame stream out of step");
-        return false;
-    }
+    const int length = ReadLength(head.first[0], lo);
+    if (!LengthIsValid(length)) return false;
     if (held < length) return false;
+    const int n = length - 2;
     q.Consume(2);
 
     // Parsed where it lies in the queue; only a frame that wraps past the
@@ -338,31 +465,10 @@ bool PBNetworkWrapper::ProcessParsePkg() {
         std::memcpy(bytes + body.first.size(), body.second.data(), body.second.size());
         payload = {bytes, static_cast<size_t>(n)};
     }
-    MessagePtr msg = s.pool.Acquire();
-    std::string error;
-    const bool decoded = proto::Decode(payload, *msg, &error);
-    q.Consume(n);
-    if (!decoded) {
-        engine::Log::Error(kTag, "Deserialize fail---{}", error);
-        // A server that says nothing readable for that long is broken or
-        // hostile, as a client is to the development server: each bad frame
-        // costs a log line, and the link carries nothing of use.
-        if (++s.badFrames >= kMaxBadFrames) {
-            GiveUp("too many bad frames");
-            return false;
-        }
-        return true;
-    }
-    s.badFrames = 0;
-    try {
-        mRecvEvent.Raise(msg);  // one look at the subscriber list, not two
-    } catch (const std::exception& e) {
-        engine::Log::Error(kTag, "Deserialize fail---{}", e.what());
-    } catch (...) {
-        engine::Log::Error(kTag, "Deserialize fail---unknown error");
-    }
-    return true;
+    return DecodeAndRaise(payload, n, raise);
 }
+
+}  // namespace
 
 void PBNetworkWrapper::OnConnectResult(bool bSuccess) {
     if (!mConnectEvent.Empty()) mConnectEvent.Raise(bSuccess);

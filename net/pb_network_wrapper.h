@@ -100,13 +100,16 @@ public:
     // battle does not make what would be dropped.
     static bool MaySend(int iCmd);
 
-    // Appends received bytes and parses every complete frame (main thread).
+    // Parses every complete frame of the received bytes, in order (main
+    // thread): whole frames where they lie, with no copy; the start of a
+    // frame cut by the end waits in the reassembly queue for the rest.
+    // Bytes handed in from inside a subscriber follow the ones being parsed.
     static void OnNetworkRcv(const uint8_t* buffer, int iBeginAddress, int iLen);
-    // Consumes one frame; false when parsing must wait for more bytes. A
-    // length below 2 or a payload over 10240 bytes, or the kMaxBadFrames-th
-    // undecodable frame in a row, empties the reassembly queue and gives the
-    // connection up (ITransport::Abort), which raises mCloseEvent; the rest
-    // of the bytes being received is dropped.
+    // Consumes one frame held in the reassembly queue; false when parsing
+    // must wait for more bytes. A length below 2 or a payload over 10240
+    // bytes, or the kMaxBadFrames-th undecodable frame in a row, empties the
+    // reassembly queue and gives the connection up (ITransport::Abort), which
+    // raises mCloseEvent; the rest of the bytes being received is dropped.
     static bool ProcessParsePkg();
 
     // TCP transport entry points (OnConnectResult and OnClosed on the

@@ -28,38 +28,67 @@ void Connection::Start() {
     mSocket.set_option(asio::ip::tcp::no_delay(true), ec);
     // Little kernel buffering, so that a client that does not read shows soon.
     mSocket.set_option(asio::socket_base::send_buffer_size(256 * 1024), ec);
+    // Reads never wait: Read waits for the socket to become readable first.
+    mSocket.non_blocking(true, ec);
     Read();
 }
 
+// One read per wake-up. async_read_some would try a read as soon as it is
+// started, after every batch, and on a connection that sends a move a
+// frame that finds nothing half the time; waiting first, then reading
+// what is there, costs one system call per batch.
+// NOTE: the readiness wait is edge-triggered; no readiness is missed
+// because the server runs on one thread: the wait is registered before
+// the handler that read the socket returns, so before the next poll.
 void Connection::Read() {
-    mSocket.async_read_some(asio::buffer(mReadBuffer), [self = shared_from_this()](boost::system::error_code ec, size_t n) {
+    mSocket.async_wait(asio::socket_base::wait_read, [self = shared_from_this()](boost::system::error_code ec) {
         if (self->mClosed) return;
         if (ec) {
-            self->Close(ec == asio::error::eof ? "" : ec.message());
+            self->Close(ec.message());
             return;
         }
-        const Clock::time_point received = Clock::now();
-        self->mReader.Append(std::span<const uint8_t>(self->mReadBuffer.data(), n));
-        std::span<const uint8_t> payload;
-        while (!self->mClosed) {
-            const FrameReader::Result r = self->mReader.Next(payload);
-            if (r == FrameReader::Result::NeedMore) break;
-            if (r == FrameReader::Result::Malformed) {
-                // The length field is the only way to find the next frame.
-                self->Close("malformed frame length");
-                return;
-            }
-            self->mPartialSince = Clock::time_point::max();
-            self->mHost.OnFrame(*self, payload, received);
-        }
-        self->mHost.OnReadBatchEnd();
-        if (self->mReader.Buffered() == 0) {
-            self->mPartialSince = Clock::time_point::max();
-        } else if (self->mPartialSince == Clock::time_point::max()) {
-            self->mPartialSince = received;
-        }
-        if (!self->mClosed) self->Read();
+        self->OnReadable();
     });
+}
+
+void Connection::OnReadable() {
+    for (;;) {
+        boost::system::error_code ec;
+        const size_t n = mSocket.read_some(asio::buffer(mReadBuffer), ec);
+        if (ec == asio::error::would_block || ec == asio::error::try_again) break;  // woken for nothing
+        if (ec) {
+            Close(ec == asio::error::eof ? "" : ec.message());
+            return;
+        }
+        OnBytes(n);
+        if (mClosed) return;
+        // A full buffer may have left more behind.
+        if (n < mReadBuffer.size()) break;
+    }
+    Read();
+}
+
+void Connection::OnBytes(size_t n) {
+    const Clock::time_point received = Clock::now();
+    mReader.Append(std::span<const uint8_t>(mReadBuffer.data(), n));
+    std::span<const uint8_t> payload;
+    while (!mClosed) {
+        const FrameReader::Result r = mReader.Next(payload);
+        if (r == FrameReader::Result::NeedMore) break;
+        if (r == FrameReader::Result::Malformed) {
+            // The length field is the only way to find the next frame.
+            Close("malformed frame length");
+            return;
+        }
+        mPartialSince = Clock::time_point::max();
+        mHost.OnFrame(*this, payload, received);
+    }
+    mHost.OnReadBatchEnd();
+    if (mReader.Buffered() == 0) {
+        mPartialSince = Clock::time_point::max();
+    } else if (mPartialSince == Clock::time_point::max()) {
+        mPartialSince = received;
+    }
 }
 
 void Connection::Send(const Frame& frame, FrameKind kind, Clock::time_point received) {
@@ -111,7 +140,9 @@ void Connection::Pump() {
         Enqueue(std::move(mHeld.front()));
         mHeld.pop_front();
     }
-    if (!mWriting) Write(now);
+    while (!mWriting && !mClosed && Write(now)) {
+    }
+    if (mClosed) return;
     Clock::time_point next = Clock::time_point::max();
     if (!mHeld.empty()) next = mHeld.front().mDue;
     if (!mWriting && !mQueue.empty()) next = std::min(next, mQueue.front().mDue);
@@ -129,31 +160,60 @@ void Connection::ArmTimer(Clock::time_point at) {
     });
 }
 
-void Connection::Write(Clock::time_point now) {
+bool Connection::Write(Clock::time_point now) {
     mInFlight.clear();
     mBuffers.clear();
     while (!mQueue.empty() && mQueue.front().mDue <= now && mInFlight.size() < kMaxFramesPerWrite) {
         mInFlight.push_back(std::move(mQueue.front()));
         mQueue.pop_front();
     }
-    if (mInFlight.empty()) return;
+    if (mInFlight.empty()) return false;
+    size_t total = 0;
     for (const Outgoing& o : mInFlight) {
         mBuffers.emplace_back(asio::buffer(*o.mFrame));
+        total += o.mFrame->size();
         if (o.mAck) mHost.OnAckWritten(now - o.mReceived);
     }
-    mWriting = true;
     mHost.OnSocketWrite();
-    asio::async_write(mSocket, mBuffers, [self = shared_from_this()](boost::system::error_code ec, size_t) {
-        self->mWriting = false;
-        for (const Outgoing& o : self->mInFlight) self->mQueuedBytes -= Cost(o.mFrame);
-        self->mInFlight.clear();
-        if (self->mClosed) return;
-        if (ec) {
-            self->Close(ec.message());
-            return;
-        }
-        self->Pump();
-    });
+    // Mostly the socket takes it all at once: sent here, with no completion
+    // to wait for before the next write. What it does not take waits for
+    // room in the socket.
+    boost::system::error_code ec;
+    const size_t sent = mSocket.write_some(mBuffers, ec);
+    if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
+        WriteDone();
+        Close(ec.message());
+        return false;
+    }
+    if (!ec && sent == total) {
+        WriteDone();
+        return true;
+    }
+    size_t skip = ec ? 0 : sent;
+    auto first = mBuffers.begin();
+    while (skip >= first->size()) {
+        skip -= first->size();
+        ++first;
+    }
+    *first += skip;
+    mWriting = true;
+    asio::async_write(mSocket, std::span<const asio::const_buffer>(&*first, static_cast<size_t>(mBuffers.end() - first)),
+                      [self = shared_from_this()](boost::system::error_code e, size_t) {
+                          self->mWriting = false;
+                          self->WriteDone();
+                          if (self->mClosed) return;
+                          if (e) {
+                              self->Close(e.message());
+                              return;
+                          }
+                          self->Pump();
+                      });
+    return false;
+}
+
+void Connection::WriteDone() {
+    for (const Outgoing& o : mInFlight) mQueuedBytes -= Cost(o.mFrame);
+    mInFlight.clear();
 }
 
 void Connection::Close(std::string_view reason) {

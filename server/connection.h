@@ -84,9 +84,16 @@ private:
     };
 
     void Read();
+    void OnReadable();
+    // Hands the frames of n bytes just read to the host.
+    void OnBytes(size_t n);
     void Enqueue(Outgoing out);
     void Pump();
-    void Write(Clock::time_point now);
+    // Writes what is due (one write); true when the socket took all of it at
+    // once, so that more may be written now.
+    bool Write(Clock::time_point now);
+    // The frames of the last write have left the queue.
+    void WriteDone();
     void ArmTimer(Clock::time_point at);
     static size_t Cost(const Frame& frame) { return frame->size() + sizeof(Outgoing) + kFrameOverhead; }
     // The shared frame's own control block and string, per entry.

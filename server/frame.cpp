@@ -9,8 +9,18 @@ namespace server {
 
 namespace {
 
-Frame Wrap(const std::string& payload) {
-    auto frame = std::make_shared<std::string>(FrameBytes(payload));
+// Encoded straight into the frame that is shared: one allocation, no copy.
+Frame Encode(google::protobuf::Message& message, size_t maxPayload) {
+    proto::NormalizeDefaults(message);
+    if (!message.IsInitialized()) return nullptr;
+    const size_t size = message.ByteSizeLong();
+    if (size > maxPayload) return nullptr;
+    const size_t total = size + 2;
+    auto frame = std::make_shared<std::string>(total, '\0');
+    auto* bytes = reinterpret_cast<uint8_t*>(frame->data());
+    bytes[0] = static_cast<uint8_t>((total >> 8) & 0xff);
+    bytes[1] = static_cast<uint8_t>(total & 0xff);
+    message.SerializeWithCachedSizesToArray(bytes + 2);
     return frame;
 }
 
@@ -26,16 +36,10 @@ std::string FrameBytes(std::string_view payload) {
     return frame;
 }
 
-Frame EncodeFrame(GSProto::SCMessage& message) {
-    thread_local std::string payload;
-    if (!proto::Encode(message, payload) || payload.size() > static_cast<size_t>(kMaxPayloadBytes)) return nullptr;
-    return Wrap(payload);
-}
+Frame EncodeFrame(GSProto::SCMessage& message) { return Encode(message, static_cast<size_t>(kMaxPayloadBytes)); }
 
 Frame EncodeClientFrame(GSProto::CSMessage& message) {
-    thread_local std::string payload;
-    if (!proto::Encode(message, payload) || payload.size() > static_cast<size_t>(kMaxPayloadBytes - 2)) return nullptr;
-    return Wrap(payload);
+    return Encode(message, static_cast<size_t>(kMaxPayloadBytes - 2));
 }
 
 FrameReader::FrameReader(size_t maxPayload) : mMaxPayload(maxPayload) {}

@@ -66,7 +66,7 @@ void Lobby::OnFrame(SessionId session, std::span<const uint8_t> payload, double 
     auto it = mClients.find(session);
     if (it == mClients.end()) return;
     Client& client = it->second;
-    GSProto::CSMessage msg;
+    GSProto::CSMessage& msg = mFrame;
     std::string error;
     if (!proto::Decode(payload, msg, &error)) {
         Strike(session, client, "undecodable payload|" + error);

@@ -81,6 +81,9 @@ private:
     double mClock = 0.0;
     double mNextIdSweep = 0.0;
     std::vector<std::unique_ptr<Match>> mMatches;
+    // Every frame is decoded into this one: it keeps the capacity of its
+    // move list, so a move costs no allocation.
+    GSProto::CSMessage mFrame;
 };
 
 }  // namespace server

@@ -5,6 +5,7 @@
 #include "rules/rank_rule.h"
 #include "server/bot.h"
 #include "server/collision.h"
+#include "server/move_ack.h"
 
 #include <glm/geometric.hpp>
 
@@ -455,16 +456,14 @@ void Match::ApplyStep(Player& player, float speed, float theta, float shootTheta
 
 void Match::SendAck(Player& player, float timeStamp, bool good) {
     if (!player.IsConnected()) return;
-    GSProto::SCMessage msg;
-    msg.set_icmd(GSProto::CMD_MOVE);
-    auto* ack = msg.mutable_scmove();
-    ack->set_backgood(good);
-    ack->set_timestamp(timeStamp);
+    MoveAck ack;
+    ack.mGood = good;
+    ack.mTimeStamp = timeStamp;
     if (!good) {
-        SetVec(ack->mutable_serverpos(), player.mPos);
-        ack->set_serverrotation(player.mRotation);
+        ack.mServerPos = player.mPos;
+        ack.mServerRotation = player.mRotation;
     }
-    if (Frame frame = EncodeFrame(msg)) mOutbox.Send(player.mSession, frame, FrameKind::Ack);
+    mOutbox.Send(player.mSession, EncodeMoveAck(ack), FrameKind::Ack);
 }
 
 void Match::OnMove(Player& player, const GSProto::MoveSave& move, double sinceTick) {

@@ -1,8 +1,11 @@
 // Transport benchmarks: ring buffer against memcpy, the codec's receive path
-// against plain protobuf parsing, heap allocations on the data path, and
-// loopback throughput against a plain Asio read loop.
+// against plain protobuf parsing, heap allocations on the data path,
+// loopback throughput against a plain Asio read loop, and the CPU the
+// transport spends per byte received against a plain recv loop.
 
 #include <arpa/inet.h>
+#include <pthread.h>
+#include <sched.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -13,6 +16,7 @@
 #include <boost/asio/read.hpp>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <thread>
 
@@ -197,6 +201,12 @@ ServerStream MakeServerStream(int ticks) {
 
 // ---------------------------------------------------------------- codec path
 
+// The codec's receive path (chunks cut at random sizes, reassembled, every
+// frame decoded and raised) against two plain parses of the same payloads
+// straight from the stream's bytes: one fresh message each (what the codec
+// once compared itself with), and one message reused for every payload,
+// which keeps the capacity of its lists as the codec's pool does: what a
+// competent plain parse costs.
 void BM_CodecReceiveVsPlainParse(benchmark::State& state) {
     engine::Log::SetLevel(engine::LogLevel::Warning);
     NetworkManager::Reset();
@@ -206,9 +216,10 @@ void BM_CodecReceiveVsPlainParse(benchmark::State& state) {
     PBNetworkWrapper::mRecvEvent.Add(&raised, [&](const PBNetworkWrapper::MessagePtr& m) {
         raised += static_cast<size_t>(m->icmd() != 0);
     });
-    double codecS = 0, plainS = 0;
-    uint64_t codecAllocs = 0, plainAllocs = 0;
+    double codecS = 0, plainS = 0, reusedS = 0;
+    uint64_t codecAllocs = 0, plainAllocs = 0, reusedAllocs = 0;
     size_t frames = 0;
+    GSProto::SCMessage reused;
     for (auto _ : state) {
         const uint64_t a0 = benchalloc::Count();
         const auto t0 = Clock::now();
@@ -228,24 +239,38 @@ void BM_CodecReceiveVsPlainParse(benchmark::State& state) {
         }
         const auto t2 = Clock::now();
         const uint64_t a2 = benchalloc::Count();
+        size_t parsedReused = 0;
+        for (const auto& [off, size] : stream.payloads) {
+            parsedReused += reused.ParseFromArray(stream.bytes.data() + off, static_cast<int>(size)) &&
+                            reused.icmd() != 0;
+            benchmark::DoNotOptimize(reused);
+        }
+        const auto t3 = Clock::now();
+        const uint64_t a3 = benchalloc::Count();
         codecS += Seconds(t1 - t0);
         plainS += Seconds(t2 - t1);
+        reusedS += Seconds(t3 - t2);
         codecAllocs += a1 - a0;
         plainAllocs += a2 - a1;
+        reusedAllocs += a3 - a2;
         frames += stream.payloads.size();
-        if (parsed != stream.payloads.size()) state.SkipWithError("plain parse failed");
+        if (parsed != stream.payloads.size() || parsedReused != stream.payloads.size())
+            state.SkipWithError("plain parse failed");
     }
     if (raised != frames) state.SkipWithError("codec lost messages");
-    state.counters["codec_msgs_per_s"] = static_cast<double>(frames) / codecS;
-    state.counters["plain_msgs_per_s"] = static_cast<double>(frames) / plainS;
+    const double n = static_cast<double>(frames);
+    state.counters["codec_msgs_per_s"] = n / codecS;
+    state.counters["plain_msgs_per_s"] = n / plainS;
+    state.counters["reused_msgs_per_s"] = n / reusedS;
+    state.counters["codec_ns_per_msg"] = codecS / n * 1e9;
+    state.counters["reused_ns_per_msg"] = reusedS / n * 1e9;
     state.counters["codec_over_plain"] = plainS / codecS;
-    state.counters["codec_allocs_per_frame"] =
-        static_cast<double>(codecAllocs) / static_cast<double>(frames);
-    state.counters["plain_allocs_per_frame"] =
-        static_cast<double>(plainAllocs) / static_cast<double>(frames);
+    state.counters["codec_over_reused"] = reusedS / codecS;
+    state.counters["codec_allocs_per_frame"] = static_cast<double>(codecAllocs) / n;
+    state.counters["plain_allocs_per_frame"] = static_cast<double>(plainAllocs) / n;
+    state.counters["reused_allocs_per_frame"] = static_cast<double>(reusedAllocs) / n;
     state.counters["extra_allocs_per_frame"] =
-        (static_cast<double>(codecAllocs) - static_cast<double>(plainAllocs)) /
-        static_cast<double>(frames);
+        (static_cast<double>(codecAllocs) - static_cast<double>(reusedAllocs)) / n;
     PBNetworkWrapper::Reset();
 }
 BENCHMARK(BM_CodecReceiveVsPlainParse)->Unit(benchmark::kMillisecond);
@@ -356,6 +381,150 @@ void BM_LoopbackTransportVsPlainAsio(benchmark::State& state) {
     state.counters["transport_over_plain"] = plainS / transportS;
 }
 BENCHMARK(BM_LoopbackTransportVsPlainAsio)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Two processors of those this program may run on: the writer's, and the
+// receiving side's (the same one when there is only one).
+struct Placement {
+    cpu_set_t writer{}, receiver{}, all{};
+};
+Placement Place() {
+    Placement p;
+    sched_getaffinity(0, sizeof(p.all), &p.all);
+    int chosen[2] = {-1, -1};
+    for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &p.all)) chosen[n++] = cpu;
+    }
+    if (chosen[1] < 0) chosen[1] = chosen[0];
+    CPU_ZERO(&p.writer);
+    CPU_ZERO(&p.receiver);
+    CPU_SET(chosen[0], &p.writer);
+    CPU_SET(chosen[1], &p.receiver);
+    return p;
+}
+void PinThisThread(const cpu_set_t& set) { pthread_setaffinity_np(pthread_self(), sizeof(set), &set); }
+
+// CPU per byte received over loopback: the transport (its completion
+// thread and the main thread's pumps) against a plain blocking recv loop
+// reading as much at once as the transport does (NetworkManager's largest
+// read, 64 KiB). One writer thread feeds either. Each side's CPU is the
+// whole process's less the writer's; the frame loop's waits between pumps
+// that found nothing are the loop's, not the transport's, and are left out.
+// Where the threads run decides what a copy out of the kernel costs (the
+// bytes are still in the writer's cache), so both sides get the same
+// placement: the writer on one processor, every receiving thread (the
+// reference's loop; the transport's frame loop and its completion thread,
+// which starts on the main thread's processor) on another.
+void BM_TransportCpuPerByte(benchmark::State& state) {
+    engine::Log::SetLevel(engine::LogLevel::Warning);
+    constexpr size_t kTotal = 256u << 20;
+    constexpr size_t kRead = NetworkManager::kMaxPumpBytes;
+    double transportCpu = 0, recvCpu = 0, transportWall = 0, recvWall = 0;
+    uint64_t idlePumps = 0;
+    const Placement place = Place();
+    PinThisThread(place.receiver);
+    for (auto _ : state) {
+        {
+            NetworkManager::Reset();
+            Listener l;
+            std::atomic<bool> up{false};
+            NetworkManager::mConnectedEvent.Add(&up, [&](bool ok) { up = ok; });
+            size_t got = 0;
+            uint64_t sum = 0;
+            NetworkManager::mReceiveEvent.Add(&got, [&](const uint8_t* b, int begin, int len) {
+                got += static_cast<size_t>(len);
+                sum += b[begin];
+            });
+            NetworkManager::Connect("127.0.0.1", l.port);
+            const int peer = l.Accept();
+            while (!up) std::this_thread::yield();
+            double writerCpu = 0, idleCpu = 0;
+            const double p0 = ProcessCpuSeconds();
+            const auto t0 = Clock::now();
+            std::thread writer([&] {
+                PinThisThread(place.writer);
+                const double c0 = ThreadCpuSeconds();
+                WriteAll(peer, kTotal);
+                writerCpu = ThreadCpuSeconds() - c0;
+            });
+            while (got < kTotal) {
+                const size_t before = got;
+                NetworkManager::RunNetwork();
+                if (got == before) {
+                    ++idlePumps;
+                    const double c0 = ThreadCpuSeconds();
+                    std::this_thread::sleep_for(std::chrono::microseconds(20));
+                    idleCpu += ThreadCpuSeconds() - c0;
+                }
+            }
+            transportWall += Seconds(Clock::now() - t0);
+            writer.join();
+            transportCpu += ProcessCpuSeconds() - p0 - writerCpu - idleCpu;
+            benchmark::DoNotOptimize(sum);
+            ::close(peer);
+            NetworkManager::Reset();
+        }
+        {
+            Listener l;
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(static_cast<uint16_t>(l.port));
+            int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+                state.SkipWithError("connect failed");
+                ::close(fd);
+                return;
+            }
+            const int peer = l.Accept();
+            std::vector<uint8_t> buf(kRead);
+            size_t got = 0;
+            uint64_t sum = 0;
+            double writerCpu = 0;
+            const double p0 = ProcessCpuSeconds();
+            const auto t0 = Clock::now();
+            std::thread writer([&] {
+                PinThisThread(place.writer);
+                const double c0 = ThreadCpuSeconds();
+                WriteAll(peer, kTotal);
+                writerCpu = ThreadCpuSeconds() - c0;
+            });
+            while (got < kTotal) {
+                const ssize_t k = ::recv(fd, buf.data(), buf.size(), 0);
+                if (k <= 0) break;
+                got += static_cast<size_t>(k);
+                sum += buf[0];
+            }
+            recvWall += Seconds(Clock::now() - t0);
+            writer.join();
+            recvCpu += ProcessCpuSeconds() - p0 - writerCpu;
+            benchmark::DoNotOptimize(sum);
+            ::close(peer);
+            ::close(fd);
+        }
+    }
+    PinThisThread(place.all);
+    const double kib = static_cast<double>(kTotal) / 1024.0 * static_cast<double>(state.iterations());
+    state.counters["transport_cpu_ns_per_kib"] = transportCpu / kib * 1e9;
+    state.counters["recv_cpu_ns_per_kib"] = recvCpu / kib * 1e9;
+    state.counters["transport_cpu_over_recv"] = transportCpu / recvCpu;
+    state.counters["transport_MB_per_s"] = kib * 1024.0 / transportWall / 1e6;
+    state.counters["recv_MB_per_s"] = kib * 1024.0 / recvWall / 1e6;
+    state.counters["idle_pumps"] = static_cast<double>(idlePumps) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TransportCpuPerByte)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Frames out and back through the transport over a long run: heap
 // allocations per frame once the first frames have warmed the caches.

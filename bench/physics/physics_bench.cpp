@@ -61,7 +61,12 @@ Arena BuildArena(int count) {
                 break;
         }
     }
-    for (int i = 0; i < 1024; ++i) arena.probes.push_back({along(rng), 0.0f, along(rng)});
+    // The same queries at every size: the same points of the arena, scaled
+    // to its side, asked in the same order.
+    std::mt19937 probeRng(11);
+    std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
+    for (int i = 0; i < 1024; ++i)
+        arena.probes.push_back({fraction(probeRng) * arena.side, 0.0f, fraction(probeRng) * arena.side});
     return arena;
 }
 

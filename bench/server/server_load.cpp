@@ -3,9 +3,14 @@
 // in-process server. Reports the server thread's CPU time per player-second
 // and the time from reading a move to writing its acknowledgement.
 //
-// Runs 1 and 10 matches (10 and 100 players) unless --load-matches names one
-// count. writes_per_ack: socket writes the server made per acknowledgement.
-// --load-write-ticks sets the server's --write-ticks (default: its own).
+// Runs 1 and 10 matches (10 and 100 players) as the server runs by default,
+// every write held for its tick (hold:1), and 20 matches (200 players)
+// without the hold (hold:0, --write-ticks 0), where an acknowledgement's
+// latency is the server's own work rather than the wait for the next
+// write; --load-matches=N runs N matches, once each way. writes_per_ack:
+// socket writes the server made per acknowledgement; client_rtt_p99: a
+// move's round trip as the client sees it. --load-write-ticks sets the
+// held runs' --write-ticks (default: the server's own).
 //
 //   bench_server_load [--load-seconds=30] [--load-matches=N] [--load-players=10] [--load-write-ticks=N]
 //                     [benchmark flags]
@@ -230,7 +235,9 @@ void BM_ServerLoad(benchmark::State& state) {
         options.mBots = 0;
         options.mSeed = 5;
         options.mMatchSeconds = gSeconds + 60.0;  // no match ends during the run
-        if (gWriteTicks >= 0) options.mWriteTicks = gWriteTicks;
+        const bool hold = state.range(1) != 0;
+        if (!hold) options.mWriteTicks = 0;
+        else if (gWriteTicks >= 0) options.mWriteTicks = gWriteTicks;
         server::GameServer gameServer(options, *arena);
         if (!gameServer.Start(error)) {
             state.SkipWithError(error.c_str());
@@ -281,6 +288,7 @@ void BM_ServerLoad(benchmark::State& state) {
         const double playerSeconds = players * gSeconds;
         state.SetIterationTime(gSeconds);
         state.counters["players"] = players;
+        state.counters["write_ticks"] = options.mWriteTicks;
         state.counters["server_cpu_us_per_player_s"] = stats.mCpuSeconds / playerSeconds * 1e6;
         state.counters["server_cpu_share"] = stats.mCpuSeconds / gSeconds;
         state.counters["ack_p50_us"] = stats.mAckP50 * 1e6;
@@ -315,9 +323,9 @@ int main(int argc, char** argv) {
         else if (i > 0 && TakeFlag(argv[i], "--load-write-ticks", value)) gWriteTicks = std::clamp(static_cast<int>(value), 0, 25);
         else rest.push_back(argv[i]);
     }
-    auto* load = benchmark::RegisterBenchmark("BM_ServerLoad", BM_ServerLoad)->ArgName("matches");
-    if (gMatches > 0) load->Arg(gMatches);
-    else load->Arg(1)->Arg(10);
+    auto* load = benchmark::RegisterBenchmark("BM_ServerLoad", BM_ServerLoad)->ArgNames({"matches", "hold"});
+    if (gMatches > 0) load->Args({gMatches, 1})->Args({gMatches, 0});
+    else load->Args({1, 1})->Args({10, 1})->Args({20, 0});
     load->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
     int n = static_cast<int>(rest.size());
     benchmark::Initialize(&n, rest.data());

@@ -12,6 +12,8 @@
 // second subscription, as with a plain list; Remove drops the latest one,
 // so "remove, then add" attaches exactly once.
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -46,6 +48,7 @@ public:
     void Clear() {
         std::lock_guard lock(mMutex);
         mList = std::make_shared<const List>();
+        mVersion.fetch_add(1, std::memory_order_release);
     }
     size_t Count() const { return Snapshot()->size(); }
     bool Empty() const { return Count() == 0; }
@@ -54,6 +57,32 @@ public:
         const std::shared_ptr<const List> list = Snapshot();
         for (const Entry& e : *list) e.fn(args...);
     }
+
+private:
+    struct Entry;
+    using List = std::vector<Entry>;
+
+public:
+    // Many raises in a row from one thread (a parse of many messages): each
+    // still walks the list as it is when that raise begins, but the list is
+    // fetched again only when it has changed since the one before.
+    class Batch {
+    public:
+        explicit Batch(const Event& event) : mEvent(event) {}
+        void Raise(Args... args) {
+            if (!mList || mEvent.mVersion.load(std::memory_order_acquire) != mVersion) {
+                std::lock_guard lock(mEvent.mMutex);
+                mList = mEvent.mList;
+                mVersion = mEvent.mVersion.load(std::memory_order_relaxed);
+            }
+            for (const Entry& e : *mList) e.fn(args...);
+        }
+
+    private:
+        const Event& mEvent;
+        std::shared_ptr<const List> mList;
+        uint64_t mVersion = 0;
+    };
 
 private:
     struct Key {
@@ -67,7 +96,6 @@ private:
         Key key;
         Fn fn;
     };
-    using List = std::vector<Entry>;
 
     template <typename T, typename M>
     static Key MakeKey(T* object, M method) {
@@ -96,6 +124,7 @@ private:
         auto next = std::make_shared<List>(*mList);
         next->push_back(Entry{key, std::move(fn)});
         mList = std::move(next);
+        mVersion.fetch_add(1, std::memory_order_release);
     }
     void Erase(const Key& key) {
         std::lock_guard lock(mMutex);
@@ -107,10 +136,13 @@ private:
             }
         }
         mList = std::move(next);
+        mVersion.fetch_add(1, std::memory_order_release);
     }
 
     mutable std::mutex mMutex;
     std::shared_ptr<const List> mList;
+    // Moves on with every change of the list (Batch looks at it).
+    std::atomic<uint64_t> mVersion{0};
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace enginetest {
 
@@ -62,6 +63,28 @@ TEST(Event, RaiseWalksTheListAsItWasWhenItBegan) {
     EXPECT_EQ(late, 0);
     e.Raise();
     EXPECT_EQ(late, 1);
+}
+
+// A batch of raises sees every change of the list from the raise after it,
+// as single raises do, whether made inside a raise or between two.
+TEST(Event, BatchRaisesSeeTheListAsEachBegins) {
+    engine::Event<int> e;
+    std::vector<int> calls;
+    int first = 0, late = 0, between = 0;
+    e.Add(&first, [&](int v) {
+        calls.push_back(v);
+        if (v == 1) e.Add(&late, [&](int w) { calls.push_back(100 + w); });
+        if (v == 2) e.Remove(&first);
+    });
+    engine::Event<int>::Batch batch(e);
+    batch.Raise(1);
+    batch.Raise(2);
+    batch.Raise(3);
+    e.Add(&between, [&](int w) { calls.push_back(200 + w); });
+    batch.Raise(4);
+    e.Clear();
+    batch.Raise(5);
+    EXPECT_EQ(calls, (std::vector<int>{1, 2, 102, 103, 104, 204}));
 }
 
 TEST(Event, ThrowingSubscriberEndsTheRaise) {

@@ -170,13 +170,16 @@ TEST_F(Transport, PeerThatClosesAtOnceIsALostConnection) {
     EXPECT_EQ(cap.Count("Receive fail|"), 1u);
 }
 
-// A flood already received is handed on over several frames, in order.
+// A flood already received is handed on over several frames, in order
+// (the completion thread reads two frames' share ahead; the rest waits in
+// the socket until the frame loop has caught up).
 TEST_F(Transport, OneFrameDeliversABoundedShareOfAFlood) {
     LoopbackServer server;
     Peer peer = ConnectTo(server);
     const auto sent = Pattern(300000, 7);
     ASSERT_TRUE(peer.Send(sent));
-    ASSERT_TRUE(PumpUntil([] { return NetworkManager::ReceiveQueue().GetDataSize() == 300000; }, [] {}));
+    ASSERT_TRUE(PumpUntil(
+        [] { return NetworkManager::ReceiveQueue().GetDataSize() >= 2 * NetworkManager::kMaxPumpBytes; }, [] {}));
     Frame();
     EXPECT_GT(received.size(), 0u);
     EXPECT_LE(received.size(), static_cast<size_t>(NetworkManager::kMaxPumpBytes));
@@ -312,7 +315,7 @@ TEST_F(Transport, FullReceiveQueueLosesNothing) {
     Peer peer = ConnectTo(server);
     const auto down = Pattern(3 * NetworkManager::kQueueSize, 9);
     std::thread writer([&] { peer.Send(down); });
-    ASSERT_TRUE(PumpUntil([&] { return cap.Contains("receive queue full, waiting for room"); }, [] {}));
+    ASSERT_TRUE(PumpUntil([&] { return cap.Contains("receive paused"); }, [] {}));
     ASSERT_TRUE(Pump([&] { return received.size() >= down.size(); }, 10000));
     writer.join();
     EXPECT_TRUE(received == down);

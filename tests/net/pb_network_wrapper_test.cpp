@@ -144,29 +144,58 @@ TEST_F(Codec, ParsesFramesWhateverTheChunking) {
     EXPECT_EQ(PBNetworkWrapper::CacheQueue().GetDataSize(), 0);
 }
 
-// Frames are parsed where they lie in the reassembly queue; one that wraps
-// past the end of its storage (header or payload) must come out whole. A
-// large frame held ahead of them keeps the queue from moving its bytes to
-// the front, so the small ones really wrap at every offset.
+// Whole frames are parsed where they lie in the chunk; a frame cut by a
+// chunk's end is completed in the reassembly queue and parsed there, and
+// one that wraps past the end of the queue's storage (header or payload)
+// must come out whole. The queue's positions are set so that the held
+// start of a frame ends at every offset before the end.
 TEST_F(Codec, FramesWrappingPastTheQueueEndAreParsedWhole) {
-    SCMessage bulky = Death(999);
-    bulky.GetReflection()->MutableUnknownFields(&bulky)->AddLengthDelimited(
-        2000, std::string(PBNetworkWrapper::kCompactBytes, 'x'));
-    const auto big = Frame(bulky);
+    const auto f = Frame(Death(999));
     const auto s = Stream(2);
+    std::vector<uint8_t> chunk(f.begin() + 1, f.end());
+    chunk.insert(chunk.end(), s.begin(), s.end());
     auto& q = PBNetworkWrapper::CacheQueue();
     std::vector<uint8_t> filler(static_cast<size_t>(q.GetSpace()));
-    for (size_t before = 1; before <= s.size(); ++before) {
+    for (size_t before = 1; before <= f.size(); ++before) {
         handles.clear();
         q.Clear();
-        int n = q.GetSpace() - static_cast<int>(before + big.size());
+        int n = q.GetSpace() - static_cast<int>(before);
         ASSERT_TRUE(q.PushData(filler.data(), 0, n));
         ASSERT_TRUE(q.PopData(nullptr, 0, n));
-        ASSERT_TRUE(q.PushData(big.data(), 0, static_cast<int>(big.size())));
-        Feed(s, 0, s.size());
+        ASSERT_TRUE(q.PushData(f.data(), 0, 1));
+        Feed(chunk, 0, chunk.size());
         ASSERT_EQ(handles, (std::vector<int>{999, 1000, 1001})) << before << " bytes before the end";
         EXPECT_EQ(q.GetDataSize(), 0);
     }
+}
+
+// What a subscriber does to the stream while a chunk is parsed: bytes it
+// hands in come after the rest of the chunk, in order; a new stream begun
+// from inside it (a reconnect) drops the rest of the old one.
+TEST_F(Codec, ASubscriberFeedingOrResettingTheStreamKeepsItsOrder) {
+    const auto s = Stream(4);
+    const auto late = Frame(Death(7));
+    int fed = 0;
+    PBNetworkWrapper::mRecvEvent.Add(&fed, [&](const PBNetworkWrapper::MessagePtr& m) {
+        if (m->scdeath().entityhandle() == 1001 && fed++ == 0) Feed(late, 0, late.size());
+    });
+    Feed(s, 0, s.size());
+    EXPECT_EQ(handles, (std::vector<int>{1000, 1001, 1002, 1003, 7}));
+    PBNetworkWrapper::mRecvEvent.Remove(&fed);
+
+    handles.clear();
+    bool reset = false;
+    PBNetworkWrapper::mRecvEvent.Add(&reset, [&](const PBNetworkWrapper::MessagePtr& m) {
+        if (m->scdeath().entityhandle() == 1001 && !reset) {
+            reset = true;
+            PBNetworkWrapper::OnStreamReset();
+        }
+    });
+    Feed(s, 0, s.size() - 1);  // the last frame cut short: it would wait in the queue
+    EXPECT_EQ(handles, (std::vector<int>{1000, 1001}));
+    EXPECT_EQ(PBNetworkWrapper::CacheQueue().GetDataSize(), 0);
+    Feed(s, 0, s.size());
+    EXPECT_EQ(handles, (std::vector<int>{1000, 1001, 1000, 1001, 1002, 1003}));
 }
 
 // Decoded messages are reused once released; one a subscriber keeps is not.
