@@ -40,7 +40,7 @@ namespace {
 struct ModuleHook {
     std::string key;
     FramePhase phase;
-    std::function<void()> fn;
+    detail::HookFn fn;
 };
 
 std::vector<ModuleHook>& ModuleHooks() {
@@ -49,14 +49,21 @@ std::vector<ModuleHook>& ModuleHooks() {
 }
 
 void RunHooks(FramePhase phase) {
-    std::vector<std::function<void()>> fns;
+    // The hooks as the phase began, in a list that keeps its memory from
+    // frame to frame; one taken by a nested run (a hook that steps a fixed
+    // step) leaves that run a list of its own.
+    static std::vector<detail::HookFn> spare;
+    std::vector<detail::HookFn> fns = std::move(spare);
+    fns.clear();
     for (const auto& h : ModuleHooks()) {
         if (h.phase == phase) fns.push_back(h.fn);
     }
     for (const auto& h : S().hooks) {
         if (h.phase == phase) fns.push_back(h.fn);
     }
-    for (const auto& fn : fns) detail::RunSafely("Frame hook", fn);
+    for (const auto& fn : fns) detail::RunSafely("Frame hook", *fn);
+    fns.clear();
+    if (fns.capacity() > spare.capacity()) spare = std::move(fns);
 }
 
 // Calls `call` on every started, active and enabled behaviour that existed
@@ -161,7 +168,7 @@ std::int64_t Engine::Run(FrameClock& clock, const RunOptions& options) {
 
 HookId Engine::AddHook(FramePhase phase, std::function<void()> fn) {
     const HookId id = S().nextHookId++;
-    S().hooks.push_back({id, phase, std::move(fn)});
+    S().hooks.push_back({id, phase, std::make_shared<const std::function<void()>>(std::move(fn))});
     return id;
 }
 
@@ -175,14 +182,15 @@ void Engine::SetModuleHook(const char* key, FramePhase phase, std::function<void
         std::erase_if(hooks, [key](const ModuleHook& h) { return h.key == key; });
         return;
     }
+    auto shared = std::make_shared<const std::function<void()>>(std::move(fn));
     for (auto& h : hooks) {
         if (h.key == key) {
             h.phase = phase;
-            h.fn = std::move(fn);
+            h.fn = std::move(shared);
             return;
         }
     }
-    hooks.push_back({key, phase, std::move(fn)});
+    hooks.push_back({key, phase, std::move(shared)});
 }
 
 bool Engine::InStep() { return S().inStep; }

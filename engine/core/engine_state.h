@@ -63,10 +63,14 @@ struct RoutineTask {
     bool executing = false;
 };
 
+// Shared, so that a phase can run the hooks from a list taken at its start
+// (a hook may add or remove hooks) without copying their closures.
+using HookFn = std::shared_ptr<const std::function<void()>>;
+
 struct Hook {
     HookId id = 0;
     FramePhase phase = FramePhase::PreUpdate;
-    std::function<void()> fn;
+    HookFn fn;
 };
 
 struct DelayedDestroy {
@@ -133,6 +137,7 @@ struct Access {
         return std::unique_ptr<GameObject>(new GameObject(std::move(name)));
     }
     static Transform*& ParentOf(Transform& t) { return t.mParent; }
+    static void StructureChanged() { ++GameObject::sStructureVersion; }
     static std::vector<Transform*>& ChildrenOf(Transform& t) { return t.mChildren; }
 
     static bool& Awoken(Behaviour& b) { return b.mAwoken; }
@@ -161,8 +166,8 @@ void RunSafely(const char* what, const std::function<void()>& fn);
 // object's activity and its enabled flag.
 void SyncBehaviour(Behaviour& b);
 void SyncObject(GameObject& go);
-// The object and its descendants, preorder.
-std::vector<GameObject*> Subtree(GameObject& root);
+// The object and its descendants, preorder, into `out` (cleared first).
+void Subtree(GameObject& root, std::vector<GameObject*>& out);
 void SyncTree(GameObject& root);
 
 void DestroyNow(Object& object);

@@ -89,6 +89,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component) {
     Access::OwnerOf(*component) = this;
     Component* raw = component.get();
     mComponents.push_back(std::move(component));
+    Access::StructureChanged();
     if (auto* b = dynamic_cast<Behaviour*>(raw)) {
         S().behaviours.push_back(b);
         detail::SyncBehaviour(*b);

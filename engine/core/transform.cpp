@@ -93,6 +93,7 @@ void Transform::SetParent(const Ref<Transform>& parentRef, ReparentMode mode) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
     mParent = parent;
+    detail::Access::StructureChanged();
     if (parent) parent->mChildren.push_back(this);
     else detail::Access::SceneIdOf(go) = sceneId;
 
