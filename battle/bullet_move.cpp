@@ -9,6 +9,7 @@
 #include "engine/fx/audio_source.h"
 #include "engine/fx/particle_system.h"
 #include "engine/math/rotation.h"
+#include "framework/vk_object_pool_manager.h"
 #include "world/tank_actor_manager.h"
 
 namespace battle {
@@ -32,8 +33,12 @@ void BulletMove::ResetStatics() {
 
 void BulletMove::Awake() { mCacheTrasform = engine::Ref<engine::Transform>(&GetTransform()); }
 
-// Pooled bullets come back through here: each flight starts at zero.
-void BulletMove::OnEnable() { mFlightTime = 0.0f; }
+// Pooled bullets come back through here: each flight starts afresh.
+void BulletMove::OnEnable() {
+    mFlightTime = 0.0f;
+    mSpeed = 0.0f;
+    mMoveList.clear();
+}
 
 void BulletMove::EndFlight() {
     if (!gExpiryLogged) {
@@ -41,7 +46,7 @@ void BulletMove::EndFlight() {
         engine::Log::Warning("battle", "Bullet Expired|{}: not ended by the server within its flight", mBulletEntityHandle);
     }
     world::TankActorManager::RemoveBullet(engine::Ref<BulletMove>(this));
-    engine::Object::Destroy(&GetGameObject());
+    framework::VkObjectPoolManager::ReleaseObject(engine::Ref<engine::GameObject>(&GetGameObject()));
 }
 
 void BulletMove::AddMoveInfo(BaseInfoPtr baseInfo) {
@@ -71,16 +76,16 @@ void BulletMove::Update() {
 void BulletMove::HitTarget(const engine::Ref<world::ITankActor>& /*target*/) {
     world::TankActorManager::RemoveBullet(engine::Ref<BulletMove>(this));
     if (mBomb) {
-        if (engine::Ref<engine::GameObject> boom = engine::Object::Instantiate(mBomb)) {
+        if (engine::Ref<engine::GameObject> boom = framework::VkObjectPoolManager::AquireObject(mBomb)) {
             boom->GetTransform().SetPosition(GetTransform().Position());
             if (engine::Ref<engine::ParticleSystem> ps = boom->GetComponent<engine::ParticleSystem>()) {
                 engine::AudioSource::PlayNonPositional(mBulletBomb, 1.0f);
                 ps->Play();
-                engine::Object::Destroy(boom, kExplosionSeconds);
+                framework::VkObjectPoolManager::ReleaseObject(boom, kExplosionSeconds);
             }
         }
     }
-    engine::Object::Destroy(&GetGameObject());
+    framework::VkObjectPoolManager::ReleaseObject(engine::Ref<engine::GameObject>(&GetGameObject()));
 }
 
 void BulletMove::OnDestroy() {

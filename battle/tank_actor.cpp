@@ -384,11 +384,11 @@ void TankActor::ReplayCache() {
 void TankActor::PlayShotEffects(glm::vec3 at) {
     engine::AudioSource::PlayNonPositional(mShootClip, 1.0f);
     if (!mBulletShoot) return;
-    if (engine::Ref<engine::GameObject> muzzle = engine::Object::Instantiate(mBulletShoot)) {
+    if (engine::Ref<engine::GameObject> muzzle = framework::VkObjectPoolManager::AquireObject(mBulletShoot)) {
         muzzle->GetTransform().SetPosition(at);
         if (engine::Ref<engine::ParticleSystem> ps = muzzle->GetComponent<engine::ParticleSystem>()) {
             ps->Play();
-            engine::Object::Destroy(muzzle, kMuzzleSeconds);
+            framework::VkObjectPoolManager::ReleaseObject(muzzle, kMuzzleSeconds);
         }
     }
 }
@@ -419,12 +419,12 @@ bool TankActor::TakeOwnShot(glm::vec3 pos) {
 void TankActor::Death(int iTime, int /*iHandle*/) {
     const glm::vec3 at = GetTransform().Position();
     if (mDeath) {
-        if (engine::Ref<engine::GameObject> boom = engine::Object::Instantiate(mDeath)) {
+        if (engine::Ref<engine::GameObject> boom = framework::VkObjectPoolManager::AquireObject(mDeath)) {
             boom->GetTransform().SetPosition(at);
             if (engine::Ref<engine::ParticleSystem> ps = boom->GetComponent<engine::ParticleSystem>()) {
                 engine::AudioSource::PlayNonPositional(mDeathClip, 1.0f);
                 ps->Play();
-                engine::Object::Destroy(boom, ps->Duration());
+                framework::VkObjectPoolManager::ReleaseObject(boom, ps->Duration());
             }
         }
     }
