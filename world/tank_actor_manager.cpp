@@ -17,9 +17,14 @@ std::unordered_map<int, std::size_t>& TankActorManager::TankIndex() {
     return index;
 }
 
-std::map<int, engine::Ref<IBullet>>& TankActorManager::Bullets() {
-    static std::map<int, engine::Ref<IBullet>> bullets;
+TankActorManager::BulletMap& TankActorManager::Bullets() {
+    static BulletMap bullets;
     return bullets;
+}
+
+std::vector<TankActorManager::BulletMap::node_type>& TankActorManager::SpareBulletNodes() {
+    static std::vector<BulletMap::node_type> spare;
+    return spare;
 }
 
 void TankActorManager::AddPlayer(const engine::Ref<ITankActor>& entity) {
@@ -39,9 +44,15 @@ engine::Ref<ITankActor> TankActorManager::GetPlayer(int iHandle) {
     return TankOrder()[it->second].second;
 }
 
-std::deque<engine::Ref<IBullet>>& TankActorManager::BulletAge() {
-    static std::deque<engine::Ref<IBullet>> age;
+engine::RingQueue<TankActorManager::AgeEntry>& TankActorManager::BulletAge() {
+    static engine::RingQueue<AgeEntry> age;
     return age;
+}
+
+bool TankActorManager::Live(const AgeEntry& entry) {
+    if (!entry.bullet) return false;
+    const auto it = Bullets().find(entry.handle);
+    return it != Bullets().end() && it->second.SameAs(entry.bullet);
 }
 
 namespace {
@@ -51,9 +62,10 @@ bool gBulletCapLogged = false;
 void TankActorManager::EndOldestBullet() {
     auto& age = BulletAge();
     while (!age.empty()) {
-        engine::Ref<IBullet> oldest = age.front();
+        const AgeEntry entry = age.front();
         age.pop_front();
-        if (!oldest) continue;
+        if (!Live(entry)) continue;
+        const engine::Ref<IBullet>& oldest = entry.bullet;
         if (!gBulletCapLogged) {
             gBulletCapLogged = true;
             engine::Log::Warning("battle", "Too Many Bullets|{}: the oldest are ended", kMaxLiveBullets);
@@ -73,10 +85,21 @@ void TankActorManager::AddBullet(const engine::Ref<IBullet>& move) {
         std::erase_if(bullets, [](const auto& entry) { return !entry.second; });
         while (bullets.size() >= kMaxLiveBullets && !age.empty()) EndOldestBullet();
     }
-    bullets[move->GetHandle()] = move;
-    age.push_back(move);
+    const int handle = move->GetHandle();
+    if (auto it = bullets.find(handle); it != bullets.end()) {
+        it->second = move;
+    } else if (auto& spare = SpareBulletNodes(); !spare.empty()) {
+        BulletMap::node_type node = std::move(spare.back());
+        spare.pop_back();
+        node.key() = handle;
+        node.mapped() = move;
+        bullets.insert(std::move(node));
+    } else {
+        bullets.emplace(handle, move);
+    }
+    age.push_back({handle, move});
     // Keep the age list near the live count however bullets end.
-    if (age.size() > 2 * bullets.size() + 64) std::erase_if(age, [](const auto& b) { return !b; });
+    if (age.size() > 2 * bullets.size() + 64) age.erase_if([](const AgeEntry& e) { return !Live(e); });
 }
 
 engine::Ref<IBullet> TankActorManager::GetBullet(int iHandle) {
@@ -87,7 +110,11 @@ engine::Ref<IBullet> TankActorManager::GetBullet(int iHandle) {
 
 void TankActorManager::RemoveBullet(const engine::Ref<IBullet>& move) {
     if (!move) return;
-    Bullets().erase(move->GetHandle());
+    auto it = Bullets().find(move->GetHandle());
+    if (it == Bullets().end()) return;
+    BulletMap::node_type node = Bullets().extract(it);
+    node.mapped().Reset();
+    SpareBulletNodes().push_back(std::move(node));
 }
 
 std::vector<engine::Ref<ITankActor>> TankActorManager::GetAllTank() {
@@ -122,6 +149,7 @@ void TankActorManager::Clear(CacheMode cache) {
 void TankActorManager::Reset() {
     Clear(CacheMode::Drop);
     Bullets().clear();
+    SpareBulletNodes().clear();
     BulletAge().clear();
     gBulletCapLogged = false;
 }

@@ -9,13 +9,13 @@
 // is a Ref, tested before use. Main thread only.
 
 #include <cstddef>
-#include <deque>
 #include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/ref.h"
+#include "engine/core/ring_queue.h"
 #include "gsproto.pb.h"
 
 namespace world {
@@ -73,10 +73,21 @@ public:
 private:
     static std::vector<std::pair<int, engine::Ref<ITankActor>>>& TankOrder();
     static std::unordered_map<int, std::size_t>& TankIndex();
-    static std::map<int, engine::Ref<IBullet>>& Bullets();
-    // Bullets in the order they were added; entries go stale when their
-    // bullet ends and are dropped lazily.
-    static std::deque<engine::Ref<IBullet>>& BulletAge();
+    using BulletMap = std::map<int, engine::Ref<IBullet>>;
+    static BulletMap& Bullets();
+    // Entries of removed bullets, kept for the next ones: a bullet's entry
+    // costs no allocation once a battle has had as many at once.
+    static std::vector<BulletMap::node_type>& SpareBulletNodes();
+    // Bullets in the order they were added, with the handle each was added
+    // under; an entry goes stale when its bullet is no longer registered
+    // under that handle (ended, or a pooled bullet back under another one)
+    // and is dropped lazily.
+    struct AgeEntry {
+        int handle = 0;
+        engine::Ref<IBullet> bullet;
+    };
+    static engine::RingQueue<AgeEntry>& BulletAge();
+    static bool Live(const AgeEntry& entry);
     static void EndOldestBullet();
 };
 
