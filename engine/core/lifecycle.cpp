@@ -44,12 +44,12 @@ void SyncBehaviour(Behaviour& b) {
     }
     const bool active = go.ActiveInHierarchy();
     const bool want = active && b.Enabled() && Access::Awoken(b);
-    bool& delivered = Access::EnableDelivered(b);
+    const bool delivered = Access::EnableDelivered(b);
     if (want && !delivered) {
-        delivered = true;
+        Access::SetEnableDelivered(b, true);
         CallSafely(b, "OnEnable", &Access::CallOnEnable);
     } else if (!want && delivered) {
-        delivered = false;
+        Access::SetEnableDelivered(b, false);
         CallSafely(b, "OnDisable", &Access::CallOnDisable);
     }
     if (!b.IsDestroyed() && !go.ActiveInHierarchy()) StopRoutines(b);
@@ -93,13 +93,14 @@ void Detach(Transform& t) {
     auto& siblings = Access::ChildrenOf(*parent);
     siblings.erase(std::remove(siblings.begin(), siblings.end(), &t), siblings.end());
     parent = nullptr;
+    Access::ForgetWorld(t);
 }
 
 void Retire(Behaviour& b) {
     CancelTimers(b);
     StopRoutines(b);
     if (Access::EnableDelivered(b)) {
-        Access::EnableDelivered(b) = false;
+        Access::SetEnableDelivered(b, false);
         CallSafely(b, "OnDisable", &Access::CallOnDisable);
     }
 }
@@ -149,7 +150,19 @@ void ReleaseGarbage() {
     st.garbage = false;
     SweepRoutines();
     std::erase_if(st.timers, [](const auto& t) { return t->dead; });
-    std::erase_if(st.behaviours, [](Behaviour* b) { return b->IsDestroyed(); });
+    {
+        // The flags move with their behaviours, which learn their new places.
+        size_t kept = 0;
+        for (size_t i = 0; i < st.behaviours.size(); ++i) {
+            Behaviour* b = st.behaviours[i];
+            if (b->IsDestroyed()) continue;
+            st.behaviours[kept] = b;
+            st.behaviourFlags[kept] = st.behaviourFlags[i];
+            Access::SlotOf(*b) = kept++;
+        }
+        st.behaviours.resize(kept);
+        st.behaviourFlags.resize(kept);
+    }
     std::erase_if(st.building, [](GameObject* g) { return g->IsDestroyed(); });
 
     // Moved out first, so destructors that call back into the engine find

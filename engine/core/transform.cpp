@@ -48,9 +48,18 @@ glm::vec3 Transform::Up() const { return Rotation() * glm::vec3(0, 1, 0); }
 glm::vec3 Transform::Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
 
 glm::mat4 Transform::LocalToWorldMatrix() const {
+    if (mLocalToWorldKept) return mLocalToWorld;
     glm::mat4 local = glm::translate(glm::mat4(1.0f), mLocalPosition) * glm::mat4_cast(mLocalRotation) *
                       glm::scale(glm::mat4(1.0f), mLocalScale);
-    return mParent ? mParent->LocalToWorldMatrix() * local : local;
+    mLocalToWorld = mParent ? mParent->LocalToWorldMatrix() * local : local;
+    mLocalToWorldKept = true;
+    return mLocalToWorld;
+}
+
+void Transform::ForgetWorld() {
+    if (!mLocalToWorldKept) return;
+    mLocalToWorldKept = false;
+    for (Transform* child : mChildren) child->ForgetWorld();
 }
 
 glm::mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
