@@ -67,13 +67,19 @@ void RunHooks(FramePhase phase) {
 }
 
 // Calls `call` on every started, active and enabled behaviour that existed
-// when the phase began, in creation order.
-void ForEachRunning(const char* what, void (*call)(Behaviour&)) {
-    auto& list = S().behaviours;
-    const size_t n = list.size();
+// when the phase began, in creation order; `noOp` is the phase's flag of
+// behaviours known not to override it.
+void ForEachRunning(const char* what, void (*call)(Behaviour&), std::uint8_t noOp) {
+    auto& st = S();
+    constexpr std::uint8_t kRunning = Access::kStarted | Access::kDelivered;
+    const size_t n = st.behaviours.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = list[i];
-        if (Access::Started(*b) && Access::EnableDelivered(*b) && !b->IsDestroyed()) detail::CallSafely(*b, what, call);
+        if ((st.behaviourFlags[i] & (kRunning | noOp)) != kRunning) continue;
+        Behaviour* b = st.behaviours[i];
+        if (b->IsDestroyed()) continue;
+        detail::CallSafely(*b, what, call);
+        // Its memory stays until the end of the frame, destroyed or not.
+        if (Access::SkipsPhase(*b, noOp)) Access::NoteFlags(*b);
     }
 }
 
@@ -88,7 +94,7 @@ void AdvanceTime(double delta) {
     while (st.fixedTime + st.fixedDeltaTime <= st.gameTime + detail::kTimeEpsilon) {
         st.fixedTime += st.fixedDeltaTime;
         st.inFixedStep = true;
-        ForEachRunning("FixedUpdate", &Access::CallFixedUpdate);
+        ForEachRunning("FixedUpdate", &Access::CallFixedUpdate, Access::kNoFixedUpdate);
         RunHooks(FramePhase::FixedStep);
         st.inFixedStep = false;
     }
@@ -98,11 +104,12 @@ void StartPending() {
     // Repeated: a Start may create or enable behaviours that start this frame too.
     for (bool startedAny = true; startedAny;) {
         startedAny = false;
-        auto& list = S().behaviours;
-        for (size_t i = 0; i < list.size(); ++i) {
-            Behaviour* b = list[i];
-            if (Access::Started(*b) || !Access::EnableDelivered(*b) || b->IsDestroyed()) continue;
-            Access::Started(*b) = true;
+        auto& st = S();
+        for (size_t i = 0; i < st.behaviours.size(); ++i) {
+            if ((st.behaviourFlags[i] & (Access::kStarted | Access::kDelivered)) != Access::kDelivered) continue;
+            Behaviour* b = st.behaviours[i];
+            if (b->IsDestroyed()) continue;
+            Access::SetStarted(*b);
             startedAny = true;
             detail::CallSafely(*b, "Start", &Access::CallStart);
         }
@@ -142,10 +149,10 @@ void Engine::Step(double deltaSeconds) {
     AdvanceTime(deltaSeconds);                                     // 3
     RunHooks(FramePhase::PreUpdate);
     StartPending();                                                // 4
-    ForEachRunning("Update", &Access::CallUpdate);                 // 5
+    ForEachRunning("Update", &Access::CallUpdate, Access::kNoUpdate);  // 5
     detail::RunTimers();                                           // 6
     detail::RunRoutines();                                         // 7
-    ForEachRunning("LateUpdate", &Access::CallLateUpdate);         // 8
+    ForEachRunning("LateUpdate", &Access::CallLateUpdate, Access::kNoLateUpdate);  // 8
     RunHooks(FramePhase::Draw);
     RunHooks(FramePhase::EndOfFrame);
     RunDelayedDestroys();

@@ -91,7 +91,9 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component) {
     mComponents.push_back(std::move(component));
     Access::StructureChanged();
     if (auto* b = dynamic_cast<Behaviour*>(raw)) {
+        Access::SlotOf(*b) = S().behaviours.size();
         S().behaviours.push_back(b);
+        S().behaviourFlags.push_back(0);
         detail::SyncBehaviour(*b);
     }
 }
