@@ -16,6 +16,7 @@ namespace battle {
 
 namespace {
 constexpr float kExplosionSeconds = 1.0f;
+constexpr int kExplosionPoolSize = 4;
 float gArenaSpan = BulletMove::kDefaultArenaSpan;
 bool gExpiryLogged = false;
 }  // namespace
@@ -31,7 +32,11 @@ void BulletMove::ResetStatics() {
     gExpiryLogged = false;
 }
 
-void BulletMove::Awake() { mCacheTrasform = engine::Ref<engine::Transform>(&GetTransform()); }
+void BulletMove::Awake() {
+    mCacheTrasform = engine::Ref<engine::Transform>(&GetTransform());
+    // Explosions ready before the first hit (the first shell makes them).
+    if (mBomb) framework::VkObjectPoolManager::CreateObjectPool(mBomb, kExplosionPoolSize, false);
+}
 
 // Pooled bullets come back through here: each flight starts afresh.
 void BulletMove::OnEnable() {

@@ -39,6 +39,10 @@ glm::vec3 ToVec(const GSProto::PBVector3& p) { return {p.x(), p.y(), p.z()}; }
 void TankActor::Awake() {
     mCacheTransform = engine::Ref<engine::Transform>(&GetTransform());
     if (mBullet) framework::VkObjectPoolManager::CreateObjectPool(mBullet, kBulletPoolSize, true);
+    // Its burst and its flash ready before its first death and shot: a tank
+    // dies once in a burst's time at most.
+    if (mDeath) framework::VkObjectPoolManager::CreateObjectPool(mDeath, 1, true);
+    if (mBulletShoot) framework::VkObjectPoolManager::CreateObjectPool(mBulletShoot, 1, true);
 }
 
 void TankActor::SetLocalPlayerData(PlayerBasePtr playerData) {
@@ -218,13 +222,17 @@ void TankActor::Place(const GSProto::PBVector3& pos, float rotation, float shoot
 }
 
 engine::Ref<engine::Camera> TankActor::ViewCamera() const {
-    engine::Ref<engine::Camera> death;
-    if (engine::Ref<engine::GameObject> dc = engine::GameObject::Find(TankActor::kDeathCameraName)) {
-        death = dc->GetComponentInChildren<engine::Camera>(engine::FindInactive::Include);
-    }
     // A dead tank's object is inactive but not gone: its camera draws
     // nothing then, and the death camera draws the frame.
     if (mCamera && mCamera->IsActiveAndEnabled()) return mCamera;
+    // Asked for every name tag of every frame: the object found is kept
+    // while it is still an active "DeathCamera" (a search reads every object).
+    if (!mDeathCameraObject || !mDeathCameraObject->ActiveInHierarchy() ||
+        mDeathCameraObject->Name() != kDeathCameraName) {
+        mDeathCameraObject = engine::GameObject::Find(kDeathCameraName);
+    }
+    engine::Ref<engine::Camera> death;
+    if (mDeathCameraObject) death = mDeathCameraObject->GetComponentInChildren<engine::Camera>(engine::FindInactive::Include);
     if (death && death->IsActiveAndEnabled()) return death;
     return mCamera ? mCamera : death;
 }
@@ -345,6 +353,7 @@ void TankActor::OnDestroy() {
     mCacheTransform.Reset();
     mCamera.Reset();
     mDeathCamera.Reset();
+    mDeathCameraObject.Reset();
     mHeadName.Reset();
 }
 

@@ -164,6 +164,8 @@ private:
     // has shown already (and takes it off the list).
     bool TakeOwnShot(glm::vec3 pos);
 
+    // The object ViewCamera found the death camera on.
+    mutable engine::Ref<engine::GameObject> mDeathCameraObject;
     BattleDispatch mDispatch{*this};
     bool mSubscribed = false;
     bool mReplaying = false;

@@ -10,6 +10,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/scratch_list.h"
 #include "engine/ui/ui_tools.h"
 #include "gsproto.pb.h"
 #include "hud/compare_rank_item_by_kill.h"
@@ -78,18 +79,26 @@ void UIBattle::OnDestroy() {
 
 std::vector<world::RankItemPtr> UIBattle::SortedRankItems() const {
     std::vector<world::RankItemPtr> list;
-    list.reserve(mRankItemDic.size());
-    for (const auto& [handle, item] : mRankItemDic) list.push_back(item);
-    SortRankItems(list);
+    SortedRankItems(list);
     return list;
+}
+
+void UIBattle::SortedRankItems(std::vector<world::RankItemPtr>& out) const {
+    out.clear();
+    for (const auto& [handle, item] : mRankItemDic) out.push_back(item);
+    SortRankItems(out);
 }
 
 void UIBattle::AddPlayInfo(const world::RankItemPtr& rankItem) {
     if (!rankItem) return;
     mRankItemDic[rankItem->mHandleID] = rankItem;
-    const std::vector<world::RankItemPtr> list = SortedRankItems();
+    engine::ScratchList<world::RankItemPtr> sorted;
+    const std::vector<world::RankItemPtr>& list = *sorted;
+    SortedRankItems(*sorted);
     if (mRank) mRank->SetDisplay(list);
-    const std::vector<int> places = PlacesOf(list);
+    engine::ScratchList<int> placeList;
+    const std::vector<int>& places = *placeList;
+    PlacesOf(list, *placeList);
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!list[i]->mIsLocal) continue;
         list[i]->mRankIndex = places[i];

@@ -122,6 +122,8 @@ public:
 
     // The score table sorted as the board shows it.
     std::vector<world::RankItemPtr> SortedRankItems() const;
+    // The same into `out`, reusing its memory.
+    void SortedRankItems(std::vector<world::RankItemPtr>& out) const;
 
     // The stick handlers; the keyboard and mouse (UIDesktopInput) use them
     // too. Stick input before the local tank exists is dropped.

@@ -246,11 +246,12 @@ std::vector<Ref<UICamera>> UICamera::All() {
 
 Ref<UICamera> UICamera::ForObject(const GameObject& go) {
     const Ref<UIRoot> root = go.GetComponentInParent<UIRoot>();
-    auto all = All();
-    for (const Ref<UICamera>& c : all) {
+    ScratchList<Ref<UICamera>> all;
+    CollectAll(*all);
+    for (const Ref<UICamera>& c : *all) {
         if (c->Root() == root) return c;
     }
-    return all.empty() ? Ref<UICamera>() : all.front();
+    return all->empty() ? Ref<UICamera>() : all->front();
 }
 
 Ref<GameObject> UICamera::Raycast(glm::vec2 screen, Ref<UICamera>* hitCamera) {
