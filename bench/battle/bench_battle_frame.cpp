@@ -6,9 +6,10 @@
 // Every frame brings one replicated-move message for the remote tanks and
 // bullet-move messages for every live bullet; bullets hit (a tank, the
 // player's now and then, or a wall) and appear at the rate that keeps B in
-// flight for 4 seconds each. A remote tank is destroyed every second and
-// comes back three seconds later, with its kill in the feed; the player's
-// tank is destroyed once and brought back. The player holds the left stick
+// flight for 4 seconds each. Every tank is destroyed once in 30 seconds (a
+// 10-tank match against the development server's bots has a death every 3)
+// and comes back five seconds later, with its kill in the feed; the
+// player's tank is destroyed once and brought back. The player holds the left stick
 // and turns it round, and drags and lets go of the right stick twice a
 // second: the input hook, the UI camera's touch handling and the sticks
 // run as in play, and every move the tank makes goes out through the codec
@@ -96,8 +97,8 @@ constexpr int kBackToBackFrames = 1200;
 constexpr int kTanksPerMessage = 50;
 constexpr int kBulletsPerMessage = 200;
 constexpr int kBulletLifeFrames = 240;
-constexpr int kDeathEveryFrames = 60;
-constexpr int kDeadFrames = 180;
+constexpr int kDeathFramesPerTank = 1800;
+constexpr int kDeadFrames = 300;
 constexpr int kAckDelayFrames = 5;
 constexpr int kLocalHandle = 1;
 // The player's tank: destroyed at 5 s of the measured frames, back at 7 s.
@@ -237,7 +238,8 @@ Stream MakeStream(int tanks, int bullets, int frames) {
             live.push_back(next++);
             out.push_back(Framed(appear));
         }
-        if (f % kDeathEveryFrames == kDeathEveryFrames / 2 && tanks > 2) {
+        const int deathEvery = std::max(1, kDeathFramesPerTank / tanks);
+        if (f % deathEvery == deathEvery / 2 && tanks > 2) {
             const int h = 2 + victims++ % (tanks - 1);
             if (!dead(h, f)) death(out, h, h == tanks ? 2 : h + 1, f, kDeadFrames);
         }

@@ -43,8 +43,26 @@ char gOut[4096];
 
 inline bool OnMain() { return gArmed.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), gMain); }
 
+std::atomic<bool> gInWindow{false};
+int gTraceFd = -1;
+int gTraceLeft = 0;
+bool gTracing = false;
+}
+#include <execinfo.h>
+namespace {
 inline void Bump(std::atomic<uint64_t>& c) {
-    if (OnMain()) c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (OnMain()) {
+        c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        if (&c == &gAllocations && gInWindow.load(std::memory_order_relaxed) && gTraceFd >= 0 && gTraceLeft > 0 && !gTracing) {
+            gTracing = true;
+            --gTraceLeft;
+            void* bt[16];
+            int k = backtrace(bt, 16);
+            write(gTraceFd, "----\n", 5);
+            backtrace_symbols_fd(bt + 2, k - 2, gTraceFd);
+            gTracing = false;
+        }
+    }
 }
 
 uint64_t Ns(clockid_t clock) {
@@ -74,6 +92,7 @@ void* Sampler(void* arg) {
     if (pthread_getcpuclockid(gMain, &mainCpu) != 0) return nullptr;
     SleepUntil(start + static_cast<uint64_t>(gFrom * 1e9));
     const Sample a = Take(mainCpu);
+    gInWindow = true;
     SleepUntil(start + static_cast<uint64_t>(gTo * 1e9));
     const Sample b = Take(mainCpu);
     char line[256];
@@ -98,6 +117,12 @@ __attribute__((constructor)) void Arm() {
     if (!window || !out || std::strlen(out) >= sizeof gOut) return;
     if (std::sscanf(window, "%lf,%lf", &gFrom, &gTo) != 2 || !(gFrom >= 0.0) || !(gTo > gFrom)) return;
     std::strcpy(gOut, out);
+    if (const char* t = std::getenv("TB_ALLOC_TRACE")) {
+        gTraceLeft = 3000;
+        gTraceFd = open(t, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        void* bt[4];
+        backtrace(bt, 4);  // loads the unwinder now, outside malloc
+    }
     gMain = pthread_self();
     static uint64_t start = Ns(CLOCK_MONOTONIC);
     pthread_t sampler;
