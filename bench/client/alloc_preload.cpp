@@ -8,9 +8,13 @@
 // TB_ALLOC_OUT=FILE: at TO one line goes to FILE with what the main thread
 // did between FROM and TO:
 //   allocations=N sleeps=N cpu_ns=N wall_ns=N
-// Without both variables it counts and writes nothing.
+// Without both variables it counts and writes nothing. With
+// TB_ALLOC_TRACE=FILE as well, the call stacks of the window's first 3000
+// main-thread allocations go to that file, as addresses in their programs
+// (addr2line -f -C -e PROGRAM ADDRESS... names them).
 
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <time.h>
@@ -41,28 +45,28 @@ std::atomic<uint64_t> gSleeps{0};
 double gFrom = 0.0, gTo = 0.0;
 char gOut[4096];
 
-inline bool OnMain() { return gArmed.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), gMain); }
-
+// The stacks of allocations: main thread only, so no lock.
 std::atomic<bool> gInWindow{false};
 int gTraceFd = -1;
 int gTraceLeft = 0;
-bool gTracing = false;
+bool gTracing = false;  // backtrace may allocate itself
+
+inline bool OnMain() { return gArmed.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), gMain); }
+
+void Trace() {
+    if (gTraceFd < 0 || gTraceLeft <= 0 || gTracing || !gInWindow.load(std::memory_order_relaxed)) return;
+    gTracing = true;
+    --gTraceLeft;
+    void* frames[16];
+    const int n = backtrace(frames, 16);
+    if (write(gTraceFd, "----\n", 5) == 5 && n > 2) backtrace_symbols_fd(frames + 2, n - 2, gTraceFd);
+    gTracing = false;
 }
-#include <execinfo.h>
-namespace {
+
 inline void Bump(std::atomic<uint64_t>& c) {
-    if (OnMain()) {
-        c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        if (&c == &gAllocations && gInWindow.load(std::memory_order_relaxed) && gTraceFd >= 0 && gTraceLeft > 0 && !gTracing) {
-            gTracing = true;
-            --gTraceLeft;
-            void* bt[16];
-            int k = backtrace(bt, 16);
-            write(gTraceFd, "----\n", 5);
-            backtrace_symbols_fd(bt + 2, k - 2, gTraceFd);
-            gTracing = false;
-        }
-    }
+    if (!OnMain()) return;
+    c.store(c.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (&c == &gAllocations) Trace();
 }
 
 uint64_t Ns(clockid_t clock) {
@@ -95,6 +99,7 @@ void* Sampler(void* arg) {
     gInWindow = true;
     SleepUntil(start + static_cast<uint64_t>(gTo * 1e9));
     const Sample b = Take(mainCpu);
+    gInWindow = false;
     char line[256];
     const int n = std::snprintf(line, sizeof line, "allocations=%llu sleeps=%llu cpu_ns=%llu wall_ns=%llu\n",
                                 static_cast<unsigned long long>(b.allocations - a.allocations),
@@ -117,11 +122,11 @@ __attribute__((constructor)) void Arm() {
     if (!window || !out || std::strlen(out) >= sizeof gOut) return;
     if (std::sscanf(window, "%lf,%lf", &gFrom, &gTo) != 2 || !(gFrom >= 0.0) || !(gTo > gFrom)) return;
     std::strcpy(gOut, out);
-    if (const char* t = std::getenv("TB_ALLOC_TRACE")) {
+    if (const char* trace = std::getenv("TB_ALLOC_TRACE")) {
         gTraceLeft = 3000;
-        gTraceFd = open(t, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        void* bt[4];
-        backtrace(bt, 4);  // loads the unwinder now, outside malloc
+        gTraceFd = open(trace, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        void* frames[4];
+        backtrace(frames, 4);  // loads the unwinder now, not inside a malloc
     }
     gMain = pthread_self();
     static uint64_t start = Ns(CLOCK_MONOTONIC);
