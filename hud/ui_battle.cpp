@@ -242,13 +242,27 @@ bool UIBattle::CoversHud(const engine::GameObject& tag) const {
     const engine::Ref<UIName> name = tag.GetComponent<UIName>();
     if (!name || !name->mName) return false;
     const Box box = TagBox(*name);
-    for (const engine::Ref<engine::UIWidget>& area : mHudAreas) {
+    mHudBoxes.resize(mHudAreas.size() + mHudDiscs.size());
+    // Every tag of every frame is held against the same HUD: a widget's box
+    // is taken again only once it moved or changed size.
+    auto boxOf = [this](const engine::UIWidget& w, std::size_t slot) {
+        HudBox& kept = mHudBoxes[slot];
+        const std::uint32_t version = w.GetTransform().WorldVersion();
+        if (kept.widget != &w || kept.worldVersion != version || kept.width != w.Width() || kept.height != w.Height()) {
+            const Box b = BoxOf(w);  // reads the pose, so the version holds from here
+            kept = {&w, {b.min.x, b.min.y, b.max.x, b.max.y}, version, w.Width(), w.Height()};
+        }
+        return Box{{kept.box.x, kept.box.y}, {kept.box.z, kept.box.w}};
+    };
+    for (std::size_t i = 0; i < mHudAreas.size(); ++i) {
+        const engine::Ref<engine::UIWidget>& area = mHudAreas[i];
         if (!area || !area->GetGameObject().ActiveInHierarchy()) continue;
-        if (Overlap(box, BoxOf(*area))) return true;
+        if (Overlap(box, boxOf(*area, i))) return true;
     }
-    for (const engine::Ref<engine::UIWidget>& disc : mHudDiscs) {
+    for (std::size_t i = 0; i < mHudDiscs.size(); ++i) {
+        const engine::Ref<engine::UIWidget>& disc = mHudDiscs[i];
         if (!disc || !disc->GetGameObject().ActiveInHierarchy()) continue;
-        if (OverlapDisc(box, BoxOf(*disc))) return true;
+        if (OverlapDisc(box, boxOf(*disc, mHudAreas.size() + i))) return true;
     }
     return false;
 }

@@ -15,6 +15,9 @@
 // stopping.
 
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <cstdint>
 
 #include <string>
 #include <unordered_map>
@@ -138,6 +141,17 @@ protected:
     void OnDestroy() override;
 
 private:
+    // The boxes of the areas and then the discs (min x, min y, max x,
+    // max y in world units), kept for the next name tag while the widget's
+    // pose and size stay as they were.
+    struct HudBox {
+        const engine::UIWidget* widget = nullptr;
+        glm::vec4 box{0.0f};
+        std::uint32_t worldVersion = 0;
+        int width = -1, height = -1;
+    };
+    mutable std::vector<HudBox> mHudBoxes;
+
     void ShowBullet(bool show);
     // Fills the result's place among the players and the winner from the
     // score table, the player's own line corrected to the server's counts.

@@ -59,6 +59,7 @@ glm::mat4 Transform::LocalToWorldMatrix() const {
 void Transform::ForgetWorld() {
     if (!mLocalToWorldKept) return;
     mLocalToWorldKept = false;
+    ++mWorldVersion;
     for (Transform* child : mChildren) child->ForgetWorld();
 }
 

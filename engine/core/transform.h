@@ -69,6 +69,10 @@ public:
 
     glm::mat4 LocalToWorldMatrix() const;
     glm::mat4 WorldToLocalMatrix() const;
+    // Changes whenever the node's world pose may have changed since the
+    // last read of it: what was derived from the pose and this number
+    // stays true while the number does.
+    std::uint32_t WorldVersion() const { return mWorldVersion; }
     glm::vec3 TransformPoint(const glm::vec3& local) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
     glm::vec3 TransformDirection(const glm::vec3& local) const;
@@ -123,6 +127,7 @@ private:
     std::vector<Transform*> mChildren;
     mutable glm::mat4 mLocalToWorld{1.0f};
     mutable bool mLocalToWorldKept = false;
+    std::uint32_t mWorldVersion = 0;
     mutable std::uint64_t mListenerMarks[2] = {0, 0};
 };
 
