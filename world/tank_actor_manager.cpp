@@ -1,5 +1,7 @@
 #include "world/tank_actor_manager.h"
 
+#include <algorithm>
+
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "world/i_bullet.h"
@@ -17,14 +19,16 @@ std::unordered_map<int, std::size_t>& TankActorManager::TankIndex() {
     return index;
 }
 
-TankActorManager::BulletMap& TankActorManager::Bullets() {
-    static BulletMap bullets;
+TankActorManager::BulletList& TankActorManager::Bullets() {
+    static BulletList bullets;
     return bullets;
 }
 
-std::vector<TankActorManager::BulletMap::node_type>& TankActorManager::SpareBulletNodes() {
-    static std::vector<BulletMap::node_type> spare;
-    return spare;
+TankActorManager::BulletList::iterator TankActorManager::FindBullet(int iHandle) {
+    BulletList& bullets = Bullets();
+    const auto it = std::lower_bound(bullets.begin(), bullets.end(), iHandle,
+                                     [](const auto& entry, int handle) { return entry.first < handle; });
+    return it != bullets.end() && it->first == iHandle ? it : bullets.end();
 }
 
 void TankActorManager::AddPlayer(const engine::Ref<ITankActor>& entity) {
@@ -51,7 +55,7 @@ engine::RingQueue<TankActorManager::AgeEntry>& TankActorManager::BulletAge() {
 
 bool TankActorManager::Live(const AgeEntry& entry) {
     if (!entry.bullet) return false;
-    const auto it = Bullets().find(entry.handle);
+    const auto it = FindBullet(entry.handle);
     return it != Bullets().end() && it->second.SameAs(entry.bullet);
 }
 
@@ -80,22 +84,18 @@ void TankActorManager::AddBullet(const engine::Ref<IBullet>& move) {
     if (!move) return;
     auto& bullets = Bullets();
     auto& age = BulletAge();
-    if (bullets.find(move->GetHandle()) == bullets.end() && bullets.size() >= kMaxLiveBullets) {
+    if (FindBullet(move->GetHandle()) == bullets.end() && bullets.size() >= kMaxLiveBullets) {
         // Entries of bullets that a scene change destroyed still count here.
         std::erase_if(bullets, [](const auto& entry) { return !entry.second; });
         while (bullets.size() >= kMaxLiveBullets && !age.empty()) EndOldestBullet();
     }
     const int handle = move->GetHandle();
-    if (auto it = bullets.find(handle); it != bullets.end()) {
-        it->second = move;
-    } else if (auto& spare = SpareBulletNodes(); !spare.empty()) {
-        BulletMap::node_type node = std::move(spare.back());
-        spare.pop_back();
-        node.key() = handle;
-        node.mapped() = move;
-        bullets.insert(std::move(node));
+    const auto at = std::lower_bound(bullets.begin(), bullets.end(), handle,
+                                     [](const auto& entry, int h) { return entry.first < h; });
+    if (at != bullets.end() && at->first == handle) {
+        at->second = move;
     } else {
-        bullets.emplace(handle, move);
+        bullets.emplace(at, handle, move);  // new handles grow: mostly at the end
     }
     age.push_back({handle, move});
     // Keep the age list near the live count however bullets end.
@@ -103,18 +103,15 @@ void TankActorManager::AddBullet(const engine::Ref<IBullet>& move) {
 }
 
 engine::Ref<IBullet> TankActorManager::GetBullet(int iHandle) {
-    auto it = Bullets().find(iHandle);
+    auto it = FindBullet(iHandle);
     if (it == Bullets().end()) return {};
     return it->second;
 }
 
 void TankActorManager::RemoveBullet(const engine::Ref<IBullet>& move) {
     if (!move) return;
-    auto it = Bullets().find(move->GetHandle());
-    if (it == Bullets().end()) return;
-    BulletMap::node_type node = Bullets().extract(it);
-    node.mapped().Reset();
-    SpareBulletNodes().push_back(std::move(node));
+    auto it = FindBullet(move->GetHandle());
+    if (it != Bullets().end()) Bullets().erase(it);
 }
 
 std::vector<engine::Ref<ITankActor>> TankActorManager::GetAllTank() {
@@ -149,7 +146,6 @@ void TankActorManager::Clear(CacheMode cache) {
 void TankActorManager::Reset() {
     Clear(CacheMode::Drop);
     Bullets().clear();
-    SpareBulletNodes().clear();
     BulletAge().clear();
     gBulletCapLogged = false;
 }
