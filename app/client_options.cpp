@@ -9,6 +9,7 @@
 #include <ostream>
 #include <vector>
 
+#include "app/parse_decimal.h"
 #include "frontend/screenshot_path.h"
 #include "login/build_system_config.h"
 
@@ -221,9 +222,7 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
         if (shotEveryArgs.size() != 2) return fail("--screenshot-every: expected SECONDS PATTERN");
         const std::string& seconds = shotEveryArgs.at(0);
         const std::string& pattern = shotEveryArgs.at(1);
-        auto [end, ec] = std::from_chars(seconds.data(), seconds.data() + seconds.size(), shotEvery);
-        if (ec != std::errc{} || end != seconds.data() + seconds.size() || !(shotEvery >= 0.01) ||
-            !(shotEvery <= 3600.0)) {
+        if (!ParseDecimal(seconds, shotEvery) || !(shotEvery >= 0.01) || !(shotEvery <= 3600.0)) {
             return fail("--screenshot-every: SECONDS must be a number from 0.01 to 3600, got '" + seconds + "'");
         }
         if (!frontend::IsShotPattern(pattern)) {

@@ -69,7 +69,7 @@ Color Scaled(const Color& c, float k, float alpha) {
 class Projector {
 public:
     Projector(const engine::Camera& camera, int width, int height)
-        : mCamera(camera), mHeight(height), mWidth(width) {
+        : mCamera(camera), mProjection(camera), mHeight(height), mWidth(width) {
         const engine::Transform& t = camera.GetTransform();
         mEye = t.Position();
         mForward = t.Rotation() * vec3(0.0f, 0.0f, 1.0f);
@@ -88,7 +88,7 @@ public:
     float Far() const { return mFar; }
 
     vec2 ToCanvasPoint(const vec3& world) const {
-        const vec3 s = mCamera.WorldToScreenPoint(world);
+        const vec3 s = mProjection.WorldToScreenPoint(world);
         return ToCanvas(s.x, s.y, mHeight);
     }
 
@@ -122,6 +122,7 @@ public:
 
 private:
     const engine::Camera& mCamera;
+    engine::Camera::ScreenProjection mProjection;
     int mHeight;
     int mWidth;
     vec3 mEye{0.0f};

@@ -7,6 +7,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
+#include "engine/platform/device.h"
 #include "engine/render/camera.h"
 #include "engine/ui/tween_scale.h"
 #include "engine/ui/ui_box_collider.h"
@@ -114,12 +115,14 @@ void BuildLogin() {
                               [raw] { raw->OnJoinGameClick(); }),
                     engine::KeyCode::Return);
     // The desktop's controls, keys and mouse: long lines, which a portrait
-    // screen shows smaller.
-    Ref<GameObject> controls = Child(root, "Controls", {0, -160, 0});
-    ui::Anchor(controls, {.offset = {0, -160}}, Placement{.offset = {0, -160}, .scale = 0.6f});
-    ui::AddLabel(controls, framework::Caption(VkGame::KEY_LOGIN_CONTROLS), 5, 1000, 18);
-    ui::AddLabel(Child(controls, "ControlsMouse", {0, -28, 0}), framework::Caption(VkGame::KEY_LOGIN_CONTROLS_MOUSE),
-                 5, 1000, 18);
+    // screen shows smaller. They mean nothing to a player with only fingers.
+    if (!engine::Device::HasTouchScreen()) {
+        Ref<GameObject> controls = Child(root, "Controls", {0, -160, 0});
+        ui::Anchor(controls, {.offset = {0, -160}}, Placement{.offset = {0, -160}, .scale = 0.6f});
+        ui::AddLabel(controls, framework::Caption(VkGame::KEY_LOGIN_CONTROLS), 5, 1000, 18);
+        ui::AddLabel(Child(controls, "ControlsMouse", {0, -28, 0}),
+                     framework::Caption(VkGame::KEY_LOGIN_CONTROLS_MOUSE), 5, 1000, 18);
+    }
     // Along the bottom edge; a portrait screen takes the three that do
     // nothing yet in one row and the feedback button above them.
     Ref<GameObject> feedback = AddButton(root, "FeedbackButton", {480, -270, 0}, 140, 60,

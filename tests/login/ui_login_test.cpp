@@ -4,6 +4,7 @@
 #include <regex>
 #include <utility>
 
+#include "engine/platform/device.h"
 #include "engine/render/camera.h"
 #include "engine/render/screen.h"
 #include "engine/ui/tween_scale.h"
@@ -52,6 +53,16 @@ TEST_F(UILoginTest, FirstRunInventsANicknameAndJoinStoresIt) {
     EXPECT_EQ(engine::Settings::GetString("NickName"), FieldText());
     EXPECT_EQ(Manager()->mStrNickName, FieldText());
     EXPECT_EQ(Manager()->LoginState(), enLoginState_ConnectingRs);
+}
+
+// The keys' hint means nothing to a player with only fingers.
+TEST_F(UILoginTest, OnATouchScreenTheLoginScreenHasNoKeyHints) {
+    Boot();
+    EXPECT_TRUE(engine::GameObject::Find("Controls"));
+    engine::Device::SetTouchScreenOverride(true);
+    Boot();
+    EXPECT_FALSE(engine::GameObject::Find("Controls"));
+    EXPECT_TRUE(engine::GameObject::Find("JoinButton"));
 }
 
 TEST_F(UILoginTest, EmptyNicknameCostsOneHintThenJoinsUnderAGeneratedName) {
