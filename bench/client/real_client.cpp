@@ -8,8 +8,10 @@
 //   bench_real_client [--client-seconds=S] [--client-exe=PATH] [--server-exe=PATH]
 //                     [benchmark flags]
 //
-// S (default 12) is the length of the measured window; the client runs for
-// 4 seconds more on each side of it. The programs are those of this build
+// S (default 12) is the length of the measured window. It starts 8 seconds
+// into the run, when the battle has been going for about 6 (the pools and
+// the codec's messages have grown to what the match needs), and the client
+// runs for 4 seconds more after it. The programs are those of this build
 // unless named (to measure another build's in the same run).
 
 #include <benchmark/benchmark.h>
@@ -39,7 +41,7 @@ using integrationtest::WaitFor;
 double gWindowSeconds = 12.0;
 std::string gClientExe = TB_CLIENT_EXE;
 std::string gServerExe = TB_SERVER_EXE;
-constexpr double kJoinSeconds = 4.0;  // the join and the first frames of the battle stay out
+constexpr double kJoinSeconds = 8.0;  // the join and the first seconds of the battle stay out
 constexpr double kAfterSeconds = 4.0;
 
 // Drives in a square and fires a shell every half second, aiming round
