@@ -97,7 +97,10 @@ int TankActor::ColorId() const {
     return mOtherPlayer ? mOtherPlayer->colorid() : 0;
 }
 
-engine::Ref<world::ITankMovement> TankActor::Movement() const { return GetComponent<world::ITankMovement>(); }
+engine::Ref<world::ITankMovement> TankActor::Movement() const {
+    if (!mMovement) mMovement = GetComponent<world::ITankMovement>();
+    return mMovement;
+}
 
 void TankActor::SetRank() {
     auto item = std::make_shared<world::RankItem>();
@@ -341,10 +344,12 @@ void TankActor::OnDestroy() {
     CancelInvoke();
     net::PBNetworkWrapper::mRecvEvent.Remove(this, &TankActor::OnRecvPackage);
     mSubscribed = false;
-    // Every tank grew the bullet pool by its share when it was made; a
-    // server that announces one tank again and again would otherwise grow
-    // it for good (and the frame's work with it).
+    // Every tank grew the bullet, burst and flash pools by its share when
+    // it was made; a server that announces one tank again and again would
+    // otherwise grow them for good (and the frame's work with them).
     if (mBullet) framework::VkObjectPoolManager::TrimObjectPool(mBullet, kBulletPoolSize);
+    if (mDeath) framework::VkObjectPoolManager::TrimObjectPool(mDeath, 1);
+    if (mBulletShoot) framework::VkObjectPoolManager::TrimObjectPool(mBulletShoot, 1);
     mBullet.reset();
     mDeath.reset();
     mBulletShoot.reset();
@@ -358,6 +363,7 @@ void TankActor::OnDestroy() {
     mCamera.Reset();
     mDeathCamera.Reset();
     mDeathCameraObject.Reset();
+    mMovement.Reset();
     mHeadName.Reset();
 }
 

@@ -166,6 +166,9 @@ private:
 
     // The object ViewCamera found the death camera on.
     mutable engine::Ref<engine::GameObject> mDeathCameraObject;
+    // The movement controller as last found: every replicated move asks for
+    // it, and finding it casts each component of the tank.
+    mutable engine::Ref<world::ITankMovement> mMovement;
     BattleDispatch mDispatch{*this};
     bool mSubscribed = false;
     bool mReplaying = false;
