@@ -142,8 +142,8 @@ protected:
 
 private:
     // The boxes of the areas and then the discs (min x, min y, max x,
-    // max y in world units), kept for the next name tag while the widget's
-    // pose and size stay as they were.
+    // max y in world units), kept while the widget's pose and size stay as
+    // they were.
     struct HudBox {
         const engine::UIWidget* widget = nullptr;
         glm::vec4 box{0.0f};
@@ -151,6 +151,22 @@ private:
         int width = -1, height = -1;
     };
     mutable std::vector<HudBox> mHudBoxes;
+    // The boxes of the pieces shown, taken once a frame for all the name
+    // tags, and again when something was shown, hidden, added or moved in
+    // the hierarchy.
+    struct LiveBox {
+        glm::vec4 box{0.0f};
+        bool disc = false;
+    };
+    struct LiveKey {
+        std::int64_t frame = -1;
+        std::uint64_t structure = 0, activation = 0;
+        std::size_t pieces = 0;
+        bool operator==(const LiveKey&) const = default;
+    };
+    mutable std::vector<LiveBox> mLiveBoxes;
+    mutable LiveKey mLiveKey;
+    void TakeLiveBoxes() const;
 
     void ShowBullet(bool show);
     // Fills the result's place among the players and the winner from the

@@ -72,6 +72,7 @@ void GameObject::SetActive(bool active) {
     TB_ASSERT(MainThread::IsCurrent(), "SetActive off the main thread");
     if (mActiveSelf == active || IsDestroyed()) return;
     mActiveSelf = active;
+    ++sActivationVersion;
     detail::SyncTree(*this);
 }
 

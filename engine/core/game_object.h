@@ -82,6 +82,10 @@ public:
     // a component is added or destroyed, in any scene: what a walk of a tree
     // found stays true while it holds.
     static std::uint64_t StructureVersion() { return sStructureVersion; }
+    // Changes whenever an object is activated or deactivated: with the
+    // structure's version, whether each object is active in the hierarchy
+    // stays as it was read while both hold.
+    static std::uint64_t ActivationVersion() { return sActivationVersion; }
 
 private:
     friend struct detail::Access;
@@ -97,6 +101,7 @@ private:
     Transform* mTransform = nullptr;
     std::vector<std::unique_ptr<Component>> mComponents;
     inline static std::uint64_t sStructureVersion = 0;
+    inline static std::uint64_t sActivationVersion = 0;
 };
 
 // Defers Awake/OnEnable of the objects created while it is open until the
