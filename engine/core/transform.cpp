@@ -49,8 +49,13 @@ glm::vec3 Transform::Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
 
 glm::mat4 Transform::LocalToWorldMatrix() const {
     if (mLocalToWorldKept) return mLocalToWorld;
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), mLocalPosition) * glm::mat4_cast(mLocalRotation) *
-                      glm::scale(glm::mat4(1.0f), mLocalScale);
+    // Translate x rotate x scale, written out: the rotation's columns scaled,
+    // the position last (the products of the three matrices add only zeros).
+    glm::mat4 local = glm::mat4_cast(mLocalRotation);
+    local[0] *= mLocalScale.x;
+    local[1] *= mLocalScale.y;
+    local[2] *= mLocalScale.z;
+    local[3] = glm::vec4(mLocalPosition, 1.0f);
     mLocalToWorld = mParent ? mParent->LocalToWorldMatrix() * local : local;
     mLocalToWorldKept = true;
     return mLocalToWorld;
