@@ -1,6 +1,8 @@
 #include "app/client_session.h"
 
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "app/client_run.h"
 
@@ -131,18 +133,26 @@ public:
                                 r.deaths, r.winner.empty() ? "nobody" : r.winner);
             return;
         }
-        const std::vector<world::RankItemPtr> list = battle->SortedRankItems();
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (!list[i]->mIsLocal) continue;
-            mText = fmt::format("place {} of {}, {} kills, {} deaths (match in progress)", list[i]->mRankIndex,
-                                list.size(), list[i]->mRankKill, list[i]->mDeathCount);
+        battle->SortedRankItems(mList);
+        for (std::size_t i = 0; i < mList.size(); ++i) {
+            if (!mList[i]->mIsLocal) continue;
+            // Written again only when it changed: it is looked at every few frames.
+            const std::array<int, 4> now{mList[i]->mRankIndex, static_cast<int>(mList.size()), mList[i]->mRankKill,
+                                         mList[i]->mDeathCount};
+            if (now == mShown && !mText.empty()) continue;
+            mShown = now;
+            mText = fmt::format("place {} of {}, {} kills, {} deaths (match in progress)", now[0], now[1], now[2],
+                                now[3]);
         }
+        mList.clear();
     }
     // Empty when the run never reached a battle.
     const std::string& Text() const { return mText; }
 
 private:
     std::string mText;
+    std::vector<world::RankItemPtr> mList;
+    std::array<int, 4> mShown{};
 };
 
 engine::NetworkReachability ToEngine(ReachabilityOverride r) {

@@ -199,12 +199,10 @@ bool LoadInputScript(const std::string& path, InputScript& out, std::string& err
     return ParseInputScript(ss.str(), path, out, error);
 }
 
-std::vector<ScriptCommand> ScriptPlayer::TakeDue(double now) {
-    std::vector<ScriptCommand> due;
-    while (mNext < mScript.commands.size() && mScript.commands[mNext].time <= now) {
-        due.push_back(mScript.commands[mNext++]);
-    }
-    return due;
+std::span<const ScriptCommand> ScriptPlayer::TakeDue(double now) {
+    const std::size_t first = mNext;
+    while (mNext < mScript.commands.size() && mScript.commands[mNext].time <= now) ++mNext;
+    return std::span<const ScriptCommand>(mScript.commands).subspan(first, mNext - first);
 }
 
 }  // namespace app

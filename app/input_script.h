@@ -5,6 +5,7 @@
 // front so a bad script fails before the run starts, with its line number.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -81,8 +82,9 @@ bool LoadInputScript(const std::string& path, InputScript& out, std::string& err
 class ScriptPlayer {
 public:
     explicit ScriptPlayer(InputScript script) : mScript(std::move(script)) {}
-    // Commands with time <= `now` not handed out before.
-    std::vector<ScriptCommand> TakeDue(double now);
+    // Commands with time <= `now` not handed out before, in the script
+    // itself (good while the player lives).
+    std::span<const ScriptCommand> TakeDue(double now);
     bool Finished() const { return mNext >= mScript.commands.size(); }
 
 private:

@@ -9,6 +9,7 @@
 #include "battle/tank_actor.h"
 #include "engine/core/game_object.h"
 #include "engine/math/rotation.h"
+#include "framework/vk_object_pool_manager.h"
 #include "rules/game_rules.h"
 #include "world/i_battle_hud.h"
 #include "world/i_tank_movement.h"
@@ -165,7 +166,7 @@ void BattleDispatch::OnBulletAppear(const world::MessagePtr& msg) {
             RefuseRecord("BulletBaseInfo");
             continue;
         }
-        engine::Ref<engine::GameObject> go = engine::Object::Instantiate(mLocal.mBullet);
+        engine::Ref<engine::GameObject> go = framework::VkObjectPoolManager::AquireObject(mLocal.mBullet);
         engine::Ref<BulletMove> bullet = go ? go->GetComponent<BulletMove>() : engine::Ref<BulletMove>{};
         if (!bullet) {
             // A template without its behaviour is a scene fault, not the server's.
@@ -183,7 +184,7 @@ void BattleDispatch::OnBulletAppear(const world::MessagePtr& msg) {
         // A live bullet under the same handle could never be removed again:
         // no later report can name it.
         if (engine::Ref<BulletMove> earlier = world::TankActorManager::GetBullet(record->bullethandle()).As<BulletMove>()) {
-            engine::Object::Destroy(engine::Ref<engine::GameObject>(&earlier->GetGameObject()));
+            framework::VkObjectPoolManager::ReleaseObject(engine::Ref<engine::GameObject>(&earlier->GetGameObject()));
         }
         world::TankActorManager::AddBullet(bullet);
     }

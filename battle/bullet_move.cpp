@@ -9,12 +9,14 @@
 #include "engine/fx/audio_source.h"
 #include "engine/fx/particle_system.h"
 #include "engine/math/rotation.h"
+#include "framework/vk_object_pool_manager.h"
 #include "world/tank_actor_manager.h"
 
 namespace battle {
 
 namespace {
 constexpr float kExplosionSeconds = 1.0f;
+constexpr int kExplosionPoolSize = 4;
 float gArenaSpan = BulletMove::kDefaultArenaSpan;
 bool gExpiryLogged = false;
 }  // namespace
@@ -30,10 +32,18 @@ void BulletMove::ResetStatics() {
     gExpiryLogged = false;
 }
 
-void BulletMove::Awake() { mCacheTrasform = engine::Ref<engine::Transform>(&GetTransform()); }
+void BulletMove::Awake() {
+    mCacheTrasform = engine::Ref<engine::Transform>(&GetTransform());
+    // Explosions ready before the first hit (the first shell makes them).
+    if (mBomb) framework::VkObjectPoolManager::CreateObjectPool(mBomb, kExplosionPoolSize, false);
+}
 
-// Pooled bullets come back through here: each flight starts at zero.
-void BulletMove::OnEnable() { mFlightTime = 0.0f; }
+// Pooled bullets come back through here: each flight starts afresh.
+void BulletMove::OnEnable() {
+    mFlightTime = 0.0f;
+    mSpeed = 0.0f;
+    mMoveList.clear();
+}
 
 void BulletMove::EndFlight() {
     if (!gExpiryLogged) {
@@ -41,7 +51,7 @@ void BulletMove::EndFlight() {
         engine::Log::Warning("battle", "Bullet Expired|{}: not ended by the server within its flight", mBulletEntityHandle);
     }
     world::TankActorManager::RemoveBullet(engine::Ref<BulletMove>(this));
-    engine::Object::Destroy(&GetGameObject());
+    framework::VkObjectPoolManager::ReleaseObject(engine::Ref<engine::GameObject>(&GetGameObject()));
 }
 
 void BulletMove::AddMoveInfo(BaseInfoPtr baseInfo) {
@@ -71,16 +81,16 @@ void BulletMove::Update() {
 void BulletMove::HitTarget(const engine::Ref<world::ITankActor>& /*target*/) {
     world::TankActorManager::RemoveBullet(engine::Ref<BulletMove>(this));
     if (mBomb) {
-        if (engine::Ref<engine::GameObject> boom = engine::Object::Instantiate(mBomb)) {
+        if (engine::Ref<engine::GameObject> boom = framework::VkObjectPoolManager::AquireObject(mBomb)) {
             boom->GetTransform().SetPosition(GetTransform().Position());
             if (engine::Ref<engine::ParticleSystem> ps = boom->GetComponent<engine::ParticleSystem>()) {
                 engine::AudioSource::PlayNonPositional(mBulletBomb, 1.0f);
                 ps->Play();
-                engine::Object::Destroy(boom, kExplosionSeconds);
+                framework::VkObjectPoolManager::ReleaseObject(boom, kExplosionSeconds);
             }
         }
     }
-    engine::Object::Destroy(&GetGameObject());
+    framework::VkObjectPoolManager::ReleaseObject(engine::Ref<engine::GameObject>(&GetGameObject()));
 }
 
 void BulletMove::OnDestroy() {

@@ -4,6 +4,7 @@
 #include "battle/record_check.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "framework/vk_object_pool_manager.h"
 #include "world/player_creation_hook.h"
 #include "world/tank_actor_manager.h"
 #include "world/tank_templates.h"
@@ -85,7 +86,7 @@ engine::Ref<TankActor> CreatePlayersFromJoinReply() {
             RefuseRecord("BulletBaseInfo");
             continue;
         }
-        engine::Ref<engine::GameObject> go = engine::Object::Instantiate(local->mBullet);
+        engine::Ref<engine::GameObject> go = framework::VkObjectPoolManager::AquireObject(local->mBullet);
         engine::Ref<BulletMove> bullet = go ? go->GetComponent<BulletMove>() : engine::Ref<BulletMove>{};
         if (!bullet) {
             if (go) engine::Object::Destroy(go);

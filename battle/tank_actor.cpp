@@ -39,6 +39,10 @@ glm::vec3 ToVec(const GSProto::PBVector3& p) { return {p.x(), p.y(), p.z()}; }
 void TankActor::Awake() {
     mCacheTransform = engine::Ref<engine::Transform>(&GetTransform());
     if (mBullet) framework::VkObjectPoolManager::CreateObjectPool(mBullet, kBulletPoolSize, true);
+    // Its burst and its flash ready before its first death and shot: a tank
+    // dies once in a burst's time at most.
+    if (mDeath) framework::VkObjectPoolManager::CreateObjectPool(mDeath, 1, true);
+    if (mBulletShoot) framework::VkObjectPoolManager::CreateObjectPool(mBulletShoot, 1, true);
 }
 
 void TankActor::SetLocalPlayerData(PlayerBasePtr playerData) {
@@ -93,7 +97,10 @@ int TankActor::ColorId() const {
     return mOtherPlayer ? mOtherPlayer->colorid() : 0;
 }
 
-engine::Ref<world::ITankMovement> TankActor::Movement() const { return GetComponent<world::ITankMovement>(); }
+engine::Ref<world::ITankMovement> TankActor::Movement() const {
+    if (!mMovement) mMovement = GetComponent<world::ITankMovement>();
+    return mMovement;
+}
 
 void TankActor::SetRank() {
     auto item = std::make_shared<world::RankItem>();
@@ -218,13 +225,17 @@ void TankActor::Place(const GSProto::PBVector3& pos, float rotation, float shoot
 }
 
 engine::Ref<engine::Camera> TankActor::ViewCamera() const {
-    engine::Ref<engine::Camera> death;
-    if (engine::Ref<engine::GameObject> dc = engine::GameObject::Find(TankActor::kDeathCameraName)) {
-        death = dc->GetComponentInChildren<engine::Camera>(engine::FindInactive::Include);
-    }
     // A dead tank's object is inactive but not gone: its camera draws
     // nothing then, and the death camera draws the frame.
     if (mCamera && mCamera->IsActiveAndEnabled()) return mCamera;
+    // Asked for every name tag of every frame: the object found is kept
+    // while it is still an active "DeathCamera" (a search reads every object).
+    if (!mDeathCameraObject || !mDeathCameraObject->ActiveInHierarchy() ||
+        mDeathCameraObject->Name() != kDeathCameraName) {
+        mDeathCameraObject = engine::GameObject::Find(kDeathCameraName);
+    }
+    engine::Ref<engine::Camera> death;
+    if (mDeathCameraObject) death = mDeathCameraObject->GetComponentInChildren<engine::Camera>(engine::FindInactive::Include);
     if (death && death->IsActiveAndEnabled()) return death;
     return mCamera ? mCamera : death;
 }
@@ -333,10 +344,12 @@ void TankActor::OnDestroy() {
     CancelInvoke();
     net::PBNetworkWrapper::mRecvEvent.Remove(this, &TankActor::OnRecvPackage);
     mSubscribed = false;
-    // Every tank grew the bullet pool by its share when it was made; a
-    // server that announces one tank again and again would otherwise grow
-    // it for good (and the frame's work with it).
+    // Every tank grew the bullet, burst and flash pools by its share when
+    // it was made; a server that announces one tank again and again would
+    // otherwise grow them for good (and the frame's work with them).
     if (mBullet) framework::VkObjectPoolManager::TrimObjectPool(mBullet, kBulletPoolSize);
+    if (mDeath) framework::VkObjectPoolManager::TrimObjectPool(mDeath, 1);
+    if (mBulletShoot) framework::VkObjectPoolManager::TrimObjectPool(mBulletShoot, 1);
     mBullet.reset();
     mDeath.reset();
     mBulletShoot.reset();
@@ -349,6 +362,8 @@ void TankActor::OnDestroy() {
     mCacheTransform.Reset();
     mCamera.Reset();
     mDeathCamera.Reset();
+    mDeathCameraObject.Reset();
+    mMovement.Reset();
     mHeadName.Reset();
 }
 
@@ -388,11 +403,11 @@ void TankActor::ReplayCache() {
 void TankActor::PlayShotEffects(glm::vec3 at) {
     engine::AudioSource::PlayNonPositional(mShootClip, 1.0f);
     if (!mBulletShoot) return;
-    if (engine::Ref<engine::GameObject> muzzle = engine::Object::Instantiate(mBulletShoot)) {
+    if (engine::Ref<engine::GameObject> muzzle = framework::VkObjectPoolManager::AquireObject(mBulletShoot)) {
         muzzle->GetTransform().SetPosition(at);
         if (engine::Ref<engine::ParticleSystem> ps = muzzle->GetComponent<engine::ParticleSystem>()) {
             ps->Play();
-            engine::Object::Destroy(muzzle, kMuzzleSeconds);
+            framework::VkObjectPoolManager::ReleaseObject(muzzle, kMuzzleSeconds);
         }
     }
 }
@@ -423,12 +438,12 @@ bool TankActor::TakeOwnShot(glm::vec3 pos) {
 void TankActor::Death(int iTime, int /*iHandle*/) {
     const glm::vec3 at = GetTransform().Position();
     if (mDeath) {
-        if (engine::Ref<engine::GameObject> boom = engine::Object::Instantiate(mDeath)) {
+        if (engine::Ref<engine::GameObject> boom = framework::VkObjectPoolManager::AquireObject(mDeath)) {
             boom->GetTransform().SetPosition(at);
             if (engine::Ref<engine::ParticleSystem> ps = boom->GetComponent<engine::ParticleSystem>()) {
                 engine::AudioSource::PlayNonPositional(mDeathClip, 1.0f);
                 ps->Play();
-                engine::Object::Destroy(boom, ps->Duration());
+                framework::VkObjectPoolManager::ReleaseObject(boom, ps->Duration());
             }
         }
     }

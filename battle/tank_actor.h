@@ -164,6 +164,11 @@ private:
     // has shown already (and takes it off the list).
     bool TakeOwnShot(glm::vec3 pos);
 
+    // The object ViewCamera found the death camera on.
+    mutable engine::Ref<engine::GameObject> mDeathCameraObject;
+    // The movement controller as last found: every replicated move asks for
+    // it, and finding it casts each component of the tank.
+    mutable engine::Ref<world::ITankMovement> mMovement;
     BattleDispatch mDispatch{*this};
     bool mSubscribed = false;
     bool mReplaying = false;

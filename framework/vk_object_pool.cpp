@@ -73,6 +73,7 @@ void VkObjectPool::Release(const Ref<VkObjectPoolRes>& data) {
     // Marked free before deactivating: an OnDisable that releases the same
     // copy again then hits the check above instead of pushing it twice.
     data->mbFree = true;
+    data->CancelRelease();
     data->GetGameObject().SetActive(false);
     mObjectList.push_back(data);
 }

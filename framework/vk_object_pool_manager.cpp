@@ -1,6 +1,7 @@
 #include "framework/vk_object_pool_manager.h"
 
 #include "engine/core/game_object.h"
+#include "engine/core/time.h"
 
 namespace framework {
 
@@ -45,6 +46,34 @@ void VkObjectPoolManager::Release(const Ref<VkObjectPoolRes>& data) {
         return;
     }
     engine::Object::Destroy(Ref<engine::GameObject>(&data->GetGameObject()));
+}
+
+Ref<engine::GameObject> VkObjectPoolManager::AquireObject(const PrefabPtr& templateObject) {
+    const Ref<VkObjectPoolRes> res = Aquire(templateObject);
+    return res ? Ref<engine::GameObject>(&res->GetGameObject()) : Ref<engine::GameObject>{};
+}
+
+void VkObjectPoolManager::ReleaseObject(const Ref<engine::GameObject>& go) {
+    if (!go) return;
+    if (const Ref<VkObjectPoolRes> res = go->GetComponent<VkObjectPoolRes>(); res && res->mTemplate) {
+        Release(res);
+        return;
+    }
+    engine::Object::Destroy(go);
+}
+
+void VkObjectPoolManager::ReleaseObject(const Ref<engine::GameObject>& go, float seconds) {
+    if (!go) return;
+    const Ref<VkObjectPoolRes> res = go->GetComponent<VkObjectPoolRes>();
+    if (!res || !res->mTemplate) {
+        engine::Object::Destroy(go, seconds);
+        return;
+    }
+    if (seconds <= 0.0f) {
+        Release(res);
+        return;
+    }
+    res->ReleaseAt(engine::Time::GameTime() + seconds);
 }
 
 void VkObjectPoolManager::Clean() {

@@ -34,6 +34,17 @@ public:
     static engine::Ref<VkObjectPoolRes> Aquire(const engine::PrefabPtr& templateObject);
     // Back to its template's pool, or destroyed when that pool is gone.
     static void Release(const engine::Ref<VkObjectPoolRes>& data);
+
+    // For code that would instantiate the template and destroy the object:
+    // the object of a held copy (Aquire), absent for a null template...
+    static engine::Ref<engine::GameObject> AquireObject(const engine::PrefabPtr& templateObject);
+    // ...and back with it: an object that carries the pool's marker goes
+    // back to its pool (Release), any other is destroyed. With a delay the
+    // copy goes back at the start of the frame after the one in which
+    // `seconds` of game time have passed, when a delayed destroy would have
+    // taken it; a held copy that is released sooner forgets the delay.
+    static void ReleaseObject(const engine::Ref<engine::GameObject>& go);
+    static void ReleaseObject(const engine::Ref<engine::GameObject>& go, float seconds);
     // Destroys every free copy of every pool and forgets all pools. Held
     // copies stay alive.
     static void Clean();

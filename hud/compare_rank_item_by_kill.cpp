@@ -23,12 +23,17 @@ void SortRankItems(std::vector<world::RankItemPtr>& items) {
 }
 
 std::vector<int> PlacesOf(const std::vector<world::RankItemPtr>& sorted) {
-    std::vector<int> places(sorted.size());
+    std::vector<int> places;
+    PlacesOf(sorted, places);
+    return places;
+}
+
+void PlacesOf(const std::vector<world::RankItemPtr>& sorted, std::vector<int>& places) {
+    places.resize(sorted.size());
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         const bool shared = i > 0 && CompareRankItemByKill::Compare(sorted[i - 1], sorted[i]) == 0;
         places[i] = shared ? places[i - 1] : static_cast<int>(i) + 1;
     }
-    return places;
 }
 
 }  // namespace hud

@@ -27,5 +27,7 @@ void SortRankItems(std::vector<world::RankItemPtr>& items);
 // The place of each record of a sorted list: its 1-based position, or the
 // place of the one before when the two share it (1, 2, 2, 4).
 std::vector<int> PlacesOf(const std::vector<world::RankItemPtr>& sorted);
+// The same into `places` (resized), reusing its memory.
+void PlacesOf(const std::vector<world::RankItemPtr>& sorted, std::vector<int>& places);
 
 }  // namespace hud

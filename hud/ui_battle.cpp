@@ -10,6 +10,8 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/scratch_list.h"
+#include "engine/core/time.h"
 #include "engine/ui/ui_tools.h"
 #include "gsproto.pb.h"
 #include "hud/compare_rank_item_by_kill.h"
@@ -78,18 +80,26 @@ void UIBattle::OnDestroy() {
 
 std::vector<world::RankItemPtr> UIBattle::SortedRankItems() const {
     std::vector<world::RankItemPtr> list;
-    list.reserve(mRankItemDic.size());
-    for (const auto& [handle, item] : mRankItemDic) list.push_back(item);
-    SortRankItems(list);
+    SortedRankItems(list);
     return list;
+}
+
+void UIBattle::SortedRankItems(std::vector<world::RankItemPtr>& out) const {
+    out.clear();
+    for (const auto& [handle, item] : mRankItemDic) out.push_back(item);
+    SortRankItems(out);
 }
 
 void UIBattle::AddPlayInfo(const world::RankItemPtr& rankItem) {
     if (!rankItem) return;
     mRankItemDic[rankItem->mHandleID] = rankItem;
-    const std::vector<world::RankItemPtr> list = SortedRankItems();
+    engine::ScratchList<world::RankItemPtr> sorted;
+    const std::vector<world::RankItemPtr>& list = *sorted;
+    SortedRankItems(*sorted);
     if (mRank) mRank->SetDisplay(list);
-    const std::vector<int> places = PlacesOf(list);
+    engine::ScratchList<int> placeList;
+    const std::vector<int>& places = *placeList;
+    PlacesOf(list, *placeList);
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!list[i]->mIsLocal) continue;
         list[i]->mRankIndex = places[i];
@@ -229,17 +239,37 @@ Box TagBox(const UIName& tag) {
 
 }  // namespace
 
+void UIBattle::TakeLiveBoxes() const {
+    const LiveKey key{engine::Time::FrameCount(), engine::GameObject::StructureVersion(),
+                      engine::GameObject::ActivationVersion(), mHudAreas.size() + mHudDiscs.size()};
+    if (key == mLiveKey) return;
+    mLiveKey = key;
+    mLiveBoxes.clear();
+    mHudBoxes.resize(key.pieces);
+    // A widget's box is taken again only once it moved or changed size.
+    auto take = [this](const engine::Ref<engine::UIWidget>& w, std::size_t slot, bool disc) {
+        if (!w || !w->GetGameObject().ActiveInHierarchy()) return;
+        HudBox& kept = mHudBoxes[slot];
+        const std::uint32_t version = w->GetTransform().WorldVersion();
+        if (kept.widget != w.Get() || kept.worldVersion != version || kept.width != w->Width() ||
+            kept.height != w->Height()) {
+            const Box b = BoxOf(*w);  // reads the pose, so the version holds from here
+            kept = {w.Get(), {b.min.x, b.min.y, b.max.x, b.max.y}, version, w->Width(), w->Height()};
+        }
+        mLiveBoxes.push_back({kept.box, disc});
+    };
+    for (std::size_t i = 0; i < mHudAreas.size(); ++i) take(mHudAreas[i], i, false);
+    for (std::size_t i = 0; i < mHudDiscs.size(); ++i) take(mHudDiscs[i], mHudAreas.size() + i, true);
+}
+
 bool UIBattle::CoversHud(const engine::GameObject& tag) const {
     const engine::Ref<UIName> name = tag.GetComponent<UIName>();
     if (!name || !name->mName) return false;
     const Box box = TagBox(*name);
-    for (const engine::Ref<engine::UIWidget>& area : mHudAreas) {
-        if (!area || !area->GetGameObject().ActiveInHierarchy()) continue;
-        if (Overlap(box, BoxOf(*area))) return true;
-    }
-    for (const engine::Ref<engine::UIWidget>& disc : mHudDiscs) {
-        if (!disc || !disc->GetGameObject().ActiveInHierarchy()) continue;
-        if (OverlapDisc(box, BoxOf(*disc))) return true;
+    TakeLiveBoxes();
+    for (const LiveBox& live : mLiveBoxes) {
+        const Box piece{{live.box.x, live.box.y}, {live.box.z, live.box.w}};
+        if (live.disc ? OverlapDisc(box, piece) : Overlap(box, piece)) return true;
     }
     return false;
 }

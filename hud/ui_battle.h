@@ -15,6 +15,9 @@
 // stopping.
 
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <cstdint>
 
 #include <string>
 #include <unordered_map>
@@ -122,6 +125,8 @@ public:
 
     // The score table sorted as the board shows it.
     std::vector<world::RankItemPtr> SortedRankItems() const;
+    // The same into `out`, reusing its memory.
+    void SortedRankItems(std::vector<world::RankItemPtr>& out) const;
 
     // The stick handlers; the keyboard and mouse (UIDesktopInput) use them
     // too. Stick input before the local tank exists is dropped.
@@ -136,6 +141,33 @@ protected:
     void OnDestroy() override;
 
 private:
+    // The boxes of the areas and then the discs (min x, min y, max x,
+    // max y in world units), kept while the widget's pose and size stay as
+    // they were.
+    struct HudBox {
+        const engine::UIWidget* widget = nullptr;
+        glm::vec4 box{0.0f};
+        std::uint32_t worldVersion = 0;
+        int width = -1, height = -1;
+    };
+    mutable std::vector<HudBox> mHudBoxes;
+    // The boxes of the pieces shown, taken once a frame for all the name
+    // tags, and again when something was shown, hidden, added or moved in
+    // the hierarchy.
+    struct LiveBox {
+        glm::vec4 box{0.0f};
+        bool disc = false;
+    };
+    struct LiveKey {
+        std::int64_t frame = -1;
+        std::uint64_t structure = 0, activation = 0;
+        std::size_t pieces = 0;
+        bool operator==(const LiveKey&) const = default;
+    };
+    mutable std::vector<LiveBox> mLiveBoxes;
+    mutable LiveKey mLiveKey;
+    void TakeLiveBoxes() const;
+
     void ShowBullet(bool show);
     // Fills the result's place among the players and the winner from the
     // score table, the player's own line corrected to the server's counts.

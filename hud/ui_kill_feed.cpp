@@ -40,7 +40,8 @@ void UIKillFeed::Refresh() {
         }
         const double age = now - mEntries[i].at;
         const double alpha = age <= kShowSeconds ? 1.0 : 1.0 - (age - kShowSeconds) / kFadeSeconds;
-        line->SetText(mEntries[i].text);
+        // Set only when it changed: a copy each frame is a heap allocation.
+        if (line->Text() != mEntries[i].text) line->SetText(mEntries[i].text);
         line->SetAlpha(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
         line->GetGameObject().SetActive(true);
     }

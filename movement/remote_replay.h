@@ -16,9 +16,9 @@
 // tank snaps to where the dropped ones end and replays the rest.
 
 #include <cstddef>
-#include <deque>
 #include <optional>
 
+#include "engine/core/ring_queue.h"
 #include "engine/math/vector.h"
 #include "gsproto.pb.h"
 
@@ -79,7 +79,7 @@ public:
     float PassTime() const { return mSimPassTime; }
 
 private:
-    std::deque<Move> mQueue;
+    engine::RingQueue<Move> mQueue;
     std::optional<Move> mCurrent;
     double mQueuedSeconds = 0.0;
     float mSimPassTime = 0.0f;

@@ -1,5 +1,7 @@
 #include "world/tank_actor_manager.h"
 
+#include <algorithm>
+
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "world/i_bullet.h"
@@ -17,9 +19,16 @@ std::unordered_map<int, std::size_t>& TankActorManager::TankIndex() {
     return index;
 }
 
-std::map<int, engine::Ref<IBullet>>& TankActorManager::Bullets() {
-    static std::map<int, engine::Ref<IBullet>> bullets;
+TankActorManager::BulletList& TankActorManager::Bullets() {
+    static BulletList bullets;
     return bullets;
+}
+
+TankActorManager::BulletList::iterator TankActorManager::FindBullet(int iHandle) {
+    BulletList& bullets = Bullets();
+    const auto it = std::lower_bound(bullets.begin(), bullets.end(), iHandle,
+                                     [](const auto& entry, int handle) { return entry.first < handle; });
+    return it != bullets.end() && it->first == iHandle ? it : bullets.end();
 }
 
 void TankActorManager::AddPlayer(const engine::Ref<ITankActor>& entity) {
@@ -39,9 +48,15 @@ engine::Ref<ITankActor> TankActorManager::GetPlayer(int iHandle) {
     return TankOrder()[it->second].second;
 }
 
-std::deque<engine::Ref<IBullet>>& TankActorManager::BulletAge() {
-    static std::deque<engine::Ref<IBullet>> age;
+engine::RingQueue<TankActorManager::AgeEntry>& TankActorManager::BulletAge() {
+    static engine::RingQueue<AgeEntry> age;
     return age;
+}
+
+bool TankActorManager::Live(const AgeEntry& entry) {
+    if (!entry.bullet) return false;
+    const auto it = FindBullet(entry.handle);
+    return it != Bullets().end() && it->second.SameAs(entry.bullet);
 }
 
 namespace {
@@ -51,9 +66,10 @@ bool gBulletCapLogged = false;
 void TankActorManager::EndOldestBullet() {
     auto& age = BulletAge();
     while (!age.empty()) {
-        engine::Ref<IBullet> oldest = age.front();
+        const AgeEntry entry = age.front();
         age.pop_front();
-        if (!oldest) continue;
+        if (!Live(entry)) continue;
+        const engine::Ref<IBullet>& oldest = entry.bullet;
         if (!gBulletCapLogged) {
             gBulletCapLogged = true;
             engine::Log::Warning("battle", "Too Many Bullets|{}: the oldest are ended", kMaxLiveBullets);
@@ -68,26 +84,34 @@ void TankActorManager::AddBullet(const engine::Ref<IBullet>& move) {
     if (!move) return;
     auto& bullets = Bullets();
     auto& age = BulletAge();
-    if (bullets.find(move->GetHandle()) == bullets.end() && bullets.size() >= kMaxLiveBullets) {
+    if (FindBullet(move->GetHandle()) == bullets.end() && bullets.size() >= kMaxLiveBullets) {
         // Entries of bullets that a scene change destroyed still count here.
         std::erase_if(bullets, [](const auto& entry) { return !entry.second; });
         while (bullets.size() >= kMaxLiveBullets && !age.empty()) EndOldestBullet();
     }
-    bullets[move->GetHandle()] = move;
-    age.push_back(move);
+    const int handle = move->GetHandle();
+    const auto at = std::lower_bound(bullets.begin(), bullets.end(), handle,
+                                     [](const auto& entry, int h) { return entry.first < h; });
+    if (at != bullets.end() && at->first == handle) {
+        at->second = move;
+    } else {
+        bullets.emplace(at, handle, move);  // new handles grow: mostly at the end
+    }
+    age.push_back({handle, move});
     // Keep the age list near the live count however bullets end.
-    if (age.size() > 2 * bullets.size() + 64) std::erase_if(age, [](const auto& b) { return !b; });
+    if (age.size() > 2 * bullets.size() + 64) age.erase_if([](const AgeEntry& e) { return !Live(e); });
 }
 
 engine::Ref<IBullet> TankActorManager::GetBullet(int iHandle) {
-    auto it = Bullets().find(iHandle);
+    auto it = FindBullet(iHandle);
     if (it == Bullets().end()) return {};
     return it->second;
 }
 
 void TankActorManager::RemoveBullet(const engine::Ref<IBullet>& move) {
     if (!move) return;
-    Bullets().erase(move->GetHandle());
+    auto it = FindBullet(move->GetHandle());
+    if (it != Bullets().end()) Bullets().erase(it);
 }
 
 std::vector<engine::Ref<ITankActor>> TankActorManager::GetAllTank() {

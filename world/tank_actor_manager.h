@@ -9,13 +9,12 @@
 // is a Ref, tested before use. Main thread only.
 
 #include <cstddef>
-#include <deque>
-#include <map>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/core/ref.h"
+#include "engine/core/ring_queue.h"
 #include "gsproto.pb.h"
 
 namespace world {
@@ -62,8 +61,9 @@ public:
     // unless told to keep it. Bullets are not touched.
     static void Clear(CacheMode cache = CacheMode::Drop);
 
-    // Every bullet entry, by handle (for the trace).
-    static const std::map<int, engine::Ref<IBullet>>& AllBullets() { return Bullets(); }
+    // Every bullet entry, in the order of their handles (for the trace).
+    using BulletList = std::vector<std::pair<int, engine::Ref<IBullet>>>;
+    static const BulletList& AllBullets() { return Bullets(); }
     static std::size_t TankCount() { return TankOrder().size(); }
 
     // Back to the state at start-up, bullets included. For test fixtures
@@ -73,10 +73,20 @@ public:
 private:
     static std::vector<std::pair<int, engine::Ref<ITankActor>>>& TankOrder();
     static std::unordered_map<int, std::size_t>& TankIndex();
-    static std::map<int, engine::Ref<IBullet>>& Bullets();
-    // Bullets in the order they were added; entries go stale when their
-    // bullet ends and are dropped lazily.
-    static std::deque<engine::Ref<IBullet>>& BulletAge();
+    // Sorted by handle: a look-up reads a few lines of one array, and a
+    // bullet's entry costs no allocation once a battle has had as many.
+    static BulletList& Bullets();
+    static BulletList::iterator FindBullet(int iHandle);
+    // Bullets in the order they were added, with the handle each was added
+    // under; an entry goes stale when its bullet is no longer registered
+    // under that handle (ended, or a pooled bullet back under another one)
+    // and is dropped lazily.
+    struct AgeEntry {
+        int handle = 0;
+        engine::Ref<IBullet> bullet;
+    };
+    static engine::RingQueue<AgeEntry>& BulletAge();
+    static bool Live(const AgeEntry& entry);
     static void EndOldestBullet();
 };
 

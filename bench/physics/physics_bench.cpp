@@ -5,8 +5,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <glm/vec2.hpp>
+
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -30,6 +33,19 @@ struct Arena {
     std::vector<Vector3> probes;
     std::vector<Ref<Collider>> colliders;
 };
+
+// The query points of every arena, as fractions of its side: each size
+// answers the same queries, at the same places relative to its arena.
+const std::vector<glm::vec2>& ProbeFractions() {
+    static const std::vector<glm::vec2> fractions = [] {
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        std::vector<glm::vec2> out(1024);
+        for (glm::vec2& f : out) f = {unit(rng), unit(rng)};
+        return out;
+    }();
+    return fractions;
+}
 
 Arena BuildArena(int count) {
     Engine::Reset();
@@ -61,12 +77,7 @@ Arena BuildArena(int count) {
                 break;
         }
     }
-    // The same queries at every size: the same points of the arena, scaled
-    // to its side, asked in the same order.
-    std::mt19937 probeRng(11);
-    std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
-    for (int i = 0; i < 1024; ++i)
-        arena.probes.push_back({fraction(probeRng) * arena.side, 0.0f, fraction(probeRng) * arena.side});
+    for (const glm::vec2& f : ProbeFractions()) arena.probes.push_back({f.x * arena.side, 0.0f, f.y * arena.side});
     return arena;
 }
 
@@ -114,34 +125,49 @@ void BM_BruteForce(benchmark::State& state) {
 }
 
 // overlap_10000_over_100: the time of a query at 10,000 colliders over the
-// time at 100 (1 is flat), both measured in the same run. Each size runs
-// its queries in short blocks and keeps the median block: a burst of some
-// other process on this core then lands in a few blocks of one size and
-// moves neither figure, where a total would charge it all to that size.
+// time at 100 (1 is flat), both in this one benchmark, with the same
+// queries. The two sizes take turns: each round builds the arena of 100
+// and times a few blocks of queries, then the arena of 10,000 and times as
+// many, so a burst of some other process on this core, or a lucky heap
+// layout of one build, reaches both sizes alike. Blocks are timed in the
+// thread's CPU time, which a preemption does not stretch; each size keeps
+// the median of all its blocks.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void BM_OverlapGrowth(benchmark::State& state) {
-    constexpr int kBlocks = 63;
+    constexpr int kRounds = 7;
+    constexpr int kBlocksPerRound = 9;
     constexpr int kPerBlock = 1 << 12;
     std::vector<Ref<Collider>> results;
-    std::vector<double> blocks(kBlocks);
-    auto time = [&](int count) {
-        Arena arena = BuildArena(count);
-        for (int i = 0; i < 4096; ++i) Physics::OverlapSphereNonAlloc(arena.probes[i & 1023], kTankRadius, results);
+    auto blocks = [&](const Arena& arena, std::vector<double>& into) {
+        for (int i = 0; i < kPerBlock; ++i) Physics::OverlapSphereNonAlloc(arena.probes[i & 1023], kTankRadius, results);
         int probe = 0;
-        for (double& block : blocks) {
-            const auto t0 = std::chrono::steady_clock::now();
+        for (int b = 0; b < kBlocksPerRound; ++b) {
+            const double t0 = ThreadSeconds();
             for (int i = 0; i < kPerBlock; ++i) {
                 Physics::OverlapSphereNonAlloc(arena.probes[probe++ & 1023], kTankRadius, results);
                 benchmark::DoNotOptimize(results.data());
             }
-            block = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            into.push_back((ThreadSeconds() - t0) / kPerBlock);
         }
-        std::nth_element(blocks.begin(), blocks.begin() + kBlocks / 2, blocks.end());
-        return blocks[kBlocks / 2] / kPerBlock;
+    };
+    auto median = [](std::vector<double>& v) {
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2];
     };
     double small = 0, large = 0;
     for (auto _ : state) {
-        small += time(100);
-        large += time(10000);
+        std::vector<double> at100, at10000;
+        for (int r = 0; r < kRounds; ++r) {
+            blocks(BuildArena(100), at100);
+            blocks(BuildArena(10000), at10000);
+        }
+        small += median(at100);
+        large += median(at10000);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["ns_at_100"] = small / n * 1e9;

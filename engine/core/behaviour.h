@@ -56,9 +56,12 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
-    virtual void FixedUpdate() {}
+    // Run by a behaviour that does not override them (they are never called
+    // as the base of an override): the engine leaves that phase out for it
+    // from then on, so a sprite or a collider costs a frame nothing.
+    virtual void Update() { mNoOps |= kNoUpdate; }
+    virtual void LateUpdate() { mNoOps |= kNoLateUpdate; }
+    virtual void FixedUpdate() { mNoOps |= kNoFixedUpdate; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -69,6 +72,11 @@ private:
     bool mAwoken = false;
     bool mEnableDelivered = false;  // OnEnable ran and OnDisable has not since
     bool mStarted = false;
+    static constexpr std::uint8_t kNoUpdate = 4;
+    static constexpr std::uint8_t kNoLateUpdate = 8;
+    static constexpr std::uint8_t kNoFixedUpdate = 16;
+    std::uint8_t mNoOps = 0;  // the phases it does not override
+    std::size_t mSlot = 0;    // its place in the engine's list of behaviours
 };
 
 }  // namespace engine

@@ -40,7 +40,7 @@ namespace {
 struct ModuleHook {
     std::string key;
     FramePhase phase;
-    std::function<void()> fn;
+    detail::HookFn fn;
 };
 
 std::vector<ModuleHook>& ModuleHooks() {
@@ -49,24 +49,37 @@ std::vector<ModuleHook>& ModuleHooks() {
 }
 
 void RunHooks(FramePhase phase) {
-    std::vector<std::function<void()>> fns;
+    // The hooks as the phase began, in a list that keeps its memory from
+    // frame to frame; one taken by a nested run (a hook that steps a fixed
+    // step) leaves that run a list of its own.
+    static std::vector<detail::HookFn> spare;
+    std::vector<detail::HookFn> fns = std::move(spare);
+    fns.clear();
     for (const auto& h : ModuleHooks()) {
         if (h.phase == phase) fns.push_back(h.fn);
     }
     for (const auto& h : S().hooks) {
         if (h.phase == phase) fns.push_back(h.fn);
     }
-    for (const auto& fn : fns) detail::RunSafely("Frame hook", fn);
+    for (const auto& fn : fns) detail::RunSafely("Frame hook", *fn);
+    fns.clear();
+    if (fns.capacity() > spare.capacity()) spare = std::move(fns);
 }
 
 // Calls `call` on every started, active and enabled behaviour that existed
-// when the phase began, in creation order.
-void ForEachRunning(const char* what, void (*call)(Behaviour&)) {
-    auto& list = S().behaviours;
-    const size_t n = list.size();
+// when the phase began, in creation order; `noOp` is the phase's flag of
+// behaviours known not to override it.
+void ForEachRunning(const char* what, void (*call)(Behaviour&), std::uint8_t noOp) {
+    auto& st = S();
+    constexpr std::uint8_t kRunning = Access::kStarted | Access::kDelivered;
+    const size_t n = st.behaviours.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = list[i];
-        if (Access::Started(*b) && Access::EnableDelivered(*b) && !b->IsDestroyed()) detail::CallSafely(*b, what, call);
+        if ((st.behaviourFlags[i] & (kRunning | noOp)) != kRunning) continue;
+        Behaviour* b = st.behaviours[i];
+        if (b->IsDestroyed()) continue;
+        detail::CallSafely(*b, what, call);
+        // Its memory stays until the end of the frame, destroyed or not.
+        if (Access::SkipsPhase(*b, noOp)) Access::NoteFlags(*b);
     }
 }
 
@@ -81,7 +94,7 @@ void AdvanceTime(double delta) {
     while (st.fixedTime + st.fixedDeltaTime <= st.gameTime + detail::kTimeEpsilon) {
         st.fixedTime += st.fixedDeltaTime;
         st.inFixedStep = true;
-        ForEachRunning("FixedUpdate", &Access::CallFixedUpdate);
+        ForEachRunning("FixedUpdate", &Access::CallFixedUpdate, Access::kNoFixedUpdate);
         RunHooks(FramePhase::FixedStep);
         st.inFixedStep = false;
     }
@@ -91,11 +104,12 @@ void StartPending() {
     // Repeated: a Start may create or enable behaviours that start this frame too.
     for (bool startedAny = true; startedAny;) {
         startedAny = false;
-        auto& list = S().behaviours;
-        for (size_t i = 0; i < list.size(); ++i) {
-            Behaviour* b = list[i];
-            if (Access::Started(*b) || !Access::EnableDelivered(*b) || b->IsDestroyed()) continue;
-            Access::Started(*b) = true;
+        auto& st = S();
+        for (size_t i = 0; i < st.behaviours.size(); ++i) {
+            if ((st.behaviourFlags[i] & (Access::kStarted | Access::kDelivered)) != Access::kDelivered) continue;
+            Behaviour* b = st.behaviours[i];
+            if (b->IsDestroyed()) continue;
+            Access::SetStarted(*b);
             startedAny = true;
             detail::CallSafely(*b, "Start", &Access::CallStart);
         }
@@ -135,10 +149,10 @@ void Engine::Step(double deltaSeconds) {
     AdvanceTime(deltaSeconds);                                     // 3
     RunHooks(FramePhase::PreUpdate);
     StartPending();                                                // 4
-    ForEachRunning("Update", &Access::CallUpdate);                 // 5
+    ForEachRunning("Update", &Access::CallUpdate, Access::kNoUpdate);  // 5
     detail::RunTimers();                                           // 6
     detail::RunRoutines();                                         // 7
-    ForEachRunning("LateUpdate", &Access::CallLateUpdate);         // 8
+    ForEachRunning("LateUpdate", &Access::CallLateUpdate, Access::kNoLateUpdate);  // 8
     RunHooks(FramePhase::Draw);
     RunHooks(FramePhase::EndOfFrame);
     RunDelayedDestroys();
@@ -161,7 +175,7 @@ std::int64_t Engine::Run(FrameClock& clock, const RunOptions& options) {
 
 HookId Engine::AddHook(FramePhase phase, std::function<void()> fn) {
     const HookId id = S().nextHookId++;
-    S().hooks.push_back({id, phase, std::move(fn)});
+    S().hooks.push_back({id, phase, std::make_shared<const std::function<void()>>(std::move(fn))});
     return id;
 }
 
@@ -175,14 +189,15 @@ void Engine::SetModuleHook(const char* key, FramePhase phase, std::function<void
         std::erase_if(hooks, [key](const ModuleHook& h) { return h.key == key; });
         return;
     }
+    auto shared = std::make_shared<const std::function<void()>>(std::move(fn));
     for (auto& h : hooks) {
         if (h.key == key) {
             h.phase = phase;
-            h.fn = std::move(fn);
+            h.fn = std::move(shared);
             return;
         }
     }
-    hooks.push_back({key, phase, std::move(fn)});
+    hooks.push_back({key, phase, std::move(shared)});
 }
 
 bool Engine::InStep() { return S().inStep; }

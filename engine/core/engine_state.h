@@ -63,10 +63,14 @@ struct RoutineTask {
     bool executing = false;
 };
 
+// Shared, so that a phase can run the hooks from a list taken at its start
+// (a hook may add or remove hooks) without copying their closures.
+using HookFn = std::shared_ptr<const std::function<void()>>;
+
 struct Hook {
     HookId id = 0;
     FramePhase phase = FramePhase::PreUpdate;
-    std::function<void()> fn;
+    HookFn fn;
 };
 
 struct DelayedDestroy {
@@ -79,6 +83,9 @@ struct DelayedDestroy {
 struct State {
     std::vector<std::unique_ptr<GameObject>> objects;  // creation order
     std::vector<Behaviour*> behaviours;               // creation order
+    // Beside each behaviour, its started and delivered flags: the frame's
+    // passes over every behaviour read these bytes, not the behaviours.
+    std::vector<std::uint8_t> behaviourFlags;
     bool garbage = false;                              // something awaits release
 
     std::map<std::string, SceneManager::Builder, std::less<>> sceneBuilders;
@@ -121,6 +128,7 @@ struct State {
 State& S();
 void ResetState();
 
+
 // Reaches the private parts of the core's classes.
 struct Access {
     static std::shared_ptr<Anchor>& AnchorOf(Object& o) { return o.mAnchor; }
@@ -133,11 +141,29 @@ struct Access {
         return std::unique_ptr<GameObject>(new GameObject(std::move(name)));
     }
     static Transform*& ParentOf(Transform& t) { return t.mParent; }
+    static void ForgetWorld(Transform& t) { t.ForgetWorld(); }
+    static void StructureChanged() { ++GameObject::sStructureVersion; }
     static std::vector<Transform*>& ChildrenOf(Transform& t) { return t.mChildren; }
 
     static bool& Awoken(Behaviour& b) { return b.mAwoken; }
-    static bool& EnableDelivered(Behaviour& b) { return b.mEnableDelivered; }
-    static bool& Started(Behaviour& b) { return b.mStarted; }
+    static bool EnableDelivered(const Behaviour& b) { return b.mEnableDelivered; }
+    static bool Started(const Behaviour& b) { return b.mStarted; }
+    static void SetEnableDelivered(Behaviour& b, bool delivered) {
+        b.mEnableDelivered = delivered;
+        NoteFlags(b);
+    }
+    static void SetStarted(Behaviour& b) {
+        b.mStarted = true;
+        NoteFlags(b);
+    }
+    static std::size_t& SlotOf(Behaviour& b) { return b.mSlot; }
+    static constexpr std::uint8_t kStarted = 1;
+    static constexpr std::uint8_t kDelivered = 2;
+    static constexpr std::uint8_t kNoUpdate = Behaviour::kNoUpdate;
+    static constexpr std::uint8_t kNoLateUpdate = Behaviour::kNoLateUpdate;
+    static constexpr std::uint8_t kNoFixedUpdate = Behaviour::kNoFixedUpdate;
+    static bool SkipsPhase(const Behaviour& b, std::uint8_t phase) { return (b.mNoOps & phase) != 0; }
+    static void NoteFlags(Behaviour& b);
 
     static void CallAwake(Behaviour& b) { b.Awake(); }
     static void CallOnEnable(Behaviour& b) { b.OnEnable(); }
@@ -152,6 +178,14 @@ struct Access {
     static const std::shared_ptr<RoutineTask>& TaskOf(const RoutineHandle& h) { return h.mTask; }
 };
 
+inline void Access::NoteFlags(Behaviour& b) {
+    // A behaviour of a state that Engine::Reset let go is in no list.
+    State& st = S();
+    if (b.mSlot >= st.behaviours.size() || st.behaviours[b.mSlot] != &b) return;
+    st.behaviourFlags[b.mSlot] =
+        static_cast<std::uint8_t>((b.mStarted ? kStarted : 0) | (b.mEnableDelivered ? kDelivered : 0) | b.mNoOps);
+}
+
 // Runs one life-cycle call; an exception is logged and swallowed so one
 // faulty behaviour cannot stop the frame.
 void CallSafely(Behaviour& b, const char* what, void (*call)(Behaviour&));
@@ -161,8 +195,8 @@ void RunSafely(const char* what, const std::function<void()>& fn);
 // object's activity and its enabled flag.
 void SyncBehaviour(Behaviour& b);
 void SyncObject(GameObject& go);
-// The object and its descendants, preorder.
-std::vector<GameObject*> Subtree(GameObject& root);
+// The object and its descendants, preorder, into `out` (cleared first).
+void Subtree(GameObject& root, std::vector<GameObject*>& out);
 void SyncTree(GameObject& root);
 
 void DestroyNow(Object& object);

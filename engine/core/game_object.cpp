@@ -72,6 +72,7 @@ void GameObject::SetActive(bool active) {
     TB_ASSERT(MainThread::IsCurrent(), "SetActive off the main thread");
     if (mActiveSelf == active || IsDestroyed()) return;
     mActiveSelf = active;
+    ++sActivationVersion;
     detail::SyncTree(*this);
 }
 
@@ -89,8 +90,11 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component) {
     Access::OwnerOf(*component) = this;
     Component* raw = component.get();
     mComponents.push_back(std::move(component));
+    Access::StructureChanged();
     if (auto* b = dynamic_cast<Behaviour*>(raw)) {
+        Access::SlotOf(*b) = S().behaviours.size();
         S().behaviours.push_back(b);
+        S().behaviourFlags.push_back(0);
         detail::SyncBehaviour(*b);
     }
 }

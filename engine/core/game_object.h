@@ -13,6 +13,7 @@
 // order when the outermost scope closes, so they see the values the builder
 // set after AddComponent.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,6 +78,15 @@ public:
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return mComponents; }
 
+    // Changes whenever an object moves in the hierarchy or is destroyed, or
+    // a component is added or destroyed, in any scene: what a walk of a tree
+    // found stays true while it holds.
+    static std::uint64_t StructureVersion() { return sStructureVersion; }
+    // Changes whenever an object is activated or deactivated: with the
+    // structure's version, whether each object is active in the hierarchy
+    // stays as it was read while both hold.
+    static std::uint64_t ActivationVersion() { return sActivationVersion; }
+
 private:
     friend struct detail::Access;
 
@@ -90,6 +100,8 @@ private:
     int mSceneId = 0;  // meaningful on roots only: children live in their root's scene
     Transform* mTransform = nullptr;
     std::vector<std::unique_ptr<Component>> mComponents;
+    inline static std::uint64_t sStructureVersion = 0;
+    inline static std::uint64_t sActivationVersion = 0;
 };
 
 // Defers Awake/OnEnable of the objects created while it is open until the

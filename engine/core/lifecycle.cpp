@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/engine_state.h"
+#include "engine/core/scratch_list.h"
 
 namespace engine::detail {
 
@@ -43,12 +44,12 @@ void SyncBehaviour(Behaviour& b) {
     }
     const bool active = go.ActiveInHierarchy();
     const bool want = active && b.Enabled() && Access::Awoken(b);
-    bool& delivered = Access::EnableDelivered(b);
+    const bool delivered = Access::EnableDelivered(b);
     if (want && !delivered) {
-        delivered = true;
+        Access::SetEnableDelivered(b, true);
         CallSafely(b, "OnEnable", &Access::CallOnEnable);
     } else if (!want && delivered) {
-        delivered = false;
+        Access::SetEnableDelivered(b, false);
         CallSafely(b, "OnDisable", &Access::CallOnDisable);
     }
     if (!b.IsDestroyed() && !go.ActiveInHierarchy()) StopRoutines(b);
@@ -62,8 +63,8 @@ void SyncObject(GameObject& go) {
     }
 }
 
-std::vector<GameObject*> Subtree(GameObject& root) {
-    std::vector<GameObject*> out{&root};
+void Subtree(GameObject& root, std::vector<GameObject*>& out) {
+    out.assign(1, &root);
     for (size_t i = 0; i < out.size(); ++i) {
         // Preorder: insert each node's children right after it.
         const auto& children = out[i]->GetTransform().Children();
@@ -71,12 +72,13 @@ std::vector<GameObject*> Subtree(GameObject& root) {
         const auto at = out.insert(out.begin() + static_cast<std::ptrdiff_t>(i) + 1, children.size(), nullptr);
         std::transform(children.begin(), children.end(), at, [](Transform* c) { return &c->GetGameObject(); });
     }
-    return out;
 }
 
 void SyncTree(GameObject& root) {
     // A snapshot: callbacks may reparent or destroy parts of the tree.
-    for (GameObject* go : Subtree(root)) {
+    ScratchList<GameObject*> tree;
+    Subtree(root, *tree);
+    for (GameObject* go : *tree) {
         if (!go->IsDestroyed()) SyncObject(*go);
     }
 }
@@ -91,13 +93,14 @@ void Detach(Transform& t) {
     auto& siblings = Access::ChildrenOf(*parent);
     siblings.erase(std::remove(siblings.begin(), siblings.end(), &t), siblings.end());
     parent = nullptr;
+    Access::ForgetWorld(t);
 }
 
 void Retire(Behaviour& b) {
     CancelTimers(b);
     StopRoutines(b);
     if (Access::EnableDelivered(b)) {
-        Access::EnableDelivered(b) = false;
+        Access::SetEnableDelivered(b, false);
         CallSafely(b, "OnDisable", &Access::CallOnDisable);
     }
 }
@@ -108,23 +111,25 @@ void DestroyNow(Object& object) {
     if (object.IsDestroyed()) return;
     auto& st = S();
     st.garbage = true;
+    Access::StructureChanged();
     if (auto* go = dynamic_cast<GameObject*>(&object)) {
         // Absent at once, the whole tree; callbacks run afterwards and see
         // the world as it will be.
-        std::vector<GameObject*> tree = Subtree(*go);
-        for (GameObject* g : tree) {
+        ScratchList<GameObject*> tree;
+        Subtree(*go, *tree);
+        for (GameObject* g : *tree) {
             MarkDestroyed(*g);
             for (auto& c : Access::ComponentsOf(*g)) MarkDestroyed(*c);
         }
         Detach(go->GetTransform());
-        std::vector<Behaviour*> behaviours;
-        for (GameObject* g : tree) {
+        ScratchList<Behaviour*> behaviours;
+        for (GameObject* g : *tree) {
             for (auto& c : Access::ComponentsOf(*g)) {
-                if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours.push_back(b);
+                if (auto* b = dynamic_cast<Behaviour*>(c.get())) behaviours->push_back(b);
             }
         }
-        for (Behaviour* b : behaviours) Retire(*b);
-        for (Behaviour* b : behaviours) {
+        for (Behaviour* b : *behaviours) Retire(*b);
+        for (Behaviour* b : *behaviours) {
             if (Access::Awoken(*b)) CallSafely(*b, "OnDestroy", &Access::CallOnDestroy);
         }
         return;
@@ -145,13 +150,27 @@ void ReleaseGarbage() {
     st.garbage = false;
     SweepRoutines();
     std::erase_if(st.timers, [](const auto& t) { return t->dead; });
-    std::erase_if(st.behaviours, [](Behaviour* b) { return b->IsDestroyed(); });
+    {
+        // The flags move with their behaviours, which learn their new places.
+        size_t kept = 0;
+        for (size_t i = 0; i < st.behaviours.size(); ++i) {
+            Behaviour* b = st.behaviours[i];
+            if (b->IsDestroyed()) continue;
+            st.behaviours[kept] = b;
+            st.behaviourFlags[kept] = st.behaviourFlags[i];
+            Access::SlotOf(*b) = kept++;
+        }
+        st.behaviours.resize(kept);
+        st.behaviourFlags.resize(kept);
+    }
     std::erase_if(st.building, [](GameObject* g) { return g->IsDestroyed(); });
 
     // Moved out first, so destructors that call back into the engine find
     // its lists consistent.
-    std::vector<std::unique_ptr<Component>> deadComponents;
-    std::vector<std::unique_ptr<GameObject>> deadObjects;
+    ScratchList<std::unique_ptr<Component>> deadComponentList;
+    ScratchList<std::unique_ptr<GameObject>> deadObjectList;
+    std::vector<std::unique_ptr<Component>>& deadComponents = *deadComponentList;
+    std::vector<std::unique_ptr<GameObject>>& deadObjects = *deadObjectList;
     auto& objects = st.objects;
     size_t keep = 0;
     for (size_t i = 0; i < objects.size(); ++i) {

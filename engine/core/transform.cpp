@@ -48,9 +48,24 @@ glm::vec3 Transform::Up() const { return Rotation() * glm::vec3(0, 1, 0); }
 glm::vec3 Transform::Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
 
 glm::mat4 Transform::LocalToWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), mLocalPosition) * glm::mat4_cast(mLocalRotation) *
-                      glm::scale(glm::mat4(1.0f), mLocalScale);
-    return mParent ? mParent->LocalToWorldMatrix() * local : local;
+    if (mLocalToWorldKept) return mLocalToWorld;
+    // Translate x rotate x scale, written out: the rotation's columns scaled,
+    // the position last (the products of the three matrices add only zeros).
+    glm::mat4 local = glm::mat4_cast(mLocalRotation);
+    local[0] *= mLocalScale.x;
+    local[1] *= mLocalScale.y;
+    local[2] *= mLocalScale.z;
+    local[3] = glm::vec4(mLocalPosition, 1.0f);
+    mLocalToWorld = mParent ? mParent->LocalToWorldMatrix() * local : local;
+    mLocalToWorldKept = true;
+    return mLocalToWorld;
+}
+
+void Transform::ForgetWorld() {
+    if (!mLocalToWorldKept) return;
+    mLocalToWorldKept = false;
+    ++mWorldVersion;
+    for (Transform* child : mChildren) child->ForgetWorld();
 }
 
 glm::mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
@@ -93,6 +108,7 @@ void Transform::SetParent(const Ref<Transform>& parentRef, ReparentMode mode) {
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
     mParent = parent;
+    detail::Access::StructureChanged();
     if (parent) parent->mChildren.push_back(this);
     else detail::Access::SceneIdOf(go) = sceneId;
 

@@ -2,7 +2,10 @@
 
 // Position, rotation and scale of a GameObject, relative to its parent, and
 // the hierarchy itself. Every GameObject has exactly one Transform, made
-// with it. World values are computed from the chain of parents on demand.
+// with it. World values are computed from the chain of parents on demand;
+// the local-to-world matrix is kept until the node or one of its ancestors
+// changes, so a deep UI node does not multiply its whole chain at every
+// read.
 //
 // Rotations and Euler angles follow engine/math: degrees, applied z, then x,
 // then y (Ry * Rx * Rz), each read back in [0, 360); a turn of a about +Y
@@ -11,6 +14,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -65,6 +69,10 @@ public:
 
     glm::mat4 LocalToWorldMatrix() const;
     glm::mat4 WorldToLocalMatrix() const;
+    // Changes whenever the node's world pose may have changed since the
+    // last read of it: what was derived from the pose and this number
+    // stays true while the number does.
+    std::uint32_t WorldVersion() const { return mWorldVersion; }
     glm::vec3 TransformPoint(const glm::vec3& local) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
     glm::vec3 TransformDirection(const glm::vec3& local) const;
@@ -94,13 +102,22 @@ public:
     // listener (the physics index keeps its colliders current with it).
     using PoseListener = void (*)(Transform&);
     static void SetPoseListener(PoseListener listener) { sPoseListener = listener; }
+    // Two words the listener may keep on each node, for itself (the physics
+    // index notes there when it last found no collider on the node, and
+    // none below it).
+    std::uint64_t& ListenerMark(int which) const { return mListenerMarks[which & 1]; }
 
 private:
     friend struct detail::Access;
 
     void PoseChanged() {
+        ForgetWorld();
         if (sPoseListener) sPoseListener(*this);
     }
+    // Drops the kept matrix of this node and its descendants. A node keeps
+    // one only while its parent does (computing it computes the parent's),
+    // so a node without one has descendants without one either.
+    void ForgetWorld();
     inline static PoseListener sPoseListener = nullptr;
 
     glm::vec3 mLocalPosition{0.0f};
@@ -108,6 +125,10 @@ private:
     glm::vec3 mLocalScale{1.0f};
     Transform* mParent = nullptr;
     std::vector<Transform*> mChildren;
+    mutable glm::mat4 mLocalToWorld{1.0f};
+    mutable bool mLocalToWorldKept = false;
+    std::uint32_t mWorldVersion = 0;
+    mutable std::uint64_t mListenerMarks[2] = {0, 0};
 };
 
 }  // namespace engine

@@ -1,8 +1,8 @@
 #include "engine/fx/audio_source.h"
 
-#include <deque>
 #include <mutex>
 
+#include "engine/core/ring_queue.h"
 #include "engine/core/time.h"
 
 namespace engine {
@@ -11,7 +11,7 @@ namespace {
 
 struct PlayLog {
     std::mutex mutex;
-    std::deque<PlayedClip> clips;
+    RingQueue<PlayedClip> clips;
     std::uint64_t total = 0;
     AudioOutput* output = nullptr;
 };
@@ -52,7 +52,10 @@ void AudioSource::SetOutput(AudioOutput* output) {
 std::vector<PlayedClip> AudioSource::PlayedClips() {
     PlayLog& log = S();
     std::lock_guard lock(log.mutex);
-    return {log.clips.begin(), log.clips.end()};
+    std::vector<PlayedClip> out;
+    out.reserve(log.clips.size());
+    for (std::size_t i = 0; i < log.clips.size(); ++i) out.push_back(log.clips[i]);
+    return out;
 }
 
 std::uint64_t AudioSource::PlayedCount() {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <string>
 
 #include "engine/core/assert.h"
@@ -43,22 +42,27 @@ constexpr Axis kAxes[] = {
     {"Vertical", {KeyCode::S, KeyCode::DownArrow}, {KeyCode::W, KeyCode::UpArrow}},
 };
 
+// The queues and the lists a frame's step works in are kept with their
+// memory: a frame of input costs no allocation.
 struct InputState {
     std::vector<Touch> touches;
-    std::deque<TouchEvent> touchQueue;
+    std::vector<TouchEvent> touchQueue;
+    std::vector<TouchEvent> touchLater;
+    std::vector<int> touchDone;
 
     glm::vec2 mousePosition{0.0f};
     glm::vec2 mouseDelta{0.0f};
     std::array<bool, Input::kMouseButtonCount> mouseHeld{};
     std::array<bool, Input::kMouseButtonCount> mouseDown{};
     std::array<bool, Input::kMouseButtonCount> mouseUp{};
-    std::deque<MouseEvent> mouseQueue;
+    std::vector<MouseEvent> mouseQueue;
 
     std::array<bool, kKeyCount> keyHeld{};
     std::array<bool, kKeyCount> keyDown{};
     std::array<bool, kKeyCount> keyUp{};
     std::array<bool, kKeyCount> keyDownTaken{};
-    std::deque<KeyEvent> keyQueue;
+    std::vector<KeyEvent> keyQueue;
+    std::vector<KeyEvent> keyLater;
 
     std::string text;
     std::string textQueue;
@@ -96,10 +100,12 @@ void StepTouches(InputState& s) {
         t.deltaPosition = glm::vec2(0.0f);
     }
 
-    std::vector<int> done;  // fingers whose state this frame is final
+    std::vector<int>& done = s.touchDone;  // fingers whose state this frame is final
+    done.clear();
     auto isDone = [&](int finger) { return std::find(done.begin(), done.end(), finger) != done.end(); };
 
-    std::deque<TouchEvent> later;
+    std::vector<TouchEvent>& later = s.touchLater;
+    later.clear();
     for (const TouchEvent& e : s.touchQueue) {
         if (isDone(e.fingerId)) {
             later.push_back(e);
@@ -135,16 +141,17 @@ void StepTouches(InputState& s) {
                 break;
         }
     }
-    s.touchQueue = std::move(later);
+    s.touchQueue.swap(later);
+    later.clear();
 }
 
 void StepMouse(InputState& s) {
     s.mouseDown = {};
     s.mouseUp = {};
     const glm::vec2 start = s.mousePosition;
-    while (!s.mouseQueue.empty()) {
-        const MouseEvent e = s.mouseQueue.front();
-        s.mouseQueue.pop_front();
+    size_t taken = 0;
+    while (taken < s.mouseQueue.size()) {
+        const MouseEvent e = s.mouseQueue[taken++];
         if (!e.isButton) {
             s.mousePosition = e.position;
             continue;
@@ -155,6 +162,7 @@ void StepMouse(InputState& s) {
         (e.down ? s.mouseDown : s.mouseUp)[b] = true;
         break;  // later events see this press or release first
     }
+    s.mouseQueue.erase(s.mouseQueue.begin(), s.mouseQueue.begin() + static_cast<std::ptrdiff_t>(taken));
     s.mouseDelta = s.mousePosition - start;
 }
 
@@ -163,7 +171,8 @@ void StepKeys(InputState& s) {
     s.keyUp = {};
     s.keyDownTaken = {};
     std::array<bool, kKeyCount> changed{};
-    std::deque<KeyEvent> later;
+    std::vector<KeyEvent>& later = s.keyLater;
+    later.clear();
     for (const KeyEvent& e : s.keyQueue) {
         const size_t k = KeyIndex(e.key);
         if (changed[k]) {
@@ -175,7 +184,8 @@ void StepKeys(InputState& s) {
         (e.down ? s.keyDown : s.keyUp)[k] = true;
         changed[k] = true;
     }
-    s.keyQueue = std::move(later);
+    s.keyQueue.swap(later);
+    later.clear();
 }
 
 const Axis* FindAxis(std::string_view name) {
@@ -269,7 +279,8 @@ void Input::BeginFrame() {
     StepTouches(s);
     StepMouse(s);
     StepKeys(s);
-    s.text = std::move(s.textQueue);
+    // Swapped, so both keep their memory.
+    s.text.swap(s.textQueue);
     s.textQueue.clear();
 }
 

@@ -9,7 +9,13 @@
 
 namespace engine {
 
-Quaternion HeadingRotation(float heading) { return QuatFromEuler(0.0f, HeadingToDegrees(heading), 0.0f); }
+// QuatFromEuler(0, heading in degrees, 0), without the normalising of the
+// up axis and the two turns by zero, which are exactly the identity: the
+// same value bit for bit (the products keep the signs of its zeros) for a
+// fraction of the work, on every shell and tank of every frame.
+Quaternion HeadingRotation(float heading) {
+    return glm::angleAxis(Deg2Rad(HeadingToDegrees(heading)), kVector3Up) * kQuaternionIdentity * kQuaternionIdentity;
+}
 
 Quaternion QuatFromEuler(Vector3 degrees) {
     return AngleAxis(degrees.y, kVector3Up) * AngleAxis(degrees.x, kVector3Right) *

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/assert.h"
+#include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 
 namespace engine::detail {
@@ -68,17 +69,35 @@ void PhysicsWorld::OnPoseChanged(Transform& transform) {
     if (!world.mHosted.empty()) world.MarkSubtreeDirty(transform);
 }
 
-void PhysicsWorld::MarkSubtreeDirty(Transform& root) {
-    mWalk.clear();
-    mWalk.push_back(&root);
-    while (!mWalk.empty()) {
-        Transform* t = mWalk.back();
-        mWalk.pop_back();
-        if (auto it = mHosted.find(t); it != mHosted.end()) {
-            for (Collider* c : it->second) MarkDirty(*c);
-        }
-        mWalk.insert(mWalk.end(), t->Children().begin(), t->Children().end());
+std::uint64_t PhysicsWorld::HostingState() {
+    if (GameObject::StructureVersion() != mSeenStructure) {
+        mSeenStructure = GameObject::StructureVersion();
+        ++mHostingState;
     }
+    return mHostingState;
+}
+
+// Every move of a node walks its subtree for colliders to mark. Most nodes
+// that move (name tags, pieces of effects, a turret) have none at or below
+// them: each walk marks the nodes it found empty, and while the colliders
+// and the hierarchy stay as they are the next walk stops there.
+void PhysicsWorld::MarkSubtreeDirty(Transform& root) { MarkBelow(root, HostingState()); }
+
+bool PhysicsWorld::MarkBelow(Transform& t, std::uint64_t state) {
+    constexpr int kNode = 0, kSubtree = 1;
+    if (t.ListenerMark(kSubtree) == state) return false;
+    bool found = false;
+    if (t.ListenerMark(kNode) != state) {
+        if (auto it = mHosted.find(&t); it != mHosted.end()) {
+            for (Collider* c : it->second) MarkDirty(*c);
+            found = true;
+        } else {
+            t.ListenerMark(kNode) = state;
+        }
+    }
+    for (Transform* child : t.Children()) found = MarkBelow(*child, state) || found;
+    if (!found) t.ListenerMark(kSubtree) = state;
+    return found;
 }
 
 void PhysicsWorld::Add(Collider& collider) {
@@ -92,7 +111,18 @@ void PhysicsWorld::Add(Collider& collider) {
     e.collider = &collider;
     e.ref = Ref<Collider>(&collider);
     e.order = collider.InstanceId();
-    mHosted[ix.transform].push_back(&collider);
+    if (auto it = mHosted.find(ix.transform); it != mHosted.end()) {
+        it->second.push_back(&collider);
+    } else if (!mSpareHosted.empty()) {
+        auto node = std::move(mSpareHosted.back());
+        mSpareHosted.pop_back();
+        node.key() = ix.transform;
+        node.mapped().assign(1, &collider);
+        mHosted.insert(std::move(node));
+    } else {
+        mHosted[ix.transform].push_back(&collider);
+    }
+    ++mHostingState;
     MarkDirty(collider);
 }
 
@@ -113,8 +143,9 @@ void PhysicsWorld::Remove(Collider& collider) {
     mHot.pop_back();
     if (auto it = mHosted.find(ix.transform); it != mHosted.end()) {
         std::erase(it->second, &collider);
-        if (it->second.empty()) mHosted.erase(it);
+        if (it->second.empty()) mSpareHosted.push_back(mHosted.extract(it));
     }
+    ++mHostingState;
     ix.registered = false;
     ix.transform = nullptr;
 }

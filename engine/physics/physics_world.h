@@ -94,6 +94,11 @@ private:
 
     static void OnPoseChanged(Transform& transform);
     void MarkSubtreeDirty(Transform& root);
+    // Marks the colliders at and below `t` dirty; false when it found none.
+    bool MarkBelow(Transform& t, std::uint64_t state);
+    // Changes whenever the colliders hosted or the hierarchy may have
+    // changed: a node marked with the current state has no collider.
+    std::uint64_t HostingState();
 
     bool RangeOf(const Bounds& bounds, CellRange& range) const;
     int CellIndex(float v) const;
@@ -127,7 +132,10 @@ private:
     std::unordered_map<std::uint64_t, CellList> mCells;
     // Colliders by the transform of their object, for the pose listener.
     std::unordered_map<const Transform*, std::vector<Collider*>> mHosted;
-    std::vector<Transform*> mWalk;
+    // Entries of transforms that hosted colliders, kept for the next ones.
+    std::vector<decltype(mHosted)::node_type> mSpareHosted;
+    std::uint64_t mHostingState = 1;
+    std::uint64_t mSeenStructure = 0;
     std::vector<std::uint32_t> mHits;
     std::vector<std::uint32_t> mCandidates;
     std::size_t mLastTested = 0;

@@ -14,7 +14,39 @@
 
 namespace engine {
 
-UIBoxCollider::~UIBoxCollider() = default;
+namespace {
+
+struct Registry {
+    std::vector<UIBoxCollider*> colliders;
+    bool sorted = true;
+};
+
+Registry& R() {
+    static Registry registry;
+    return registry;
+}
+
+}  // namespace
+
+UIBoxCollider::UIBoxCollider() {
+    R().colliders.push_back(this);
+    R().sorted = false;
+}
+
+UIBoxCollider::~UIBoxCollider() { std::erase(R().colliders, this); }
+
+const std::vector<UIBoxCollider*>& UIBoxCollider::Registered() {
+    Registry& r = R();
+    if (!r.sorted) {
+        // Ids grow with creation, and a component is made as it is added.
+        std::sort(r.colliders.begin(), r.colliders.end(), [](const UIBoxCollider* a, const UIBoxCollider* b) {
+            const auto ao = a->GetGameObject().InstanceId(), bo = b->GetGameObject().InstanceId();
+            return ao != bo ? ao < bo : a->InstanceId() < b->InstanceId();
+        });
+        r.sorted = true;
+    }
+    return r.colliders;
+}
 
 glm::vec3 UIBoxCollider::Center() const { return mFollowWidget ? glm::vec3(0.0f) : mCenter; }
 

@@ -10,14 +10,22 @@
 
 #include <glm/vec3.hpp>
 
+#include <vector>
+
 #include "engine/core/component.h"
 
 namespace engine {
 
 class UIBoxCollider : public Component {
 public:
-    UIBoxCollider() = default;
+    UIBoxCollider();
     ~UIBoxCollider() override;
+
+    // Every collider that exists, destroyed ones included until they are
+    // released, in the creation order of their objects and then their own:
+    // the order a scan of the loaded objects finds them in, without the
+    // scan (touches look for them on every press).
+    static const std::vector<UIBoxCollider*>& Registered();
 
     bool Enabled() const { return mEnabled; }
     void SetEnabled(bool enabled) { mEnabled = enabled; }

@@ -9,6 +9,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/scratch_list.h"
 #include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
@@ -21,7 +22,11 @@ namespace engine {
 namespace {
 
 struct UIState {
-    std::map<int, UICamera::TouchInfo> pointers;
+    using Pointers = std::map<int, UICamera::TouchInfo>;
+    Pointers pointers;
+    // Entries of lifted pointers, for the next presses: a press costs no
+    // allocation.
+    std::vector<Pointers::node_type> spare;
     UICamera::TouchInfo current;
     Ref<Camera> currentCamera;
     Ref<GameObject> selected;
@@ -81,12 +86,12 @@ Ref<UICamera> FirstOfAll() {
 template <typename Fn>
 void Notify(const Ref<GameObject>& go, Fn fn) {
     if (!go || !go->ActiveInHierarchy()) return;
-    std::vector<std::pair<Ref<Component>, UIEventReceiver*>> receivers;
+    ScratchList<std::pair<Ref<Component>, UIEventReceiver*>> receivers;
     for (const auto& c : go->Components()) {
         if (c->IsDestroyed()) continue;
-        if (auto* r = dynamic_cast<UIEventReceiver*>(c.get())) receivers.emplace_back(Ref<Component>(c.get()), r);
+        if (auto* r = dynamic_cast<UIEventReceiver*>(c.get())) receivers->emplace_back(Ref<Component>(c.get()), r);
     }
-    for (const auto& [component, receiver] : receivers) {
+    for (const auto& [component, receiver] : *receivers) {
         if (!component || !go || !go->ActiveInHierarchy()) continue;
         if (auto* b = dynamic_cast<Behaviour*>(component.Get()); b && !b->Enabled()) continue;
         try {
@@ -126,7 +131,18 @@ void Press(int id, glm::vec2 pos) {
     t.pressPos = pos;
     t.pressed = UICamera::Raycast(pos, &t.pressedCamera);
     t.pressedAny = static_cast<bool>(t.pressed);
-    S().pointers[id] = t;
+    UIState& s = S();
+    if (auto it = s.pointers.find(id); it != s.pointers.end()) {
+        it->second = t;
+    } else if (!s.spare.empty()) {
+        UIState::Pointers::node_type node = std::move(s.spare.back());
+        s.spare.pop_back();
+        node.key() = id;
+        node.mapped() = t;
+        s.pointers.insert(std::move(node));
+    } else {
+        s.pointers.emplace(id, t);
+    }
     SetCurrent(t);
     UICamera::SetSelectedObject(t.pressed);
     Notify(t.pressed, [](UIEventReceiver& r) { r.OnUIPress(true); });
@@ -142,7 +158,9 @@ void Release(int id, glm::vec2 pos, bool cancelled, float threshold) {
     auto it = S().pointers.find(id);
     if (it == S().pointers.end()) return;
     UICamera::TouchInfo t = it->second;
-    S().pointers.erase(it);
+    UIState::Pointers::node_type node = S().pointers.extract(it);
+    node.mapped() = {};
+    S().spare.push_back(std::move(node));
     if (pos != t.pos) Drag(t, pos, threshold);
     SetCurrent(t);
     Notify(t.pressed, [](UIEventReceiver& r) { r.OnUIPress(false); });
@@ -228,16 +246,23 @@ std::vector<Ref<UICamera>> UICamera::All() {
 
 Ref<UICamera> UICamera::ForObject(const GameObject& go) {
     const Ref<UIRoot> root = go.GetComponentInParent<UIRoot>();
-    auto all = All();
-    for (const Ref<UICamera>& c : all) {
+    ScratchList<Ref<UICamera>> all;
+    CollectAll(*all);
+    for (const Ref<UICamera>& c : *all) {
         if (c->Root() == root) return c;
     }
-    return all.empty() ? Ref<UICamera>() : all.front();
+    return all->empty() ? Ref<UICamera>() : all->front();
 }
 
 Ref<GameObject> UICamera::Raycast(glm::vec2 screen, Ref<UICamera>* hitCamera) {
-    const auto colliders = FindObjectsOfType<UIBoxCollider>();
-    for (const Ref<UICamera>& uiCamera : All()) {
+    // Those of active objects, as a scan of the loaded objects would find them.
+    ScratchList<Ref<UIBoxCollider>> colliders;
+    for (UIBoxCollider* c : UIBoxCollider::Registered()) {
+        if (!c->IsDestroyed() && c->GetGameObject().ActiveInHierarchy()) colliders->emplace_back(c);
+    }
+    ScratchList<Ref<UICamera>> cameras;
+    CollectAll(*cameras);
+    for (const Ref<UICamera>& uiCamera : *cameras) {
         const Ref<Camera> camera = uiCamera->GetCamera();
         const glm::vec3 origin = camera->ScreenToWorldPoint({screen, 0.0f});
         const glm::vec3 direction = camera->Orthographic()
@@ -246,7 +271,7 @@ Ref<GameObject> UICamera::Raycast(glm::vec2 screen, Ref<UICamera>* hitCamera) {
         const Ref<UIRoot> root = uiCamera->Root();
         Ref<UIBoxCollider> best;
         int bestDepth = 0;
-        for (const Ref<UIBoxCollider>& c : colliders) {
+        for (const Ref<UIBoxCollider>& c : *colliders) {
             if (!c->Enabled() || c->GetComponentInParent<UIRoot>() != root) continue;
             if (!c->HitByRay(origin, direction)) continue;
             const int depth = c->RaycastDepth();

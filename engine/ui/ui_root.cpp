@@ -40,17 +40,28 @@ void UIRoot::ApplyTo(Camera& camera) const {
     camera.SetOrthographicSize(static_cast<float>(ActiveHeight()) * 0.5f);
 }
 
-// Every camera below `go`, inactive ones included; walked in place, since
-// it runs every frame.
-void UIRoot::ApplyBelow(GameObject& go) const {
+// Every camera below `go`, inactive ones included.
+void UIRoot::CollectBelow(GameObject& go) {
     for (const auto& c : go.Components()) {
         if (c->IsDestroyed()) continue;
-        if (auto* camera = dynamic_cast<Camera*>(c.get())) ApplyTo(*camera);
+        if (auto* camera = dynamic_cast<Camera*>(c.get())) mCameras.emplace_back(camera);
     }
-    for (Transform* child : go.GetTransform().Children()) ApplyBelow(child->GetGameObject());
+    for (Transform* child : go.GetTransform().Children()) CollectBelow(child->GetGameObject());
 }
 
-void UIRoot::ApplyToCameras() { ApplyBelow(GetGameObject()); }
+void UIRoot::ApplyToCameras() {
+    // The walk casts every component of the tree: it runs when the tree
+    // changed, not every frame.
+    const std::uint64_t version = GameObject::StructureVersion();
+    if (mCamerasVersion != version) {
+        mCameras.clear();
+        CollectBelow(GetGameObject());
+        mCamerasVersion = version;
+    }
+    for (const Ref<Camera>& camera : mCameras) {
+        if (camera) ApplyTo(*camera);
+    }
+}
 
 void UIRoot::Awake() {
     Screen::SizeChanged().Add(this, &UIRoot::OnScreenSize);
@@ -63,6 +74,7 @@ void UIRoot::Update() { ApplyToCameras(); }
 void UIRoot::OnDestroy() {
     Screen::SizeChanged().Remove(this, &UIRoot::OnScreenSize);
     mSubscribed = false;
+    mCameras.clear();
 }
 
 void UIRoot::OnScreenSize(int, int) { ApplyToCameras(); }

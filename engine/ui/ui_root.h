@@ -9,7 +9,12 @@
 
 #include <glm/vec2.hpp>
 
+#include <cstdint>
+#include <optional>
+#include <vector>
+
 #include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
 
 namespace engine {
 
@@ -40,7 +45,9 @@ public:
 
     // Sizes every camera below the root to the virtual size (orthographic,
     // half height = ActiveHeight() / 2). Runs each frame, on screen size
-    // changes and when the settings above change.
+    // changes and when the settings above change. The cameras below are
+    // looked for again only when the hierarchy changed
+    // (GameObject::StructureVersion); in between the ones found are sized.
     void ApplyToCameras();
     void ApplyTo(Camera& camera) const;
 
@@ -50,12 +57,14 @@ protected:
     void OnDestroy() override;
 
 private:
-    void ApplyBelow(GameObject& go) const;
+    void CollectBelow(GameObject& go);
     void OnScreenSize(int width, int height);
 
     Scaling mScalingStyle = Scaling::Flexible;
     int mManualHeight = 640;
     bool mSubscribed = false;
+    std::vector<Ref<Camera>> mCameras;
+    std::optional<std::uint64_t> mCamerasVersion;  // the structure the list was found in
 };
 
 }  // namespace engine

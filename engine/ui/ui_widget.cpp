@@ -37,11 +37,11 @@ float UIWidget::FinalAlpha() const {
 }
 
 std::array<glm::vec3, 4> UIWidget::WorldCorners() const {
-    const Transform& t = GetTransform();
+    const glm::mat4 m = GetTransform().LocalToWorldMatrix();
     const float hx = static_cast<float>(mWidth) * 0.5f;
     const float hy = static_cast<float>(mHeight) * 0.5f;
-    return {t.TransformPoint({-hx, -hy, 0.0f}), t.TransformPoint({-hx, hy, 0.0f}),
-            t.TransformPoint({hx, hy, 0.0f}), t.TransformPoint({hx, -hy, 0.0f})};
+    auto at = [&m](float x, float y) { return glm::vec3(m * glm::vec4(x, y, 0.0f, 1.0f)); };
+    return {at(-hx, -hy), at(-hx, hy), at(hx, hy), at(hx, -hy)};
 }
 
 std::vector<Ref<UIWidget>> UIWidget::DrawList(const GameObject& root) {

@@ -19,8 +19,14 @@ TEST_F(BattleTest, BulletAppearPlaysTheShotAndRegistersThePlacedBullet) {
     auto muzzle = engine::GameObject::Find("Muzzle");
     ASSERT_TRUE(muzzle);
     EXPECT_EQ(muzzle->GetTransform().Position(), glm::vec3(3, 0.5f, 4));
-    Frames(51);
-    EXPECT_FALSE(muzzle);  // gone after a second
+    Frames(50);
+    EXPECT_TRUE(muzzle->ActiveSelf());
+    Frames(1);
+    EXPECT_FALSE(muzzle->ActiveSelf());  // back in its pool after a second
+    // The next shot takes it from there.
+    Send(BulletAppear(41, 5, 6));
+    EXPECT_TRUE(muzzle->ActiveSelf());
+    EXPECT_EQ(muzzle->GetTransform().Position(), glm::vec3(5, 0.5f, 6));
 }
 
 TEST_F(BattleTest, TheNewestRecordOfAFrameWins) {
@@ -60,7 +66,7 @@ TEST_F(BattleTest, AHitExplodesAndRemovesTheBullet) {
     Send(Disappear(999, 7));  // unknown bullet: nothing
     EXPECT_TRUE(bullet);
     Send(Disappear(40, 12345));  // the target need not exist
-    EXPECT_FALSE(bullet);
+    EXPECT_FALSE(bullet->GetGameObject().ActiveSelf());  // back in its pool
     EXPECT_FALSE(TankActorManager::GetBullet(40));
     auto bomb = engine::GameObject::Find("Bomb");
     ASSERT_TRUE(bomb);
@@ -70,7 +76,16 @@ TEST_F(BattleTest, AHitExplodesAndRemovesTheBullet) {
     Send(Disappear(40, 7));  // already hit: nothing
     EXPECT_EQ(engine::AudioSource::PlayedCount(), 1u);
     Frames(51);
-    EXPECT_FALSE(bomb);
+    EXPECT_FALSE(bomb->ActiveSelf());
+    // The next shell comes out of the pool as new: no records, no speed.
+    Send(BulletAppear(41, 1, 2));
+    auto next = TankActorManager::GetBullet(41).As<battle::BulletMove>();
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->GetGameObject().ActiveSelf());
+    EXPECT_EQ(next->mSpeed, 0.0f);
+    EXPECT_EQ(next->FlightTime(), 0.0f);
+    ASSERT_EQ(next->mMoveList.size(), 1u);
+    EXPECT_EQ(next->mMoveList.back()->bullethandle(), 41);
 }
 
 TEST_F(BattleTest, ABulletAppearingUnderALiveHandleReplacesTheOldBullet) {
@@ -78,8 +93,11 @@ TEST_F(BattleTest, ABulletAppearingUnderALiveHandleReplacesTheOldBullet) {
     Send(BulletAppear(40));
     auto first = TankActorManager::GetBullet(40);
     Send(BulletAppear(40, 5, 5));
-    EXPECT_FALSE(first);
-    EXPECT_TRUE(TankActorManager::GetBullet(40));
+    auto second = TankActorManager::GetBullet(40);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second.SameAs(first));
+    EXPECT_FALSE(first->GetGameObject().ActiveSelf());
+    EXPECT_TRUE(second->GetGameObject().ActiveSelf());
 }
 
 TEST_F(BattleTest, JoinReplyBulletsAreCreatedWithoutShotEffects) {

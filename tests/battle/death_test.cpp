@@ -31,7 +31,7 @@ TEST_F(DeathTest, RemoteDeathHidesTankAndTagAndTouchesNoCameraOrHud) {
     ASSERT_TRUE(boom);
     EXPECT_EQ(engine::AudioSource::PlayedClips().at(0).mName, "death");
     Frames(101);  // the effect lasts 2 s
-    EXPECT_FALSE(boom);
+    EXPECT_FALSE(boom->ActiveSelf());
     EXPECT_EQ(mHud->Count("OpenRePlay"), 0u);
     // The tag stays hidden while dead and comes back after the revive.
     Send(ReliveMsg(7, 0, 0));

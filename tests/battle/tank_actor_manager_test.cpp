@@ -1,3 +1,6 @@
+#include <limits>
+#include <map>
+
 #include "battle_fixture.h"
 
 namespace battletest {
@@ -65,6 +68,28 @@ TEST_F(RegistryTest, RemoveBulletRemovesWhateverItsHandleMapsTo) {
     TankActorManager::RemoveBullet(a);
     EXPECT_FALSE(TankActorManager::GetBullet(5));
     TankActorManager::RemoveBullet(a);  // nothing left: no effect
+}
+
+// Handles mostly grow, but a server may announce them in any order.
+TEST_F(RegistryTest, BulletsAreFoundWhateverOrderTheirHandlesCameIn) {
+    const int handles[] = {50, 20, 90, -3, 70, 20, 0};
+    std::map<int, Ref<battle::BulletMove>> latest;
+    for (int h : handles) {
+        latest[h] = MakeBullet(h);
+        TankActorManager::AddBullet(latest[h]);
+    }
+    EXPECT_EQ(TankActorManager::AllBullets().size(), latest.size());
+    for (const auto& [h, bullet] : latest) EXPECT_TRUE(TankActorManager::GetBullet(h) == bullet) << h;
+    TankActorManager::RemoveBullet(latest[20]);
+    TankActorManager::RemoveBullet(latest[-3]);
+    EXPECT_FALSE(TankActorManager::GetBullet(20));
+    EXPECT_FALSE(TankActorManager::GetBullet(-3));
+    for (int h : {0, 50, 70, 90}) EXPECT_TRUE(TankActorManager::GetBullet(h) == latest[h]) << h;
+    int previous = std::numeric_limits<int>::min();
+    for (const auto& [h, bullet] : TankActorManager::AllBullets()) {
+        EXPECT_GT(h, previous);
+        previous = h;
+    }
 }
 
 TEST_F(RegistryTest, ClearKeepsBulletsAndDropsOrKeepsTheCache) {

@@ -71,6 +71,35 @@ TEST_F(Index, MovedCollidersAreFoundAtTheirNewPlaceOnly) {
     EXPECT_EQ(Hits({20, 0, 19.4f}, 0.1f), Strings{"tank"});
 }
 
+// A move of a tree it found without colliders skips the walk next time:
+// colliders that join the tree later, on a node or below one, still move.
+TEST_F(Index, CollidersThatJoinAnEmptyTreeMoveWithIt) {
+    auto root = Place("root", {0, 0, 0});
+    auto arm = GameObject::Create("arm", Ref<Transform>(&root->GetTransform()));
+    root->GetTransform().SetPosition({1, 0, 0});  // walked: nothing there
+    root->GetTransform().SetPosition({2, 0, 0});
+
+    arm->AddComponent<SphereCollider>(SphereCollider::Config{.radius = 0.25f});
+    root->GetTransform().SetPosition({10, 0, 0});
+    EXPECT_EQ(Hits({10, 0, 0}, 0.5f), Strings{"arm"});
+
+    auto hand = Place("hand", {0, 0, 0});
+    hand->AddComponent<SphereCollider>(SphereCollider::Config{.radius = 0.25f});
+    auto empty = GameObject::Create("empty", Ref<Transform>(&root->GetTransform()));
+    empty->GetTransform().SetLocalPosition({0, 0, 5});  // walked: nothing there
+    hand->GetTransform().SetParent(Ref<Transform>(&empty->GetTransform()), ReparentMode::KeepLocal);
+    root->GetTransform().SetPosition({20, 0, 0});
+    EXPECT_EQ(Hits({20, 0, 0}, 0.5f), Strings{"arm"});
+    EXPECT_EQ(Hits({20, 0, 5}, 0.5f), Strings{"hand"});
+
+    // Gone again, its old place is empty and the tree moves without it.
+    hand->SetActive(false);
+    root->GetTransform().SetPosition({30, 0, 0});
+    EXPECT_TRUE(Hits({20, 0, 5}, 0.5f).empty());
+    EXPECT_TRUE(Hits({30, 0, 5}, 0.5f).empty());
+    EXPECT_EQ(Hits({30, 0, 0}, 0.5f), Strings{"arm"});
+}
+
 TEST_F(Index, QueriesLookOnlyAtNearbyColliders) {
     // 1,600 spheres two units apart over an 80 x 80 arena, and a ground.
     for (int x = 0; x < 40; ++x) {

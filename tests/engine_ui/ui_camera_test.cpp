@@ -222,5 +222,31 @@ TEST_F(UICameraTest, TheRootSizesTheCameraToTheVirtualScreen) {
     }
 }
 
+TEST_F(UICameraTest, TheRootSizesCamerasThatJoinItAndUndoesOthersChanges) {
+    mUIRoot->SetManualHeight(800);
+    Step();
+    // A camera made below the root, one moved under it, and the root's own
+    // camera resized by someone else: each frame the root has them all.
+    Ref<GameObject> made = GameObject::Create("Made", Ref<Transform>(&mRoot->GetTransform()));
+    const Ref<Camera> madeCamera = made->AddComponent<Camera>();
+    Ref<GameObject> moved = GameObject::Create("Moved");
+    const Ref<Camera> movedCamera = moved->AddComponent<Camera>();
+    const Ref<Camera> own = mUICamera->GetCamera();
+    own->SetOrthographicSize(3.0f);
+    Step();
+    EXPECT_EQ(madeCamera->OrthographicSize(), 400.0f);
+    EXPECT_EQ(own->OrthographicSize(), 400.0f);
+    EXPECT_FALSE(movedCamera->Orthographic());
+    moved->GetTransform().SetParent(Ref<Transform>(&made->GetTransform()));
+    Step();
+    EXPECT_TRUE(movedCamera->Orthographic());
+    EXPECT_EQ(movedCamera->OrthographicSize(), 400.0f);
+    // One taken out again is left as it is.
+    moved->GetTransform().SetParent({});
+    movedCamera->SetOrthographicSize(7.0f);
+    Step();
+    EXPECT_EQ(movedCamera->OrthographicSize(), 7.0f);
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -254,4 +254,38 @@ TEST_F(Pools, NegativeSizesMakeNothing) {
     EXPECT_TRUE(AllCopies().empty());
 }
 
+// For code that made and destroyed objects: the copy's object, back to its
+// pool at once or when a delayed destroy would have taken it; an object of
+// no pool is destroyed as before.
+TEST_F(Pools, ObjectsGoBackToTheirPoolAtOnceOrAfterADelay) {
+    Ref<GameObject> go = VkObjectPoolManager::AquireObject(mBullet);
+    ASSERT_TRUE(go);
+    EXPECT_TRUE(go->ActiveSelf());
+    VkObjectPoolManager::ReleaseObject(go, 0.1f);
+    Frames(4);  // 0.08 s
+    EXPECT_TRUE(go->ActiveSelf());
+    Frames(1);  // 0.1 s reached: drawn this frame still
+    EXPECT_TRUE(go->ActiveSelf());
+    Frames(1);
+    EXPECT_FALSE(go->ActiveSelf());
+    EXPECT_EQ(Free(mBullet), 1u);
+    EXPECT_EQ(VkObjectPoolManager::AquireObject(mBullet), go);
+
+    // Given back sooner by hand, it forgets the delay: held again, it stays.
+    VkObjectPoolManager::ReleaseObject(go, 0.1f);
+    VkObjectPoolManager::ReleaseObject(go);
+    EXPECT_EQ(VkObjectPoolManager::AquireObject(mBullet), go);
+    Frames(10);
+    EXPECT_TRUE(go->ActiveSelf());
+
+    Ref<GameObject> plain = GameObject::Create("plain");
+    Ref<GameObject> later = GameObject::Create("later");
+    VkObjectPoolManager::ReleaseObject(plain);
+    VkObjectPoolManager::ReleaseObject(later, 0.1f);
+    EXPECT_FALSE(plain);
+    Frames(6);
+    EXPECT_FALSE(later);
+    EXPECT_FALSE(VkObjectPoolManager::AquireObject(nullptr));
+}
+
 }  // namespace frameworktest

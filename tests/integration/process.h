@@ -47,8 +47,10 @@ public:
     Process& operator=(const Process&) = delete;
     ~Process() { Kill(); }
 
-    // Output (stdout and stderr) goes to `outputPath`.
-    bool Start(const std::vector<std::string>& args, const std::string& outputPath) {
+    // Output (stdout and stderr) goes to `outputPath`; `extraEnv` ("NAME=VALUE")
+    // is added to this process's environment for the child.
+    bool Start(const std::vector<std::string>& args, const std::string& outputPath,
+               const std::vector<std::string>& extraEnv = {}) {
         mOutput = outputPath;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -57,7 +59,11 @@ public:
         std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        const int rc = posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), environ);
+        std::vector<char*> envp;
+        for (char** e = environ; *e; ++e) envp.push_back(*e);
+        for (const auto& e : extraEnv) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        const int rc = posix_spawn(&mPid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0) mPid = -1;
         return rc == 0;
