@@ -13,9 +13,9 @@
 #include "server/bot.h"
 #include "server/outbox.h"
 #include "server/player.h"
+#include "server/view_history.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -104,26 +104,7 @@ public:
     glm::vec3 Simulate(const Player& player, float speed, float theta, float duration) const;
 
 private:
-    // The path of each tank as the others were sent it: every replicated
-    // step's end, oldest first, back to just before kViewHistorySeconds ago.
-    // A client shows a tank somewhere on it, moving straight between points.
-    struct PathPoint {
-        double mTime = 0.0;
-        glm::vec3 mPos{0.0f};
-        bool mJump = false;  // placed there (join, revive), not driven from the point before
-    };
-
     void ApplyStep(Player& player, float speed, float theta, float shootTheta, float duration);
-    // Where a move lands when pushed out of the other tanks where its client
-    // may have shown them: a point of a tank's recent path (the one the
-    // client's result points back to), or, for several tanks at once, a
-    // moment of the tick history. The one closest to the client's result,
-    // if within `within`.
-    std::optional<glm::vec3> ResolveAsSeen(const Player& player, glm::vec3 from, float speed, float theta, float duration,
-                                           glm::vec3 claimed, float within) const;
-    // The point of `path` nearest to `to` in the ground plane.
-    static glm::vec3 NearestOnPath(const std::deque<PathPoint>& path, glm::vec3 to);
-    void RecordHistory();
     void RefillShells(Player& player) const;
     void TryFire(Player& player);
     void SendAck(Player& player, float timeStamp, bool good);
@@ -161,13 +142,8 @@ private:
     std::vector<std::unique_ptr<Player>> mPlayers;
     std::vector<Bullet> mBullets;
     std::vector<int32_t> mRemovals;
-    // Where the tanks stood after each recent tick, oldest first.
-    struct TankSnapshot {
-        double mTime = 0.0;
-        std::vector<std::pair<int32_t, glm::vec3>> mTanks;
-    };
-    std::deque<TankSnapshot> mHistory;
-    std::map<int32_t, std::deque<PathPoint>> mPaths;
+    // What the players were shown of the tanks (contact, shells).
+    ViewHistory mView;
     bool mFinished = false;
 };
 
