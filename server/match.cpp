@@ -391,7 +391,7 @@ void Match::OnMove(Player& player, const GSProto::MoveSave& move, double sinceTi
         if (!good) Log::Debug(kTag, "match {}: move {} of tank {} corrected, {} off", mId, ts, player.mHandle, off);
     }
     SendAck(player, ts, good);
-    if (move.bfire()) TryFire(player);
+    if (move.bfire()) TryFire(player, SightOf(move, mNow + sinceTick));
 }
 
 void Match::RefillShells(Player& player) const {
@@ -401,7 +401,19 @@ void Match::RefillShells(Player& player) const {
     }
 }
 
-void Match::TryFire(Player& player) {
+ShotSight Match::SightOf(const GSProto::MoveSave& move, double at) {
+    auto seconds = [](float v) {
+        // Anything a client sends: NaN and the like count as nothing.
+        return std::isfinite(v) ? std::clamp(v, 0.0f, static_cast<float>(kMaxShotLagSeconds)) : 0.0f;
+    };
+    const float oneWay = std::isfinite(move.pingtime()) ? move.pingtime() * 0.5f : 0.0f;
+    const float viewDelay = std::isfinite(move.viewdelay()) ? move.viewdelay() : 0.0f;
+    // The others' places reached the client a downlink trip after they
+    // were sent; the shell meets them at that same moment of its flight.
+    return ShotSight{.mAt = at, .mLead = seconds(oneWay), .mViewDelay = viewDelay > 0.0f ? seconds(oneWay + viewDelay) : 0.0f};
+}
+
+void Match::TryFire(Player& player, const ShotSight& sight) {
     RefillShells(player);
     if (player.mShells < 1) {
         Log::Debug(kTag, "match {}: tank {} fired without a shell", mId, player.mHandle);
@@ -416,6 +428,14 @@ void Match::TryFire(Player& player) {
     b.mHeading = player.mShootRotation;
     b.mPos = player.mPos + HeadingDirection(b.mHeading) * (kTankRadius + kBulletRadius + 0.05f) +
              glm::vec3{0.0f, kBulletHeight, 0.0f};
+    // It left the gun its lead ago and is where its shooter sees it now.
+    b.mTime = sight.mAt - sight.mLead;
+    b.mViewDelay = sight.mViewDelay;
+    b.mTarget = FlyShell(b, sight.mAt);
+    if (sight.mLead > 0.0f || sight.mViewDelay > 0.0f) {
+        Log::Debug(kTag, "match {}: shell {} of tank {} starts {:.3f} s on, meets tanks as shown {:.3f} s before", mId,
+                   b.mHandle, player.mHandle, sight.mLead, sight.mViewDelay);
+    }
     mBullets.push_back(b);
     GSProto::SCMessage msg;
     msg.set_icmd(GSProto::CMD_BULLET_APPEAR);
@@ -512,7 +532,7 @@ void Match::Tick(double dt, bool replicate) {
     UpdateBots(dt);
     if (replicate) FlushSteps();
     mView.RecordTick(mNow, mPlayers);
-    UpdateBullets(dt);
+    UpdateBullets();
     ExpireAway();
     FlushRemovals();
     if (mTimeLeft <= 1e-6) Finish();
@@ -528,7 +548,8 @@ void Match::UpdateBots(double dt) {
             continue;
         }
         ApplyStep(bot, intent.mMove ? kMoveSpeed : 0.0f, intent.mTheta, intent.mShootTheta, static_cast<float>(dt));
-        if (intent.mFire) TryFire(bot);
+        // A bot's shot leaves at the start of the tick it thought in.
+        if (intent.mFire) TryFire(bot, ShotSight{.mAt = mNow - dt});
     }
 }
 
@@ -574,35 +595,50 @@ void Match::FlushSteps() {
     if (list->szmovelist_size() > 0) Broadcast(msg);
 }
 
-void Match::UpdateBullets(double dt) {
+int32_t Match::FlyShell(Bullet& b, double to) const {
+    const double span = to - b.mTime;
+    if (!(span > 0.0)) return -1;
+    const glm::vec3 dir = HeadingDirection(b.mHeading);
+    const float travel = kBulletSpeed * static_cast<float>(span);
+    const int steps = std::max(1, static_cast<int>(std::ceil(travel / kBulletRadius)));
+    const float stepLength = travel / static_cast<float>(steps);
+    const float reach = kTankRadius + kBulletRadius;
+    int32_t target = -1;  // -1: still flying; 0: ended on no tank
+    for (int s = 0; s < steps && target < 0; ++s) {
+        b.mPos += dir * stepLength;
+        const double at = b.mTime + span * static_cast<double>(s + 1) / static_cast<double>(steps);
+        for (const auto& p : mPlayers) {
+            if (!p->mAlive || p->mHandle == b.mOwner || p->IsProtected(mNow)) continue;
+            glm::vec3 tank = p->mPos;
+            if (b.mViewDelay > 0.0f) {
+                const std::optional<glm::vec3> shown = mView.ShownAt(p->mHandle, at - b.mViewDelay);
+                if (!shown) continue;  // not yet there (or gone) as the shooter saw it
+                tank = *shown;
+            }
+            const float dx = tank.x - b.mPos.x, dz = tank.z - b.mPos.z;
+            if (dx * dx + dz * dz <= reach * reach) {
+                target = p->mHandle;
+                break;
+            }
+        }
+        if (target >= 0) break;
+        if (!mArena.Inside(b.mPos, 1.0f)) target = 0;
+        for (const Shape& shape : mArena.Obstacles()) {
+            if (target < 0 && OverlapsSphere(shape, b.mPos, kBulletRadius)) target = 0;
+        }
+    }
+    b.mTime = to;
+    b.mAge += span;
+    if (target < 0 && b.mAge >= kBulletLifetime) target = 0;
+    return target;
+}
+
+void Match::UpdateBullets() {
     std::vector<GSProto::BulletHitInfo> hits;
     // Deaths go out after the hits that caused them.
     std::vector<std::pair<int32_t, int32_t>> deaths;  // victim, killer
-    const float travel = kBulletSpeed * static_cast<float>(dt);
-    const int steps = std::max(1, static_cast<int>(std::ceil(travel / kBulletRadius)));
-    const float stepLength = travel / static_cast<float>(steps);
     for (Bullet& b : mBullets) {
-        const glm::vec3 dir = HeadingDirection(b.mHeading);
-        int32_t target = -1;  // -1: still flying; 0: ended on no tank
-        for (int s = 0; s < steps && target < 0; ++s) {
-            b.mPos += dir * stepLength;
-            for (auto& p : mPlayers) {
-                if (!p->mAlive || p->mHandle == b.mOwner || p->IsProtected(mNow)) continue;
-                const float dx = p->mPos.x - b.mPos.x, dz = p->mPos.z - b.mPos.z;
-                const float reach = kTankRadius + kBulletRadius;
-                if (dx * dx + dz * dz <= reach * reach) {
-                    target = p->mHandle;
-                    break;
-                }
-            }
-            if (target >= 0) break;
-            if (!mArena.Inside(b.mPos, 1.0f)) target = 0;
-            for (const Shape& shape : mArena.Obstacles()) {
-                if (target < 0 && OverlapsSphere(shape, b.mPos, kBulletRadius)) target = 0;
-            }
-        }
-        b.mAge += dt;
-        if (target < 0 && b.mAge >= kBulletLifetime) target = 0;
+        const int32_t target = b.mTarget >= 0 ? b.mTarget : FlyShell(b, mNow);
         if (target < 0) continue;
         GSProto::BulletHitInfo hit;
         hit.set_entityhandle(b.mHandle);
@@ -610,6 +646,7 @@ void Match::UpdateBullets(double dt) {
         hits.push_back(hit);
         if (target > 0) {
             Player* victim = Find(target);
+            Log::Debug(kTag, "match {}: shell {} of tank {} hit tank {}", mId, b.mHandle, b.mOwner, target);
             if (victim && victim->mAlive) {
                 victim->mHP -= kBulletDamage;
                 if (victim->mHP <= 0) {

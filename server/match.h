@@ -52,6 +52,18 @@ struct Bullet {
     glm::vec3 mPos{0.0f};
     float mHeading = 0.0f;
     double mAge = 0.0;
+    double mTime = 0.0;  // the match time mPos is for
+    // How far in the past its shooter was shown the other tanks: the shell
+    // meets them where they were shown then. 0: where they are.
+    float mViewDelay = 0.0f;
+    int32_t mTarget = -1;  // ended already (0: on no tank), before its first tick
+};
+
+// When a shot leaves the gun and how its shooter saw the battle then.
+struct ShotSight {
+    double mAt = 0.0;         // match time the shot is taken at
+    float mLead = 0.0f;       // seconds the shell has flown by then
+    float mViewDelay = 0.0f;  // see Bullet::mViewDelay
 };
 
 class Match {
@@ -106,10 +118,15 @@ public:
 private:
     void ApplyStep(Player& player, float speed, float theta, float shootTheta, float duration);
     void RefillShells(Player& player) const;
-    void TryFire(Player& player);
+    void TryFire(Player& player, const ShotSight& sight);
+    // How the client that sent `move` saw the shot it fires, arriving at `at`.
+    static ShotSight SightOf(const GSProto::MoveSave& move, double at);
+    // Flies the shell on to match time `to`; the tank it met (0: something
+    // else), or -1 while it flies on.
+    int32_t FlyShell(Bullet& b, double to) const;
     void SendAck(Player& player, float timeStamp, bool good);
     void UpdateBots(double dt);
-    void UpdateBullets(double dt);
+    void UpdateBullets();
     void Kill(Player& victim, int32_t killer, int reliveTime);
     void MarkDead(Player& victim, int32_t killer, int reliveTime);
     void AnnounceDeath(Player& victim, int32_t killer, int reliveTime);
