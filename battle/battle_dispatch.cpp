@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "battle/bullet_move.h"
 #include "battle/record_check.h"
 #include "battle/tank_actor.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "world/i_battle_hud.h"
 #include "world/i_tank_movement.h"
 #include "world/rank_item.h"
@@ -159,18 +161,26 @@ void BattleDispatch::OnBulletAppear(const world::MessagePtr& msg) {
             RefuseRecord("BulletBaseInfo");
             continue;
         }
-        engine::Ref<engine::GameObject> go = engine::Object::Instantiate(mLocal.mBullet);
-        engine::Ref<BulletMove> bullet = go ? go->GetComponent<BulletMove>() : engine::Ref<BulletMove>{};
+        // The player's own shot is shown already, its shell flying: it
+        // becomes the server's bullet, without a second flash.
+        const std::optional<engine::Ref<BulletMove>> own = mLocal.TakeOwnShot(*record);
+        engine::Ref<BulletMove> bullet = own ? *own : engine::Ref<BulletMove>{};
+        if (own && !bullet) continue;  // its shell has gone already: nothing more to show
+        if (bullet) engine::Log::Debug("battle", "own shot {} is bullet {}", bullet->OwnShot(), record->bullethandle());
         if (!bullet) {
-            // A template without its behaviour is a scene fault, not the server's.
-            if (go) engine::Object::Destroy(go);
-            RefuseRecord("BulletBaseInfo (template without BulletMove)");
-            continue;
+            engine::Ref<engine::GameObject> go = engine::Object::Instantiate(mLocal.mBullet);
+            bullet = go ? go->GetComponent<BulletMove>() : engine::Ref<BulletMove>{};
+            if (!bullet) {
+                // A template without its behaviour is a scene fault, not the server's.
+                if (go) engine::Object::Destroy(go);
+                RefuseRecord("BulletBaseInfo (template without BulletMove)");
+                continue;
+            }
+            go->SetActive(false);
+            mLocal.PlayShotEffects(ToVec(record->pos()));
+            go->GetTransform().SetPosition(ToVec(record->pos()));
+            go->SetActive(true);
         }
-        go->SetActive(false);
-        if (!mLocal.TakeOwnShot(ToVec(record->pos()))) mLocal.PlayShotEffects(ToVec(record->pos()));
-        go->GetTransform().SetPosition(ToVec(record->pos()));
-        go->SetActive(true);
         bullet->mBulletEntityHandle = record->bullethandle();
         bullet->AddMoveInfo(Share(msg, record));
         // A live bullet under the same handle could never be removed again:
