@@ -11,6 +11,7 @@
 #include "engine/math/rotation.h"
 #include "engine/physics/physics.h"
 #include "rules/game_rules.h"
+#include "rules/shell_rule.h"
 #include "world/arena_markers.h"
 #include "world/link_timing.h"
 #include "world/tank_actor_manager.h"
@@ -64,6 +65,10 @@ void BulletMove::StartOwnShot(int shot, glm::vec3 muzzle, float heading) {
     mFlightTime = 0.0f;
     mHeld = false;
     mHeldFor = 0.0f;
+    mMuzzle = muzzle;
+    mHeading = heading;
+    mDistance = 0.0f;
+    mNextSample = 1;
     mMoveList.clear();
     GetTransform().SetPosition(muzzle);
     GetTransform().SetRotation(engine::HeadingRotation(heading));
@@ -96,24 +101,23 @@ void BulletMove::OwnShotStep(float dt) {
     engine::Transform& t = GetTransform();
     const bool announced = mBulletEntityHandle != 0;
     if (!mMoveList.empty()) {
-        // Where the server has it now: its newest record, a downlink trip on.
+        // The server's newest record, where its shell was when it was sent:
+        // along this shell's line, or off it.
         const GSProto::BulletBaseInfo& last = *mMoveList.back();
-        const glm::vec3 heading = engine::Rotate(engine::HeadingRotation(last.rotation()), glm::vec3(1.0f, 0.0f, 0.0f));
-        const glm::vec3 server = glm::vec3{last.pos().x(), last.pos().y(), last.pos().z()} +
-                                 heading * last.speed() * (world::LinkTiming::RoundTrip() * 0.5f);
-        mMoveList.clear();
-        const glm::vec3 off = server - t.Position();
-        // Held, it waits for a flight past where it stands; flying, it keeps
-        // its own while the two agree.
-        const bool parted = mHeld ? glm::dot(off, Forward(t)) > kOwnDriftUnits : glm::length(off) > kOwnDriftUnits;
+        const glm::vec3 line = rules::HeadingDirection(mHeading);
+        const glm::vec3 d = glm::vec3{last.pos().x(), last.pos().y(), last.pos().z()} - mMuzzle;
+        const float along = d.x * line.x + d.z * line.z;
+        const float off = std::fabs(d.x * line.z - d.z * line.x);
+        const float turn = std::fabs(std::remainder(last.rotation() - mHeading, 2.0f * engine::kPi));
+        // Flying, it keeps its own flight while the server's runs along the
+        // same line; held, it waits until the server's has gone past it.
+        const bool parted = off > kOwnDriftUnits || !(turn <= kOwnTurn) || (mHeld && along > mDistance + kOwnDriftUnits);
         if (parted) {
             mHeld = false;
-            mOwnFlight = false;  // the server's flight from now on
-            t.SetPosition(server);
-            t.SetRotation(engine::HeadingRotation(last.rotation()));
-            mSpeed = last.speed();
+            mOwnFlight = false;  // the server's flight from this record on
             return;
         }
+        mMoveList.clear();
     }
     if (mHeld) {
         if (announced && (mHeldFor += dt) > kVerdictSeconds) {
@@ -123,20 +127,20 @@ void BulletMove::OwnShotStep(float dt) {
         }
         return;
     }
-    // On along its heading, stopping where it first meets something.
-    const glm::vec3 forward = Forward(t);
-    const float travel = mSpeed * std::max(dt, 0.0f);
-    const int steps = std::max(1, static_cast<int>(std::ceil(travel / rules::kBulletRadius)));
-    glm::vec3 at = t.Position();
-    for (int s = 0; s < steps; ++s) {
-        at += forward * (travel / static_cast<float>(steps));
-        if (MeetsSomething(at)) {
+    // On along its line, stopping at the first of its points where it meets something.
+    const float until = mDistance + mSpeed * std::max(dt, 0.0f);
+    for (; rules::ShellSampleDistance(mNextSample) <= until; ++mNextSample) {
+        const float distance = rules::ShellSampleDistance(mNextSample);
+        if (MeetsSomething(rules::ShellPoint(mMuzzle, mHeading, distance))) {
             mHeld = true;
             mHeldFor = 0.0f;
-            break;
+            mDistance = distance;
+            t.SetPosition(rules::ShellPoint(mMuzzle, mHeading, distance));
+            return;
         }
     }
-    t.SetPosition(at);
+    mDistance = until;
+    t.SetPosition(rules::ShellPoint(mMuzzle, mHeading, until));
 }
 
 void BulletMove::Update() {
@@ -156,7 +160,7 @@ void BulletMove::Update() {
     }
     if (mOwnFlight) {
         OwnShotStep(engine::Time::DeltaTime());
-        return;
+        if (mOwnFlight) return;
     }
     engine::Transform& t = GetTransform();
     if (!mMoveList.empty()) {

@@ -62,9 +62,10 @@ public:
     // An own shell waits this long for the server's word after it met
     // something where the player sees it.
     static constexpr float kVerdictSeconds = 0.5f;
-    // It keeps its own flight while the server's (a downlink trip on) is
-    // this near.
+    // It keeps its own flight while the server's runs this near its line,
+    // along its heading; held, until the server's is this far past it.
     static constexpr float kOwnDriftUnits = 1.0f;
+    static constexpr float kOwnTurn = 0.01f;  // radians
     // Starts the local player's own shell `shot` (a number of its own, for
     // the trace) at the muzzle, along `heading`.
     void StartOwnShot(int shot, glm::vec3 muzzle, float heading);
@@ -96,6 +97,11 @@ private:
     float mFlightTime = 0.0f;
     int mOwnShot = 0;
     bool mOwnFlight = false;  // an own shell not yet left to the server's flight
+    // Its line while it keeps its own flight (rules/shell_rule.h).
+    glm::vec3 mMuzzle{0.0f};
+    float mHeading = 0.0f;
+    float mDistance = 0.0f;
+    int mNextSample = 1;
     bool mHeld = false;
     float mHeldFor = 0.0f;  // since it met something and the server had announced it
 };

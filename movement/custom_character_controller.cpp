@@ -8,6 +8,7 @@
 #include "engine/physics/capsule_collider.h"
 #include "movement/push_out.h"
 #include "net/pb_network_wrapper.h"
+#include "rules/shell_rule.h"
 #include "world/link_timing.h"
 #include "world/tank_actor_manager.h"
 
@@ -16,8 +17,6 @@ namespace movement {
 namespace {
 constexpr std::string_view kTag = "movement";
 constexpr const char* kHiddenTimer = "Hidden";
-constexpr float kMuzzleGap = 0.25f;
-constexpr float kMuzzleHeight = 0.5f;
 }  // namespace
 
 void CustomCharacterController::OnEnable() {
@@ -78,10 +77,7 @@ void CustomCharacterController::ShotFired(float shootTheta) {
     if (!mTankActor) return;
     // Where the server spawns the bullet: just past the hull along the gun,
     // from where the move that carries the shot left the tank.
-    const engine::Vector3 muzzle = Position() +
-                                   engine::Vector3{std::cos(shootTheta), 0.0f, std::sin(shootTheta)} * (mRadius + kMuzzleGap) +
-                                   engine::Vector3{0.0f, kMuzzleHeight, 0.0f};
-    mTankActor->ShowOwnShot(muzzle, -shootTheta);
+    mTankActor->ShowOwnShot(rules::Muzzle(Position(), -shootTheta), -shootTheta);
 }
 
 float CustomCharacterController::ShownDelay() {

@@ -20,8 +20,6 @@ Shape Shape::Box(glm::vec3 center, float heading, glm::vec3 halfExtents) {
     return s;
 }
 
-glm::vec3 HeadingDirection(float heading) { return {std::cos(heading), 0.0f, -std::sin(heading)}; }
-
 glm::vec3 ClosestPointOnBox(const Shape& box, const glm::vec3& to) {
     return engine::BoxReferencePoint(box.mPose, glm::vec3{0.0f}, box.mHalfExtents * 2.0f, to);
 }

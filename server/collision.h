@@ -10,6 +10,7 @@
 
 #include "engine/math/geometry.h"
 #include "rules/move_rule.h"
+#include "rules/shell_rule.h"
 
 #include <span>
 
@@ -33,7 +34,7 @@ struct Shape {
 // Direction of a client move angle theta: (cos theta, 0, sin theta).
 using rules::MoveDirection;
 // Forward direction of a heading: (cos a, 0, -sin a).
-glm::vec3 HeadingDirection(float heading);
+using rules::HeadingDirection;
 
 // The reference point of a shape for the push-out.
 glm::vec3 ReferencePoint(const Shape& shape, const glm::vec3& to);

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "rules/push_out_rule.h"
+#include "rules/shell_rule.h"
 #include "server/bot.h"
 #include "server/collision.h"
 #include "server/push_as_seen.h"
@@ -426,8 +427,8 @@ void Match::TryFire(Player& player, const ShotSight& sight) {
     b.mHandle = mHandles.Next();
     b.mOwner = player.mHandle;
     b.mHeading = player.mShootRotation;
-    b.mPos = player.mPos + HeadingDirection(b.mHeading) * (kTankRadius + kBulletRadius + 0.05f) +
-             glm::vec3{0.0f, kBulletHeight, 0.0f};
+    b.mMuzzle = rules::Muzzle(player.mPos, b.mHeading);
+    b.mPos = b.mMuzzle;
     // It left the gun its lead ago and is where its shooter sees it now.
     b.mTime = sight.mAt - sight.mLead;
     b.mViewDelay = sight.mViewDelay;
@@ -598,15 +599,15 @@ void Match::FlushSteps() {
 int32_t Match::FlyShell(Bullet& b, double to) const {
     const double span = to - b.mTime;
     if (!(span > 0.0)) return -1;
-    const glm::vec3 dir = HeadingDirection(b.mHeading);
-    const float travel = kBulletSpeed * static_cast<float>(span);
-    const int steps = std::max(1, static_cast<int>(std::ceil(travel / kBulletRadius)));
-    const float stepLength = travel / static_cast<float>(steps);
     const float reach = kTankRadius + kBulletRadius;
+    const float from = b.mDistance;
+    const float until = from + kBulletSpeed * static_cast<float>(span);
     int32_t target = -1;  // -1: still flying; 0: ended on no tank
-    for (int s = 0; s < steps && target < 0; ++s) {
-        b.mPos += dir * stepLength;
-        const double at = b.mTime + span * static_cast<double>(s + 1) / static_cast<double>(steps);
+    for (; target < 0 && rules::ShellSampleDistance(b.mNextSample) <= until; ++b.mNextSample) {
+        const float distance = rules::ShellSampleDistance(b.mNextSample);
+        b.mPos = rules::ShellPoint(b.mMuzzle, b.mHeading, distance);
+        b.mDistance = distance;
+        const double at = b.mTime + static_cast<double>(distance - from) / kBulletSpeed;
         for (const auto& p : mPlayers) {
             if (!p->mAlive || p->mHandle == b.mOwner || p->IsProtected(mNow)) continue;
             glm::vec3 tank = p->mPos;
@@ -626,6 +627,10 @@ int32_t Match::FlyShell(Bullet& b, double to) const {
         for (const Shape& shape : mArena.Obstacles()) {
             if (target < 0 && OverlapsSphere(shape, b.mPos, kBulletRadius)) target = 0;
         }
+    }
+    if (target < 0) {
+        b.mDistance = until;
+        b.mPos = rules::ShellPoint(b.mMuzzle, b.mHeading, until);
     }
     b.mTime = to;
     b.mAge += span;

@@ -52,6 +52,11 @@ struct Bullet {
     glm::vec3 mPos{0.0f};
     float mHeading = 0.0f;
     double mAge = 0.0;
+    // Its line (rules/shell_rule.h): where it left the gun, how far along
+    // it is, and the next point of the line it meets things at.
+    glm::vec3 mMuzzle{0.0f};
+    float mDistance = 0.0f;
+    int mNextSample = 1;
     double mTime = 0.0;  // the match time mPos is for
     // How far in the past its shooter was shown the other tanks: the shell
     // meets them where they were shown then. 0: where they are.
