@@ -55,6 +55,10 @@ bool OverlapsSphere(const Shape& shape, const glm::vec3& centre, float radius) {
     return false;
 }
 
+bool OverlapsAny(std::span<const Shape> shapes, const glm::vec3& centre, float radius) {
+    return std::any_of(shapes.begin(), shapes.end(), [&](const Shape& s) { return OverlapsSphere(s, centre, radius); });
+}
+
 glm::vec3 PushOut(glm::vec3 pos, float radius, std::span<const Shape> shapes, std::span<const glm::vec3> tanks,
                   PushOrder order) {
     // The overlap set is fixed before the first push, as the client's physics

@@ -44,6 +44,9 @@ glm::vec3 ClosestPointOnBox(const Shape& box, const glm::vec3& to);
 // Whether the shape's volume meets the sphere (centre, radius).
 bool OverlapsSphere(const Shape& shape, const glm::vec3& centre, float radius);
 
+// Whether the sphere (centre, radius) meets any of `shapes`.
+bool OverlapsAny(std::span<const Shape> shapes, const glm::vec3& centre, float radius);
+
 // Pushes `pos` out of `shapes` and out of `tanks` (other tanks, as spheres
 // of `radius` around their positions, which is how the client sees their
 // capsules), the shapes first unless told otherwise. A client meets them in

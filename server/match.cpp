@@ -623,10 +623,7 @@ int32_t Match::FlyShell(Bullet& b, double to) const {
             }
         }
         if (target >= 0) break;
-        if (!mArena.Inside(b.mPos, 1.0f)) target = 0;
-        for (const Shape& shape : mArena.Obstacles()) {
-            if (target < 0 && OverlapsSphere(shape, b.mPos, kBulletRadius)) target = 0;
-        }
+        if (!mArena.Inside(b.mPos, 1.0f) || OverlapsAny(mArena.Obstacles(), b.mPos, kBulletRadius)) target = 0;
     }
     if (target < 0) {
         b.mDistance = until;
