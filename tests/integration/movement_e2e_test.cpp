@@ -138,9 +138,10 @@ TEST_F(MovementE2E, SticksDriveAtFourUnitsASecondFireBulletsAndStopAtBricks) {
     }
     // 2 s of driving (and a frame at each change) on the move clock.
     EXPECT_NEAR(idle.front().stamp, 2.0, 2 * dt + 1e-4);
-    // The server writes every second tick of 40 ms, so an acknowledgement
-    // waits up to 80 ms there: four frames at the paced 50 a second, on top
-    // of three, and 0.1 s more for a loaded machine's late tick or frame.
+    // The server writes every tick of 40 ms, so an acknowledgement waits up
+    // to two frames at the paced 50 a second there, on top of three, with
+    // room for a loaded machine's late ticks and frames (or a server that
+    // writes every second tick).
     for (const Sample& s : Between(track, 1.0, 3.5)) EXPECT_LE(s.queue, 12) << s.time;
     EXPECT_EQ(idle.back().queue, 0);
 
