@@ -74,7 +74,10 @@ float RemoteReplay::Lag() const {
     if (!Replaying()) return 0.0f;
     const float backlog = Backlog();
     float least = backlog;
-    ForRecentBatches(kPersistSeconds, [&](const Batch& b) { least = std::min(least, b.mBefore); });
+    // Batches from before a backlog beyond any batch came say nothing of the lag it left.
+    ForRecentBatches(kPersistSeconds, [&](const Batch& b) {
+        if (b.mAt > mBeyondAt) least = std::min(least, b.mBefore);
+    });
     const float allowance = Allowance();
     return std::max({least - allowance, backlog - allowance - kBeyondBatchSeconds, 0.0f});
 }
@@ -126,6 +129,7 @@ void RemoteReplay::ClearQueue() {
     mBatchCount = 0;
     mBatchNext = 0;
     mStartAt = 0.0;
+    mBeyondAt = -1.0;
 }
 
 void RemoteReplay::Clear() {
@@ -140,6 +144,7 @@ std::optional<RemoteReplay::Pose> RemoteReplay::Step(float dt, engine::Vector3 p
     // Waiting to start off; a placement (a move of no duration) never waits.
     const float next = mCurrent ? mCurrent->deltaTime : mQueue.front().deltaTime;
     if (!(run > 0.0f) && next > 0.0f) return std::nullopt;
+    if (Backlog() > Allowance() + kBeyondBatchSeconds) mBeyondAt = mClock;
     mSimPassTime += CatchUpRate(Lag()) * run;
 
     std::optional<Pose> pose;

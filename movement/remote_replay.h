@@ -14,7 +14,8 @@
 // was). The clock then runs
 // at 1.1x, or at 2x, 3x or 4x when more than 0.1, 0.5 or 1.0 s of that lag
 // waits. A backlog far beyond any batch and its jitter (moves held up and
-// then let go at once) counts as lag at once. A tank that starts off waits
+// then let go at once) counts as lag at once, and what was seen before it
+// no longer counts. A tank that starts off waits
 // the allowance first, as far behind as it will run.
 //
 // Moves come from the server and are checked on the way in: one without an
@@ -134,6 +135,7 @@ private:
     std::size_t mBatchCount = 0;  // kept, up to kBatches
     std::size_t mBatchNext = 0;   // where the next one goes
     double mStartAt = 0.0;        // replay clock the replay starts off at
+    double mBeyondAt = -1.0;      // when the backlog was last beyond any batch
 };
 
 }  // namespace movement

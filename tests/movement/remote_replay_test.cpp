@@ -148,7 +148,7 @@ TEST(RemoteReplayTest, AStallsBacklogDrainsInAboutASecond) {
         if (now > 3.1f && drainedAfter < 0.0f && replay.Backlog() <= 0.1f) drainedAfter = now - 3.0f;
     }
     EXPECT_GT(drainedAfter, 0.0f);
-    EXPECT_LE(drainedAfter, 1.8f);
+    EXPECT_LE(drainedAfter, 1.2f);
 }
 
 TEST(RemoteReplayTest, EachMoveRunsFromWhereTheTankStoodToItsEndPosition) {
