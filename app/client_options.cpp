@@ -9,6 +9,7 @@
 #include <ostream>
 #include <vector>
 
+#include "app/parse_decimal.h"
 #include "frontend/screenshot_path.h"
 #include "login/build_system_config.h"
 
@@ -109,7 +110,10 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
         ->excludes(serverOpt);
     cli.add_option("--settings", out.settingsFile, "settings file (default: in the user's config folder)");
     cli.add_flag("--headless", out.headless, "run without a window (screenshots are then drawn offscreen)");
-    cli.add_flag("--mute", out.mute, "no sound (a headless run is always silent)");
+    cli.add_flag("--mute", out.mute, "no sound (a headless run is silent unless --sound)");
+    cli.add_flag("--sound", out.sound,
+                 "play sound in a headless run too (through SDL's audio driver, e.g. SDL_AUDIODRIVER=disk)");
+    cli.add_flag("--show-fps", out.showFps, "show the frame-rate readout on the battle screen");
     // Ranges are checked after parsing, so that help shows no internal
     // bounds and an error names the option in plain words.
     auto* fixedOpt =
@@ -218,9 +222,7 @@ ParseOutcome ParseClientOptions(int argc, const char* const* argv, ClientOptions
         if (shotEveryArgs.size() != 2) return fail("--screenshot-every: expected SECONDS PATTERN");
         const std::string& seconds = shotEveryArgs.at(0);
         const std::string& pattern = shotEveryArgs.at(1);
-        auto [end, ec] = std::from_chars(seconds.data(), seconds.data() + seconds.size(), shotEvery);
-        if (ec != std::errc{} || end != seconds.data() + seconds.size() || !(shotEvery >= 0.01) ||
-            !(shotEvery <= 3600.0)) {
+        if (!ParseDecimal(seconds, shotEvery) || !(shotEvery >= 0.01) || !(shotEvery <= 3600.0)) {
             return fail("--screenshot-every: SECONDS must be a number from 0.01 to 3600, got '" + seconds + "'");
         }
         if (!frontend::IsShotPattern(pattern)) {

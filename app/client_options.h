@@ -29,8 +29,13 @@ struct ClientOptions {
     std::optional<ServerAddress> router;
     std::string settingsFile;  // empty: the user's config folder
     bool headless = false;
-    // No sound even with a window (a headless run is always silent).
+    // No sound even with a window (a headless run is silent unless `sound`).
     bool mute = false;
+    // Sound in a headless run too: SDL's audio with no window, so that a
+    // run can be heard, or written to a file by SDL's disk audio driver.
+    bool sound = false;
+    // The frame-rate readout on the battle screen (a developer's aid).
+    bool showFps = false;
     std::optional<double> fixedDt;
     std::optional<double> seconds;
     std::optional<int64_t> frames;

@@ -1,280 +1,30 @@
 #include "app/client_run.h"
 
+// The desktop's run loop: frames paced by a clock of the loop's own (the
+// steady clock at the target rate, or --fixed-dt's paced fixed step), until
+// the session is done or a stop signal comes.
+
 #include <atomic>
 #include <csignal>
 #include <memory>
 
-#include "app/input_script.h"
+#include "app/client_session.h"
 #include "app/paced_fixed_clock.h"
-#include "app/script_driver.h"
-#include "app/ui_trace.h"
-#include "battle/battle_trace.h"
-#include "engine/core/application.h"
 #include "engine/core/clock.h"
-#include "engine/core/engine.h"
-#include "engine/core/log.h"
-#include "engine/core/scene_manager.h"
-#include "engine/core/time.h"
-#include "engine/fx/audio_source.h"
-#include "engine/input/input.h"
-#include "engine/platform/device.h"
-#include "engine/platform/settings.h"
-#include "engine/render/screen.h"
-#include "engine/ui/ui_camera.h"
-#include "frontend/frontend.h"
-#include "frontend/screenshot_path.h"
-#include "frontend/sound_player.h"
-#include "hud/hud_trace.h"
-#include "hud/ui_battle.h"
-#include "hud/ui_result.h"
-#include "login/login_manager.h"
-#include "login/ui_tips.h"
-#include "movement/movement_trace.h"
-#include "net/network_manager.h"
-#include "net/pb_network_wrapper.h"
-#include "net/websocket_client.h"
-#include "net/websocket_manager.h"
-#include "scenes/battle_templates.h"
-#include "scenes/client_scenes.h"
-#include "scenes/evaluate_form.h"
 
 namespace app {
 
 namespace {
 
-constexpr const char* kTag = "app";
-
 std::atomic<bool> gStopSignal{false};
 
 extern "C" void OnStopSignal(int) { gStopSignal = true; }
 
-// Keeps the last echo delay for the trace; follows the login controller
-// should it ever be replaced.
-class PingWatch {
-public:
-    ~PingWatch() { Detach(); }
-    void Follow() {
-        engine::Ref<login::LoginManager> lm = login::LoginManager::GetInstanceWithoutCreate();
-        if (lm == mManager) return;
-        Detach();
-        mManager = lm;
-        if (mManager) {
-            mManager->mOnPingEvent.Add(this, [this](float seconds) {
-                mHasPing = true;
-                mLastMs = seconds * 1000.0;
-            });
-        }
-    }
-    bool HasPing() const { return mHasPing; }
-    double LastMs() const { return mLastMs; }
-
-private:
-    void Detach() {
-        if (mManager) mManager->mOnPingEvent.Remove(this);
-        mManager.Reset();
-    }
-    engine::Ref<login::LoginManager> mManager;
-    bool mHasPing = false;
-    double mLastMs = 0;
-};
-
-// The screenshots a run takes: one at a given time or at the end, and a
-// numbered series. A shot that cannot be written is logged and makes the
-// run's exit code non-zero.
-class Screenshots {
-public:
-    explicit Screenshots(const ClientOptions& options) : mOptions(options) {}
-
-    bool Wanted() const { return !mOptions.screenshotFile.empty() || mOptions.screenshotEvery.has_value(); }
-    bool Failed() const { return mFailed; }
-
-    void AfterFrame(frontend::Frontend& view, double now) {
-        if (!mOptions.screenshotFile.empty() && !mTaken && mOptions.screenshotAt && now >= *mOptions.screenshotAt) {
-            Take(view, mOptions.screenshotFile);
-            mTaken = true;
-        }
-        if (mOptions.screenshotEvery && now >= mNextInSeries) {
-            Take(view, frontend::ShotPath(mOptions.screenshotPattern, mSeries++));
-            // A slow frame skips shots rather than taking a burst of them.
-            while (mNextInSeries <= now) mNextInSeries += *mOptions.screenshotEvery;
-        }
-    }
-
-    void AtEnd(frontend::Frontend& view) {
-        if (mOptions.screenshotFile.empty() || mTaken) return;
-        if (mOptions.screenshotAt) engine::Log::Info(kTag, "the run ended before --screenshot-at; taking it now");
-        Take(view, mOptions.screenshotFile);
-        mTaken = true;
-    }
-
-private:
-    void Take(frontend::Frontend& view, const std::string& path) {
-        std::string error;
-        if (!view.SaveScreenshot(path, error)) {
-            engine::Log::Error(kTag, "{}", error);
-            mFailed = true;
-        }
-    }
-
-    const ClientOptions& mOptions;
-    bool mTaken = false;
-    bool mFailed = false;
-    int mSeries = 0;
-    double mNextInSeries = 0.0;
-};
-
-// What the player's last match came to, for the closing line of a run:
-// the result panel's numbers once it is shown, the score board's until then.
-class MatchSummary {
-public:
-    void Update() {
-        engine::Ref<hud::UIBattle> battle = hud::UIBattle::GetInstanceWithoutCreate();
-        if (!battle) return;
-        if (battle->mResult && battle->mResult->IsShown() && battle->mResult->LastShown()) {
-            const hud::UIResult::Shown& r = *battle->mResult->LastShown();
-            mText = fmt::format("rank {}, {} kills, {} deaths (match over)", r.rank, r.kills, r.deaths);
-            return;
-        }
-        const std::vector<world::RankItemPtr> list = battle->SortedRankItems();
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (!list[i]->mIsLocal) continue;
-            mText = fmt::format("rank {} of {}, {} kills, {} deaths (match in progress)", i + 1, list.size(),
-                                list[i]->mRankKill, list[i]->mDeathCount);
-        }
-    }
-    // Empty when the run never reached a battle.
-    const std::string& Text() const { return mText; }
-
-private:
-    std::string mText;
-};
-
-engine::NetworkReachability ToEngine(ReachabilityOverride r) {
-    switch (r) {
-        case ReachabilityOverride::None: return engine::NetworkReachability::NotReachable;
-        case ReachabilityOverride::Carrier: return engine::NetworkReachability::ReachableViaCarrierDataNetwork;
-        case ReachabilityOverride::Lan: return engine::NetworkReachability::ReachableViaLocalAreaNetwork;
-    }
-    return engine::NetworkReachability::NotReachable;
-}
-
 }  // namespace
 
-TraceSample SampleClient(double lastPingMs, bool hasPing) {
-    TraceSample s;
-    s.frame = engine::Time::FrameCount();
-    s.time = engine::Time::RealtimeSinceStartup();
-    s.dt = engine::Time::UnscaledDeltaTime();
-    if (engine::Ref<login::LoginManager> lm = login::LoginManager::GetInstanceWithoutCreate()) {
-        s.loginState = lm->LoginState();
-    }
-    s.scenes = engine::SceneManager::LoadedSceneNames();
-    s.connected = net::NetworkManager::HasSocket() && net::NetworkManager::State() == net::enSocketState_Connected;
-    if (const std::shared_ptr<net::WebSocket>& ws = net::WebSocketManager::mWebSocket) {
-        s.connected = ws->IsConnected() && !net::IsWebSocketError(ws->error());
-    }
-    if (hasPing) s.pingMs = lastPingMs;
-    for (const engine::Ref<login::UITips>& tips : engine::Object::FindObjectsOfType<login::UITips>()) {
-        if (tips->IsShown()) {
-            s.tips = tips->Text();
-            break;
-        }
-    }
-    return s;
-}
-
 int RunClient(const ClientOptions& options) {
-    engine::Log::SetLevel(options.logLevel);
-    engine::Log::UseDefaultSinks(options.logFile);
-
-    InputScript script;
-    std::string error;
-    if (!options.scriptFile.empty()) {
-        if (!LoadInputScript(options.scriptFile, script, error) ||
-            !ValidateScript(script, options.scriptFile, error)) {
-            engine::Log::Error(kTag, "{}", error);
-            return 2;
-        }
-    }
-    TraceWriter trace;
-    if (!options.traceFile.empty() && !trace.Open(options.traceFile, options.traceEvery, error)) {
-        engine::Log::Error(kTag, "{}", error);
-        return 2;
-    }
-    trace.AddSection([](nlohmann::ordered_json& line) {
-        nlohmann::ordered_json tanks = battle::TraceTanks();
-        movement::AddLocalTankTrace(tanks);
-        movement::AddRemoteTankTrace(tanks);
-        line["tanks"] = std::move(tanks);
-        line["bullets"] = battle::TraceBullets();
-        line["hud"] = hud::TraceHud();
-        line["feedback"] = hud::TraceFeedback();
-        line["ui"] = TraceUi();
-    });
-
-    engine::Engine::Reset();
-    engine::Input::Reset();
-    engine::UICamera::ResetState();
-    engine::Input::InstallFrameHook();
-    engine::Settings::SetPath(options.settingsFile);
-    engine::Screen::SetSize(options.screenWidth, options.screenHeight);
-    // Headless runs touch no SDL at all unless they take pictures.
-    Screenshots shots(options);
-    std::unique_ptr<frontend::Frontend> view;
-    if (!options.headless || shots.Wanted()) {
-        view = std::make_unique<frontend::Frontend>();
-        const frontend::FrontendConfig config{
-            .mode = options.headless ? frontend::FrontendMode::Offscreen : frontend::FrontendMode::Window,
-            .width = options.screenWidth,
-            .height = options.screenHeight,
-            // The ranking's swatches in the colours the tanks are drawn in.
-            .tankColour = &scenes::TankColour,
-        };
-        if (!view->Open(config, error)) {
-            engine::Log::Error(kTag, "{}{}", error, options.headless ? "" : " (--headless runs without a window)");
-            return options.headless ? 1 : kNoWindowExitCode;
-        }
-        // Offscreen, frames are drawn only when a shot is taken.
-        if (!options.headless) view->InstallDrawHook();
-    }
-    // Sound only with a window: headless runs (tests, CI) stay silent.
-    frontend::SoundPlayer sound;
-    if (!options.headless && !options.mute) {
-        if (sound.Open(frontend::DefaultSoundDir(), error)) {
-            engine::AudioSource::SetOutput(&sound);
-        } else {
-            engine::Log::Info(kTag, "no sound: {}", error);
-        }
-    }
-    if (!options.language.empty()) {
-        if (std::optional<engine::DeviceLanguage> language = engine::ParseDeviceLanguage(options.language)) {
-            engine::Device::SetLanguageOverride(*language);
-        } else {
-            engine::Log::Error(kTag, "--language: unknown language '{}'", options.language);
-            return 2;
-        }
-    }
-    if (options.reachability) engine::Device::SetReachabilityOverride(ToEngine(*options.reachability));
-
-    if (options.server && !options.server->webSocketUrl.empty() &&
-        !net::PBNetworkWrapper::UseWebSocket(options.server->webSocketUrl, error)) {
-        engine::Log::Error(kTag, "--server: {}", error);
-        return 2;
-    }
-    if (!options.caFile.empty() && !net::WebSocketClient::SetCaFile(options.caFile, error)) {
-        engine::Log::Error(kTag, "--ca-file: {}", error);
-        return 2;
-    }
-
-    scenes::BootSceneConfig boot;
-    if (options.server) boot.server = login::ServerChoice{.host = options.server->host, .port = options.server->port};
-    if (options.router) {
-        boot.server =
-            login::ServerChoice{.host = options.router->host, .port = options.router->port, .viaRouter = true};
-    }
-    scenes::SetFeedbackPostUrl(options.feedbackUrl);
-    scenes::RegisterClientScenes(boot);
-    engine::SceneManager::LoadScene(std::string(scenes::kBootScene));
+    ClientSession session(options);
+    if (std::optional<int> failed = session.Start()) return *failed;
 
     std::unique_ptr<engine::FrameClock> clock;
     if (options.fixedDt) clock = std::make_unique<PacedFixedClock>(*options.fixedDt);
@@ -283,44 +33,11 @@ int RunClient(const ClientOptions& options) {
     gStopSignal = false;
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
-
-    ScriptDriver driver(std::move(script));
-    PingWatch ping;
-    MatchSummary summary;
-    int64_t frames = 0;
-    while (!engine::Application::IsQuitRequested() && !gStopSignal) {
-        if (options.frames && frames >= *options.frames) break;
-        if (options.seconds && engine::Time::RealtimeSinceStartup() >= *options.seconds) break;
-        const double dt = clock->NextFrame();
-        if (view) view->PumpEvents();
-        driver.RunDue(engine::Time::RealtimeSinceStartup() + dt);
-        engine::Engine::Step(dt);
-        ++frames;
-        if (frames == 1) engine::Log::Info(kTag, "first frame {}", view && !options.headless ? "shown" : "run");
-        if (frames % 25 == 0) summary.Update();
-        if (view) shots.AfterFrame(*view, engine::Time::RealtimeSinceStartup());
-        ping.Follow();
-        if (trace.Due(engine::Time::FrameCount())) trace.Write(SampleClient(ping.LastMs(), ping.HasPing()));
-    }
-    engine::Log::Info(kTag, "run ended after {} frames, {:.2f} s", frames, engine::Time::RealtimeSinceStartup());
-    summary.Update();
-    if (!summary.Text().empty()) engine::Log::Info(kTag, "summary: {}", summary.Text());
-    if (view) {
-        shots.AtEnd(*view);
-        view->Close();
-    }
-
-    engine::AudioSource::SetOutput(nullptr);
-    sound.Close();
-    trace.Close();
+    while (!session.Done() && !gStopSignal) session.Frame(clock->NextFrame());
+    const int code = session.Finish();
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
-    // The completion thread goes first: it may still call into the objects.
-    net::WebSocketManager::Reset();
-    net::NetworkManager::Reset();
-    net::PBNetworkWrapper::Reset();
-    engine::Engine::Reset();
-    return shots.Failed() ? 1 : 0;
+    return code;
 }
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "app/input_script.h"
 
+#include "app/parse_decimal.h"
+
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -32,10 +34,9 @@ std::string_view Trim(std::string_view s) {
 
 bool ParseNumber(std::string_view s, double& out) {
     if (s.empty()) return false;
-    // from_chars takes no leading '+'; a script writer may well write one.
+    // The decimal reader takes no leading '+'; a script writer may well write one.
     if (s.front() == '+') s.remove_prefix(1);
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc{} && end == s.data() + s.size() && std::isfinite(out);
+    return ParseDecimal(s, out) && std::isfinite(out);
 }
 
 bool ParseFloat(std::string_view s, float& out) {

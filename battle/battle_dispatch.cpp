@@ -10,6 +10,9 @@
 #include "battle/tank_actor.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/math/rotation.h"
+#include "engine/physics/shapes.h"
+#include "rules/game_rules.h"
 #include "world/i_battle_hud.h"
 #include "world/i_tank_movement.h"
 #include "world/rank_item.h"
@@ -24,6 +27,8 @@ constexpr int kMaxTanksPerMessage = 64;
 constexpr int kMaxBulletsPerMessage = 512;
 // Distinct tank handles the registry takes before refusing new ones.
 constexpr std::size_t kMaxRegisteredTanks = 1024;
+// How far from where a shot started its shooter may be shown.
+constexpr float kShooterReach = 2.0f;
 
 template <typename Record>
 std::shared_ptr<Record> Share(const world::MessagePtr& owner, Record* record) {
@@ -117,6 +122,8 @@ void BattleDispatch::OnPlayerAppear(const world::MessagePtr& msg) {
         tank->mLocalPlayer = false;
         tank->mOtherPlayer = Share(msg, record);
         tank->mEntityHandle = record->objecthandle();
+        // An appear brings a tank that has just joined or come back.
+        tank->mSpawnedNow = true;
         // The registry forgets the tank it held under this handle; left in
         // the scene, every repeated appear would add a tank for good.
         if (existing) {
@@ -181,6 +188,7 @@ void BattleDispatch::OnBulletAppear(const world::MessagePtr& msg) {
             go->GetTransform().SetPosition(ToVec(record->pos()));
             go->SetActive(true);
         }
+        EndShootersShield(*record);
         bullet->mBulletEntityHandle = record->bullethandle();
         bullet->AddMoveInfo(Share(msg, record));
         // A live bullet under the same handle could never be removed again:
@@ -209,10 +217,42 @@ void BattleDispatch::OnBulletMove(const world::MessagePtr& msg) {
 void BattleDispatch::OnBulletDisappear(const GSProto::SCMessage& msg) {
     if (!msg.has_scbulletdisappear()) return;
     for (const GSProto::BulletHitInfo& hit : msg.scbulletdisappear().szhitlist()) {
-        if (engine::Ref<BulletMove> bullet = world::TankActorManager::GetBullet(hit.entityhandle()).As<BulletMove>()) {
-            bullet->HitTarget(world::TankActorManager::GetPlayer(hit.targethandle()));
+        engine::Ref<BulletMove> bullet = world::TankActorManager::GetBullet(hit.entityhandle()).As<BulletMove>();
+        // A shell ends once; a second report of it must not take its damage
+        // again. Handle 0 is no tank: the shell ended on a wall or by age.
+        if (!bullet) continue;
+        if (hit.targethandle() != 0) {
+            if (engine::Ref<TankActor> target = world::TankActorManager::GetPlayer(hit.targethandle()).As<TankActor>()) {
+                target->TakeHit(-engine::Rotate(bullet->GetTransform().Rotation(), glm::vec3(1.0f, 0.0f, 0.0f)));
+            }
+        }
+        bullet->HitTarget(world::TankActorManager::GetPlayer(hit.targethandle()));
+    }
+}
+
+void BattleDispatch::EndShootersShield(const GSProto::BulletBaseInfo& record) {
+    // Where the shooter stood: a muzzle's length back along the shell's
+    // heading, and up to the longest start a shell may have had on its line
+    // before it was announced. The nearest tank shown there fired it; the
+    // tanks shown run a little behind the server, hence the reach.
+    const glm::vec3 dir = engine::Rotate(engine::HeadingRotation(record.rotation()), glm::vec3(1.0f, 0.0f, 0.0f));
+    const glm::vec3 origin = ToVec(record.pos()) - dir * rules::kMuzzleDistance;
+    const glm::vec3 farthest = origin - dir * (rules::kBulletSpeed * static_cast<float>(rules::kMaxShotLagSeconds));
+    world::TankActorManager::GetAllTank(mTanks);
+    engine::Ref<TankActor> shooter;
+    float best = kShooterReach * kShooterReach;
+    for (const engine::Ref<world::ITankActor>& entry : mTanks) {
+        engine::Ref<TankActor> tank = entry.As<TankActor>();
+        if (!tank || !tank->GetGameObject().ActiveInHierarchy()) continue;
+        const glm::vec3 d = tank->GetTransform().Position() - engine::ClosestPointOnSegment(origin, farthest, tank->GetTransform().Position());
+        const float d2 = d.x * d.x + d.z * d.z;
+        if (d2 <= best) {
+            best = d2;
+            shooter = tank;
         }
     }
+    mTanks.clear();
+    if (shooter) shooter->EndSpawnShield();
 }
 
 void BattleDispatch::OnDeath(const GSProto::SCMessage& msg) {

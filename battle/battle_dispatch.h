@@ -10,7 +10,10 @@
 // goes on. Lists are processed up to a bound, so one message cannot make
 // the client instantiate without limit.
 
+#include <vector>
+
 #include "gsproto.pb.h"
+#include "world/i_tank_actor.h"
 #include "world/tank_actor_manager.h"
 
 namespace battle {
@@ -36,8 +39,11 @@ private:
     void OnBulletDisappear(const GSProto::SCMessage& msg);
     void OnDeath(const GSProto::SCMessage& msg);
     void OnRelive(const world::MessagePtr& msg);
+    // A tank that fires gives up its spawn protection.
+    void EndShootersShield(const GSProto::BulletBaseInfo& record);
 
     TankActor& mLocal;
+    std::vector<engine::Ref<world::ITankActor>> mTanks;  // reused
 };
 
 }  // namespace battle

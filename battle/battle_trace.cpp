@@ -55,6 +55,12 @@ nlohmann::ordered_json TraceTanks() {
                 }
             }
         }
+        t["hp"] = tank->Hp();
+        const engine::Ref<TankEffects> fx = tank->Effects();
+        t["hit_flash"] = fx && fx->Flashing();
+        t["shake"] = fx && fx->Shaking();
+        t["spawn_shield"] = fx && fx->Shielded();
+        t["aim"] = fx && fx->Aiming() ? nlohmann::ordered_json(fx->AimReach()) : nlohmann::ordered_json();
         tanks.push_back(std::move(t));
     }
     return tanks;

@@ -16,6 +16,7 @@
 #include "framework/vk_object_pool_manager.h"
 #include "net/pb_network_wrapper.h"
 #include "world/i_battle_hud.h"
+#include "world/i_head_name.h"
 #include "world/i_tank_movement.h"
 #include "world/rank_item.h"
 
@@ -31,6 +32,8 @@ constexpr float kMuzzleSeconds = 1.0f;
 constexpr float kOwnShotHeading = 0.01f;
 constexpr float kOwnShotOffLine = 0.75f;
 constexpr float kReviveWaitSeconds = 1.0f;
+
+int ClampHp(int hp) { return std::clamp(hp, 0, rules::kMaxHP); }
 
 glm::vec3 ToVec(const GSProto::PBVector3& p) { return {p.x(), p.y(), p.z()}; }
 
@@ -139,6 +142,61 @@ void TankActor::SetGunRotaion(float angle) {
     if (mGunTransform) mGunTransform->SetRotation(engine::HeadingRotation(angle));
 }
 
+float TankActor::GunAngle() const {
+    if (!mGunTransform) return 0.0f;
+    const glm::vec3 f = engine::Rotate(mGunTransform->Rotation(), glm::vec3(1.0f, 0.0f, 0.0f));
+    return std::atan2(-f.z, f.x);
+}
+
+engine::Ref<TankEffects> TankActor::Effects() const { return GetComponent<TankEffects>(); }
+
+void TankActor::ShowAim(float gunHeading) {
+    if (!mLocalPlayer || !GetGameObject().ActiveInHierarchy()) return;
+    SetGunRotaion(gunHeading);
+    if (engine::Ref<TankEffects> fx = Effects()) fx->ShowAim(gunHeading);
+}
+
+void TankActor::HideAim() {
+    if (engine::Ref<TankEffects> fx = Effects()) fx->HideAim();
+}
+
+void TankActor::SetHp(int hp) {
+    hp = ClampHp(hp);
+    if (hp == mHP && mHpShown) return;
+    mHP = hp;
+    mHpShown = true;
+    if (mLocalPlayer) {
+        if (world::IBattleHud* hud = world::BattleHud::Current()) hud->SetHp(mHP, MaxHp());
+    } else if (mHeadName) {
+        if (engine::Ref<world::IHeadName> tag = mHeadName->GetComponent<world::IHeadName>()) tag->SetHp(mHP, MaxHp());
+    }
+}
+
+void TankActor::TakeHit(glm::vec3 towardShooter) {
+    // A hit reported on a tank this client shows destroyed changes nothing.
+    if (!GetGameObject().ActiveInHierarchy()) return;
+    SetHp(mHP - rules::kBulletDamage);
+    engine::AudioSource::PlayNonPositional(mHitClip, 1.0f);
+    engine::Ref<TankEffects> fx = Effects();
+    if (fx) fx->Flash();
+    if (!mLocalPlayer) return;
+    if (fx && mCamera) fx->Shake(engine::Ref<engine::Transform>(&mCamera->GetTransform()));
+    if (world::IBattleHud* hud = world::BattleHud::Current()) hud->OnOwnTankHit(towardShooter);
+}
+
+void TankActor::StartSpawnShield() {
+    if (engine::Ref<TankEffects> fx = Effects()) fx->SetShieldUntil(engine::Time::GameTime() + rules::kSpawnProtectionSeconds);
+}
+
+void TankActor::EndSpawnShield() {
+    if (engine::Ref<TankEffects> fx = Effects()) fx->SetShieldUntil(0.0);
+}
+
+bool TankActor::SpawnShielded() const {
+    const engine::Ref<TankEffects> fx = Effects();
+    return fx && fx->Shielded();
+}
+
 void TankActor::SetRotation(const glm::quat& rot) {
     if (mRotationBody) mRotationBody->SetRotation(rot);
     float angle = engine::QuatAngle(engine::kQuaternionIdentity, rot);
@@ -204,6 +262,24 @@ void TankActor::Start() {
     InvokeRepeating("UpdateBullet", 0.0f, 1.0f, [this] { UpdateBullet(); });
     SetRank();
 
+    const int hp = mLocalPlayer ? (mLocalPlayerBase ? mLocalPlayerBase->ihp() : rules::kMaxHP)
+                                : (mOtherPlayer ? mOtherPlayer->ihp() : rules::kMaxHP);
+    SetHp(hp);
+    // The player's own tank has just joined; another one only when an
+    // appear brought it in.
+    if (hp > 0 && ((mLocalPlayer && mLocalPlayerBase) || mSpawnedNow)) StartSpawnShield();
+    // The own tank stays in sight behind the walls, as an outline.
+    if (mLocalPlayer) {
+        auto outline = [](const engine::GameObject& go, bool below) {
+            const auto list = below ? go.GetComponentsInChildren<engine::Renderer>(engine::FindInactive::Include)
+                                    : go.GetComponents<engine::Renderer>();
+            for (const engine::Ref<engine::Renderer>& r : list) r->SetShowThroughOccluders(true);
+        };
+        outline(GetGameObject(), false);
+        if (mRotationBody) outline(mRotationBody->GetGameObject(), true);
+        if (mGunTransform) outline(mGunTransform->GetGameObject(), true);
+    }
+
     if (mLocalPlayer && mLocalPlayerBase && mLocalPlayerBase->entityhandle() == mEntityHandle) {
         if (world::IBattleHud* hud = world::BattleHud::Current()) {
             if (mLocalPlayerBase->ihp() <= 0) hud->OpenRePlay(NonNegative(mLocalPlayerBase->relivetime()));
@@ -237,7 +313,9 @@ void TankActor::UpdateHeadName() {
     engine::Ref<engine::Camera> ui = hud->GetOverlayCamera();
     if (!ui) return;
     mHeadName->GetTransform().SetPosition(ui->ScreenToWorldPoint(glm::vec3(screen.x, screen.y, 0.0f)));
-    if (!mHeadName->ActiveSelf()) mHeadName->SetActive(true);
+    // A tag never covers the HUD: over the board or the radar it hides.
+    const bool shown = !hud->CoversHud(*mHeadName);
+    if (mHeadName->ActiveSelf() != shown) mHeadName->SetActive(shown);
 }
 
 void TankActor::UpdateFieldOfView() {
@@ -264,6 +342,7 @@ void TankActor::OnDestroy() {
     mDeathClip.reset();
     mShootClip.reset();
     mReliveClip.reset();
+    mHitClip.reset();
     mGunTransform.Reset();
     mRotationBody.Reset();
     mCacheTransform.Reset();
@@ -320,6 +399,8 @@ void TankActor::PlayShotEffects(glm::vec3 at) {
 void TankActor::ShowOwnShot(glm::vec3 muzzle, float heading) {
     if (!mLocalPlayer) return;
     PlayShotEffects(muzzle);
+    // Firing gives up the spawn protection, on the server as here.
+    EndSpawnShield();
     OwnShot shot{.mTime = engine::Time::GameTime(), .mShell = {}, .mMuzzle = muzzle, .mHeading = heading};
     if (mBullet) {
         if (engine::Ref<engine::GameObject> go = engine::Object::Instantiate(mBullet)) {
@@ -369,6 +450,7 @@ void TankActor::Death(int iTime, int /*iHandle*/) {
     }
     // A shot not sent by now would go out with the first move after revive.
     if (engine::Ref<world::ITankMovement> mv = Movement()) mv->DropShot();
+    SetHp(0);
     GetGameObject().SetActive(false);
     if (mHeadName) mHeadName->SetActive(false);
 
@@ -400,6 +482,9 @@ void TankActor::ReLive(const world::MessagePtr& msg) {
     }
     GetGameObject().SetActive(true);
     Place(p.pos(), p.rotation(), p.shootrotation());
+    // Back in full health; a record that says otherwise is believed.
+    SetHp(p.ihp() > 0 ? p.ihp() : rules::kMaxHP);
+    StartSpawnShield();
     engine::AudioSource::PlayNonPositional(mReliveClip, 1.0f);
     if (engine::Ref<world::ITankMovement> mv = Movement()) {
         mv->onSelfDeath();

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "battle/battle_dispatch.h"
+#include "battle/tank_effects.h"
 #include "engine/core/behaviour.h"
 #include "engine/core/prefab.h"
 #include "engine/core/ref.h"
@@ -56,6 +57,7 @@ public:
     engine::AudioClipPtr mShootClip;
     engine::AudioClipPtr mReliveClip;  // played when the tank comes back; may be empty
     engine::PrefabPtr mBulletShoot;
+    engine::AudioClipPtr mHitClip;  // played when a shell hits the tank; may be empty
     float mAngle = 0.0f;
 
     // Run time.
@@ -69,12 +71,24 @@ public:
     engine::Ref<engine::GameObject> mHeadName;
     float mHFieldOfView = 0.0f;
     float mVFieldOfView = 0.0f;
+    // Health as counted from the server's reports (rules::kMaxHP full,
+    // rules::kBulletDamage a hit).
+    int mHP = rules::kMaxHP;
+    // Set by whoever creates the tank when it has just come into the match
+    // (an appear): it starts under spawn protection. Tanks of the join reply
+    // other than the player's may be protected too, but nothing says so.
+    bool mSpawnedNow = false;
 
     // world::ITankActor
     int GetHandle() const override { return mEntityHandle; }
     bool IsLocalPlayer() const override { return mLocalPlayer; }
     float HullAngle() const override { return mAngle; }
+    float GunAngle() const override;
     engine::Ref<engine::Camera> ViewCamera() const override;
+    int Hp() const override { return mHP; }
+    int MaxHp() const override { return rules::kMaxHP; }
+    void ShowAim(float gunHeading) override;
+    void HideAim() override;
 
     // Local tank: keeps the record, takes its handle, subscribes to the
     // codec's receive event.
@@ -116,6 +130,20 @@ public:
     static constexpr double kOwnShotWaitSeconds = rules::kBulletLifetime;
     const std::deque<OwnShot>& PendingShots() const { return mOwnShots; }
 
+    // Health, clamped to 0..MaxHp; the HUD's bar (local tank) or the name
+    // tag's (remote) follows.
+    void SetHp(int hp);
+    // A shell hit this tank; `towardShooter` is the world direction it came
+    // from (zero when not known). Takes the rules' damage and shows the hit.
+    void TakeHit(glm::vec3 towardShooter);
+    // Spawn protection, as far as this client can tell: it starts when the
+    // tank comes into the match or back, and ends after the rules' time or
+    // as soon as the tank fires.
+    void StartSpawnShield();
+    void EndSpawnShield();
+    bool SpawnShielded() const;
+    engine::Ref<TankEffects> Effects() const;
+
     // Death and revive.
     void Death(int iTime, int iHandle);
     void ShowDeathCamera(bool isOpen);
@@ -155,6 +183,8 @@ private:
     BattleDispatch mDispatch{*this};
     bool mSubscribed = false;
     bool mReplaying = false;
+    // Whether the health has been shown once (the first SetHp always is).
+    bool mHpShown = false;
     // Own shots shown and not yet announced, oldest first.
     std::deque<OwnShot> mOwnShots;
     int mShotSerial = 0;

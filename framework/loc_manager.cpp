@@ -1,5 +1,8 @@
 #include "framework/loc_manager.h"
 
+#include <set>
+
+#include "engine/core/log.h"
 #include "engine/platform/device.h"
 #include "framework/game_res.h"
 
@@ -23,6 +26,18 @@ void LocManager::Initlize() {
         }
         if (auto rows = res.GetData<VkGame::LanguageItem>()) mLanguageDic[key] = std::move(rows);
     }
+    // Of a browser's list of languages, the first one with texts of its own
+    // is the device's ("it", "fr" reads French, not English).
+    std::set<VkGame::enLocalization> withTexts;
+    for (const auto& [key, rows] : mLanguageDic) {
+        if (rows) withTexts.insert(key);
+    }
+    engine::Device::SetLanguageFilter([withTexts](engine::DeviceLanguage language) {
+        const VkGame::enLocalization key = GetLanguageAB(language);
+        if (key == VkGame::KEY_EN && language != engine::DeviceLanguage::English) return false;
+        return withTexts.contains(key);
+    });
+    engine::Log::Info("loc", "device language {}", LanguageName(engine::Device::Language()));
 }
 
 std::optional<std::string> LocManager::GetText(VkGame::enLanguage type) const {

@@ -49,11 +49,28 @@ void Canvas::Open(SDL_Renderer* renderer, std::string fontPath, std::vector<std:
     mRenderer = renderer;
     mText.Open(renderer, std::move(fontPath), std::move(fallbackFontPaths));
     SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info{};
+    mBatched = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) != 0;
 }
 
 void Canvas::Close() {
+    mBatch.clear();
+    mBatchIndices.clear();
     mText.Close();
     mRenderer = nullptr;
+}
+
+void Canvas::Flush() {
+    if (mBatchIndices.empty()) return;
+    SDL_RenderGeometry(mRenderer, nullptr, mBatch.data(), static_cast<int>(mBatch.size()), mBatchIndices.data(),
+                       static_cast<int>(mBatchIndices.size()));
+    mBatch.clear();
+    mBatchIndices.clear();
+}
+
+void Canvas::EndFrame() {
+    Flush();
+    mText.EndFrame();
 }
 
 void Canvas::SetSize(int width, int height) {
@@ -62,6 +79,8 @@ void Canvas::SetSize(int width, int height) {
 }
 
 void Canvas::Clear(const engine::Color& color) {
+    mBatch.clear();
+    mBatchIndices.clear();
     const SDL_Color c = ToSdl(color);
     SDL_SetRenderDrawColor(mRenderer, c.r, c.g, c.b, 255);
     SDL_RenderClear(mRenderer);
@@ -98,12 +117,36 @@ void Canvas::FillPolygon(const std::vector<glm::vec2>& points, const engine::Col
     for (const glm::vec2& p : points) mVertices.push_back(SDL_Vertex{{p.x, p.y}, c, {0.0f, 0.0f}});
     const int n = static_cast<int>(points.size());
     for (int i = 0; i < n; ++i) mIndices.insert(mIndices.end(), {0, 1 + i, 1 + (i + 1) % n});
+    if (mBatched) {
+        const int base = static_cast<int>(mBatch.size());
+        mBatch.insert(mBatch.end(), mVertices.begin(), mVertices.end());
+        for (const int i : mIndices) mBatchIndices.push_back(base + i);
+        return;
+    }
     SDL_RenderGeometry(mRenderer, nullptr, mVertices.data(), static_cast<int>(mVertices.size()), mIndices.data(),
                        static_cast<int>(mIndices.size()));
 }
 
 void Canvas::OutlinePolygon(const std::vector<glm::vec2>& points, const engine::Color& color) {
     const SDL_Color c = ToSdl(color);
+    if (mBatched) {
+        // Each edge a pixel-wide quad in the batch, in its place in the
+        // painting order.
+        for (size_t i = 0; i < points.size(); ++i) {
+            const glm::vec2 a = points[i];
+            const glm::vec2 b = points[(i + 1) % points.size()];
+            const glm::vec2 along = b - a;
+            const float length = std::hypot(along.x, along.y);
+            if (length <= 0.0f) continue;
+            const glm::vec2 side = glm::vec2(-along.y, along.x) * (0.5f / length);
+            const int base = static_cast<int>(mBatch.size());
+            for (const glm::vec2 p : {a + side, b + side, b - side, a - side}) {
+                mBatch.push_back(SDL_Vertex{{p.x, p.y}, c, {0.0f, 0.0f}});
+            }
+            mBatchIndices.insert(mBatchIndices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+        return;
+    }
     SDL_SetRenderDrawColor(mRenderer, c.r, c.g, c.b, c.a);
     mLine.clear();
     for (const glm::vec2& p : points) mLine.push_back({p.x, p.y});
@@ -115,6 +158,8 @@ void Canvas::DrawText(const DrawItem& item) {
     if (item.text.empty() || !(item.pixelSize >= 1.0f) || item.fill.a <= 0.0f) return;
     const TextCache::Line line = mText.Get(item.text, static_cast<int>(std::lround(item.pixelSize)));
     if (!line.texture) return;
+    // What was painted before the text stays under it.
+    Flush();
     const SDL_Color c = ToSdl(item.fill);
     SDL_SetTextureColorMod(line.texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(line.texture, c.a);

@@ -4,6 +4,11 @@
 // through SDL_RenderGeometry with their outline on top, text from the text
 // cache. Straight alpha throughout (SDL's blend mode).
 //
+// With an accelerated renderer (a GPU, the page's WebGL) the polygons and
+// their outlines go to SDL as one batch of triangles up to each text, a few
+// draw calls a frame instead of two per polygon; the software renderer
+// (headless pictures, compared pixel for pixel) gets them one by one.
+//
 // NOTE: polygons are cut to the canvas (plus a margin) before they reach
 // SDL: the software rasteriser works in fixed point and garbles triangles
 // whose corners lie far outside, as a ground plane cut at the camera's
@@ -29,8 +34,9 @@ public:
     void Clear(const engine::Color& color);
     void Paint(const std::vector<DrawItem>& items);
     void Paint(const DrawItem& item);
-    // Lets the text cache drop what this frame did not use.
-    void EndFrame() { mText.EndFrame(); }
+    // Paints what is batched, and lets the text cache drop what this frame
+    // did not use.
+    void EndFrame();
 
     const TextCache& Text() const { return mText; }
 
@@ -38,6 +44,7 @@ private:
     void FillPolygon(const std::vector<glm::vec2>& points, const engine::Color& color);
     void OutlinePolygon(const std::vector<glm::vec2>& points, const engine::Color& color);
     void DrawText(const DrawItem& item);
+    void Flush();
 
     SDL_Renderer* mRenderer = nullptr;
     TextCache mText;
@@ -46,6 +53,9 @@ private:
     std::vector<SDL_FPoint> mLine;
     std::vector<glm::vec2> mClipped;
     std::vector<glm::vec2> mScratch;
+    bool mBatched = false;
+    std::vector<SDL_Vertex> mBatch;
+    std::vector<int> mBatchIndices;
     int mWidth = 1;
     int mHeight = 1;
 };

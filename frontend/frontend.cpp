@@ -13,6 +13,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/ui_camera.h"
 #include "frontend/ui_view.h"
+#include "frontend/window_platform.h"
 #include "frontend/world_view.h"
 
 namespace frontend {
@@ -82,6 +83,7 @@ bool Frontend::Open(const FrontendConfig& config, std::string& error) {
         // events of the one from the other.
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        PreparePlatformWindow();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             error = NoDisplayReason(SDL_GetError());
             Close();
@@ -94,7 +96,7 @@ bool Frontend::Open(const FrontendConfig& config, std::string& error) {
             return false;
         }
         mWindow = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, mWidth,
-                                   mHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+                                   mHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | PlatformWindowFlags());
         if (!mWindow) {
             error = std::string("cannot open a window: ") + SDL_GetError();
             Close();
@@ -128,6 +130,7 @@ void Frontend::Close() {
     if (mSurface) SDL_FreeSurface(mSurface);
     mSurface = nullptr;
     if (mWindow) {
+        ClosePlatformWindow();
         SDL_StopTextInput();
         SDL_DestroyWindow(mWindow);
     }
@@ -140,14 +143,24 @@ void Frontend::Close() {
 }
 
 void Frontend::UpdateSize() {
+    float pointScaleX = 1.0f, pointScaleY = 1.0f;
     if (mWindow) {
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(mRenderer, &w, &h) == 0 && w > 0 && h > 0) {
             mWidth = w;
             mHeight = h;
         }
+        // A window of more pixels than points (a phone's screen) reports
+        // the mouse in points.
+        int pw = 0, ph = 0;
+        SDL_GetWindowSize(mWindow, &pw, &ph);
+        if (pw > 0 && ph > 0) {
+            pointScaleX = static_cast<float>(mWidth) / static_cast<float>(pw);
+            pointScaleY = static_cast<float>(mHeight) / static_cast<float>(ph);
+        }
     }
     mInput.SetCanvasSize(mWidth, mHeight);
+    mInput.SetPointScale(pointScaleX, pointScaleY);
     mCanvas.SetSize(mWidth, mHeight);
     engine::Screen::SetSize(mWidth, mHeight);
 }
@@ -190,7 +203,10 @@ void Frontend::Render() {
 void Frontend::DrawFrame() {
     if (!mRenderer) return;
     Render();
-    if (mWindow) SDL_RenderPresent(mRenderer);
+    if (mWindow) {
+        SDL_RenderPresent(mRenderer);
+        AfterPlatformFrame(mWidth, mHeight);
+    }
 }
 
 bool Frontend::ReadPixels(std::vector<std::uint8_t>& rgba, std::string& error) {

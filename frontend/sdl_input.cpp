@@ -45,6 +45,11 @@ void SdlInput::SetCanvasSize(int width, int height) {
     mHeight = std::max(1, height);
 }
 
+void SdlInput::SetPointScale(float x, float y) {
+    mPointScaleX = x > 0.0f ? x : 1.0f;
+    mPointScaleY = y > 0.0f ? y : 1.0f;
+}
+
 int SdlInput::FingerId(SDL_TouchID touch, SDL_FingerID finger, bool allocate) {
     const auto key = std::make_pair(touch, finger);
     if (auto it = mFingers.find(key); it != mFingers.end()) return it->second;
@@ -61,7 +66,7 @@ SdlInput::Outcome SdlInput::Handle(const SDL_Event& event) {
     const auto w = static_cast<float>(mWidth);
     const auto h = static_cast<float>(mHeight);
     auto mousePoint = [&](Sint32 x, Sint32 y) {
-        return glm::vec2(static_cast<float>(x), h - 1.0f - static_cast<float>(y));
+        return glm::vec2(static_cast<float>(x) * mPointScaleX, h - 1.0f - static_cast<float>(y) * mPointScaleY);
     };
 
     switch (event.type) {

@@ -27,6 +27,9 @@ public:
     // The canvas size positions are measured against; kept up to date by
     // the caller on resize.
     void SetCanvasSize(int width, int height);
+    // Pixels per point of mouse positions (1 unless the window has more
+    // pixels than points).
+    void SetPointScale(float x, float y);
 
     Outcome Handle(const SDL_Event& event);
 
@@ -38,6 +41,8 @@ private:
 
     int mWidth = 1;
     int mHeight = 1;
+    float mPointScaleX = 1.0f;
+    float mPointScaleY = 1.0f;
     // SDL's (device, finger) pairs to small engine finger ids, the lowest
     // free one for each new finger.
     std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> mFingers;

@@ -19,7 +19,14 @@ struct Known {
 const Known kKnown[] = {
     {"button", {{0.20f, 0.42f, 0.72f, 1.0f}, {0.60f, 0.78f, 1.00f, 1.0f}}},
     {"input", {{0.09f, 0.11f, 0.15f, 1.0f}, {0.70f, 0.75f, 0.85f, 1.0f}}},
-    {"panel", {{0.10f, 0.12f, 0.18f, 0.94f}, {0.45f, 0.50f, 0.62f, 1.0f}}},
+    {"button_disabled", {{0.24f, 0.26f, 0.30f, 1.0f}, {0.38f, 0.40f, 0.45f, 1.0f}}},
+    // Dialogs hide what is under them; the veil around one dims the rest.
+    {"panel", {{0.10f, 0.12f, 0.18f, 1.0f}, {0.45f, 0.50f, 0.62f, 1.0f}}},
+    {"dim", {{0.0f, 0.0f, 0.0f, 0.6f}, {}}},
+    {"hp_back", {{0.05f, 0.05f, 0.07f, 0.75f}, {0.0f, 0.0f, 0.0f, 0.9f}}},
+    {"hp_fill", {{1.0f, 1.0f, 1.0f, 1.0f}, {}}},
+    {"hit_edge", {{0.95f, 0.10f, 0.08f, 1.0f}, {}}},
+    {"threat_arrow", {{1.0f, 0.25f, 0.2f, 1.0f}, {0.35f, 0.0f, 0.0f, 1.0f}, SpriteShape::Arrow}},
     {"rank_bg", {{0.04f, 0.05f, 0.09f, 0.55f}, {0.30f, 0.34f, 0.42f, 0.8f}}},
     {"bullet", {{0.96f, 0.74f, 0.22f, 1.0f}, {0.55f, 0.38f, 0.08f, 1.0f}}},
     {"bullet_mask", {{0.10f, 0.10f, 0.12f, 0.80f}, {}}},

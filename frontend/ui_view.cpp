@@ -64,8 +64,9 @@ std::vector<DrawItem> ViewUi(const engine::UICamera& uiCamera, int /*canvasWidth
     const engine::Ref<engine::Camera> camera = uiCamera.GetCamera();
     if (!root || !camera) return items;
 
+    const engine::Camera::ScreenProjection projection(*camera);
     auto toCanvas = [&](const glm::vec3& world) {
-        const glm::vec3 s = camera->WorldToScreenPoint(world);
+        const glm::vec3 s = projection.WorldToScreenPoint(world);
         return ToCanvas(s.x, s.y, canvasHeight);
     };
 

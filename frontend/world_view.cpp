@@ -46,7 +46,20 @@ constexpr std::array<std::array<int, 4>, 6> kFaces = {{
 struct Sorted {
     float depth = 0.0f;
     DrawItem item;
+    // Which drawn-through renderer the face belongs to; -1: none.
+    int owner = -1;
 };
+
+// A renderer that stays in sight behind what stands in front of it: its
+// outline on the canvas and the box around that.
+struct ThroughShape {
+    std::vector<vec2> outline;
+    vec2 min{0.0f};
+    vec2 max{0.0f};
+};
+
+const Color kThroughColor{1.0f, 1.0f, 1.0f, 0.85f};
+constexpr float kOpaque = 0.9f;
 
 Color Scaled(const Color& c, float k, float alpha) {
     return {std::clamp(c.r * k, 0.0f, 1.0f), std::clamp(c.g * k, 0.0f, 1.0f), std::clamp(c.b * k, 0.0f, 1.0f),
@@ -56,7 +69,7 @@ Color Scaled(const Color& c, float k, float alpha) {
 class Projector {
 public:
     Projector(const engine::Camera& camera, int width, int height)
-        : mCamera(camera), mHeight(height), mWidth(width) {
+        : mCamera(camera), mProjection(camera), mHeight(height), mWidth(width) {
         const engine::Transform& t = camera.GetTransform();
         mEye = t.Position();
         mForward = t.Rotation() * vec3(0.0f, 0.0f, 1.0f);
@@ -75,7 +88,7 @@ public:
     float Far() const { return mFar; }
 
     vec2 ToCanvasPoint(const vec3& world) const {
-        const vec3 s = mCamera.WorldToScreenPoint(world);
+        const vec3 s = mProjection.WorldToScreenPoint(world);
         return ToCanvas(s.x, s.y, mHeight);
     }
 
@@ -109,6 +122,7 @@ public:
 
 private:
     const engine::Camera& mCamera;
+    engine::Camera::ScreenProjection mProjection;
     int mHeight;
     int mWidth;
     vec3 mEye{0.0f};
@@ -223,6 +237,35 @@ void AddRound(const Projector& view, const vec3& a, const vec3& b, float radius,
     out.push_back({std::max(view.Depth(a), view.Depth(b)) + radius, std::move(item)});
 }
 
+// The outline of a box on the canvas: the hull of its corners, when all of
+// them lie in front of the camera.
+bool OutlineOf(const Projector& view, const std::array<vec3, 8>& corners, ThroughShape& out) {
+    std::vector<vec2> pts;
+    pts.reserve(corners.size());
+    for (const vec3& c : corners) {
+        if (view.Depth(c) < view.Near()) return false;
+        pts.push_back(view.ToCanvasPoint(c));
+    }
+    out.outline = ConvexHull(std::move(pts));
+    if (out.outline.size() < 3 || view.OffCanvas(out.outline)) return false;
+    out.min = out.max = out.outline.front();
+    for (const vec2& p : out.outline) {
+        out.min = glm::min(out.min, p);
+        out.max = glm::max(out.max, p);
+    }
+    return true;
+}
+
+bool Overlaps(const std::vector<vec2>& points, const ThroughShape& shape) {
+    if (points.empty()) return false;
+    vec2 lo = points.front(), hi = points.front();
+    for (const vec2& p : points) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+    return lo.x < shape.max.x && hi.x > shape.min.x && lo.y < shape.max.y && hi.y > shape.min.y;
+}
+
 bool HasEnabledRenderer(const engine::GameObject& go) {
     for (const engine::Ref<engine::Renderer>& r : go.GetComponents<engine::Renderer>()) {
         if (r->Enabled()) return true;
@@ -252,10 +295,18 @@ std::vector<DrawItem> ViewWorld(const engine::Camera& camera, int canvasWidth, i
     const Projector view(camera, canvasWidth, canvasHeight);
     std::vector<Sorted> shapes;
 
+    std::vector<ThroughShape> through;
     for (const engine::Ref<engine::Renderer>& r : engine::Object::FindObjectsOfType<engine::Renderer>()) {
         if (!r->Enabled()) continue;
         const glm::mat4 toWorld = r->GetTransform().LocalToWorldMatrix();
-        AddBox(view, BoxCorners(toWorld, r->LocalCenter(), r->LocalSize()), r->GetColor(), 1.0f, shapes);
+        const std::array<vec3, 8> corners = BoxCorners(toWorld, r->LocalCenter(), r->LocalSize());
+        const size_t first = shapes.size();
+        AddBox(view, corners, r->GetColor(), 1.0f, shapes);
+        if (!r->ShowsThroughOccluders() || shapes.size() == first) continue;
+        ThroughShape shape;
+        if (!OutlineOf(view, corners, shape)) continue;
+        for (size_t i = first; i < shapes.size(); ++i) shapes[i].owner = static_cast<int>(through.size());
+        through.push_back(std::move(shape));
     }
 
     for (const engine::Ref<engine::Collider>& c : engine::Object::FindObjectsOfType<engine::Collider>()) {
@@ -274,9 +325,32 @@ std::vector<DrawItem> ViewWorld(const engine::Camera& camera, int canvasWidth, i
     }
 
     std::stable_sort(shapes.begin(), shapes.end(), [](const Sorted& a, const Sorted& b) { return a.depth > b.depth; });
+    // A drawn-through shape that something painted after it covers shows
+    // its outline on top of everything.
+    std::vector<bool> covered(through.size(), false);
+    std::vector<bool> painted(through.size(), false);
+    for (const Sorted& s : shapes) {
+        if (s.owner >= 0) {
+            painted[static_cast<size_t>(s.owner)] = true;
+            continue;
+        }
+        // See-through shapes (colliders, shields, flashes) hide nothing.
+        if (s.item.fill.a < kOpaque) continue;
+        for (size_t i = 0; i < through.size(); ++i) {
+            if (painted[i] && !covered[i] && Overlaps(s.item.points, through[i])) covered[i] = true;
+        }
+    }
     std::vector<DrawItem> items;
-    items.reserve(shapes.size());
+    items.reserve(shapes.size() + through.size());
     for (Sorted& s : shapes) items.push_back(std::move(s.item));
+    for (size_t i = 0; i < through.size(); ++i) {
+        if (!covered[i]) continue;
+        DrawItem item;
+        item.points = std::move(through[i].outline);
+        item.fill = Color::Clear();
+        item.outline = kThroughColor;
+        items.push_back(std::move(item));
+    }
     return items;
 }
 

@@ -9,7 +9,9 @@
 // capsules as their projected outlines. A painter's sort puts far shapes
 // first, by their farthest point, which keeps a ground plane under what
 // stands on it. Colliders are drawn see-through, so the renderers they
-// wrap stay visible.
+// wrap stay visible. A renderer that shows through occluders (the player's
+// own tank) gets its outline drawn over everything when an opaque shape
+// painted after it covers part of it.
 
 #include <vector>
 

@@ -7,7 +7,7 @@ namespace hostext {
 namespace {
 
 std::unique_ptr<HostBridge>& Installed() {
-    static std::unique_ptr<HostBridge> bridge = std::make_unique<HostBridge>();
+    static std::unique_ptr<HostBridge> bridge = DefaultHostBridge();
     return bridge;
 }
 
@@ -39,7 +39,7 @@ void HostBridge::Call(std::string_view fn, const Json& args) {
 void HostBridge::GameExtInit() {}
 
 void LumoGameExtPlugin::Install(std::unique_ptr<HostBridge> bridge) {
-    Installed() = bridge ? std::move(bridge) : std::make_unique<HostBridge>();
+    Installed() = bridge ? std::move(bridge) : DefaultHostBridge();
 }
 
 HostBridge& LumoGameExtPlugin::Bridge() {

@@ -54,9 +54,14 @@ public:
     virtual void GameExtInit();
 };
 
+// The bridge in force until another is installed: the stub; in the page,
+// the host page's own JavaScript bridge when the page defines one
+// (default_host_bridge_web.cpp).
+std::unique_ptr<HostBridge> DefaultHostBridge();
+
 class LumoGameExtPlugin {
 public:
-    // Puts `bridge` behind every bridge function; nullptr brings the stub back.
+    // Puts `bridge` behind every bridge function; nullptr brings the default back.
     static void Install(std::unique_ptr<HostBridge> bridge);
     static HostBridge& Bridge();
 

@@ -92,7 +92,8 @@ Json TraceHud() {
     Json result;
     if (hud->mResult && hud->mResult->IsShown() && hud->mResult->LastShown()) {
         const UIResult::Shown& r = *hud->mResult->LastShown();
-        result = Json{{"kills", r.kills}, {"deaths", r.deaths}, {"diff", r.diff}, {"rank", r.rank}};
+        result = Json{{"kills", r.kills}, {"deaths", r.deaths}, {"diff", r.diff}, {"rank", r.rank},
+                      {"place", r.rank},  {"of", r.of},         {"winner", r.winner}};
     }
     out["result"] = result;
 
@@ -122,6 +123,25 @@ Json TraceHud() {
     engine::Ref<UIRadar> radar = engine::Object::FindObjectOfType<UIRadar>();
     out["radar"] = radar ? Radar(*radar) : Json();
     out["kill_feed"] = hud->mKillFeed ? Json(hud->mKillFeed->Shown()) : Json::array();
+
+    Json hp;
+    if (hud->mHp && Shown(*hud->mHp)) hp = Json{{"hp", hud->mHp->Hp()}, {"max", hud->mHp->MaxHp()}};
+    out["hp"] = hp;
+    Json edges = Json::array();
+    if (hud->mHitIndicator) {
+        for (int e = 0; e < UIHitIndicator::kEdges; ++e) {
+            if (hud->mHitIndicator->Shown(static_cast<UIHitIndicator::Edge>(e))) edges.push_back(UIHitIndicator::kEdgeNames[e]);
+        }
+    }
+    out["hit_edges"] = edges;
+    Json threats = Json::array();
+    if (hud->mThreats) {
+        for (const UIThreatMarkers::Mark& m : hud->mThreats->Marks()) {
+            threats.push_back(Json{{"handle", m.handle}, {"pos", Json::array({Milli(m.pos.x), Milli(m.pos.y)})}});
+        }
+    }
+    out["offscreen_threats"] = threats;
+    out["menu"] = hud->mMenu && hud->mMenu->IsOpen();
     return out;
 }
 

@@ -19,7 +19,12 @@ namespace hud {
 // ({mini_radius, radar_radius, self_rotation: the own marker's turn in
 // degrees about the screen axis, slots: each shown slot in order as
 // {handle, pos [x, y] in local UI units, icon "inside" or "outside"}}, null
-// without a radar).
+// without a radar), kill_feed (the lines shown), hp ({hp, max} of the own
+// health bar while shown, else null), hit_edges (the edges flashing now:
+// "left", "right", "top", "bottom"), offscreen_threats (each marked tank:
+// {handle, pos [x, y] in UI units from the screen's middle}), menu (whether
+// the match menu is open). The result, while shown, also has place (the
+// rank), of (the players) and winner.
 nlohmann::ordered_json TraceHud();
 
 // The feedback form of the loaded screen (login or battle), null when it

@@ -1,7 +1,12 @@
 #include "hud/ui_battle.h"
 
+#include <glm/common.hpp>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -63,6 +68,12 @@ void UIBattle::OnDestroy() {
     mRightJoystick.Reset();
     mPingText.Reset();
     mKillFeed.Reset();
+    mHp.Reset();
+    mHitIndicator.Reset();
+    mThreats.Reset();
+    mMenu.Reset();
+    mHudAreas.clear();
+    mHudDiscs.clear();
 }
 
 std::vector<world::RankItemPtr> UIBattle::SortedRankItems() const {
@@ -78,9 +89,10 @@ void UIBattle::AddPlayInfo(const world::RankItemPtr& rankItem) {
     mRankItemDic[rankItem->mHandleID] = rankItem;
     const std::vector<world::RankItemPtr> list = SortedRankItems();
     if (mRank) mRank->SetDisplay(list);
+    const std::vector<int> places = PlacesOf(list);
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (!list[i]->mIsLocal) continue;
-        list[i]->mRankIndex = static_cast<int>(i) + 1;
+        list[i]->mRankIndex = places[i];
         if (mRank) mRank->SetSelfDisplay(list[i]);
         break;
     }
@@ -89,11 +101,159 @@ void UIBattle::AddPlayInfo(const world::RankItemPtr& rankItem) {
 void UIBattle::OpenResult(const world::RankItemPtr& rankItem) {
     mGameOver = true;
     ShowBullet(false);
+    ReleaseInput();
+    if (mMenu) mMenu->Close();
     // The result stands alone: a countdown still open goes with the rest.
     if (mReLive) mReLive->CloseRePlay();
     if (mRank) mRank->GetGameObject().SetActive(false);
     if (mTime) mTime->GetGameObject().SetActive(false);
+    if (mThreats) mThreats->GetGameObject().SetActive(false);
     if (mResult) mResult->OpenResult(rankItem);
+    ShowStanding(rankItem);
+}
+
+void UIBattle::ShowStanding(const world::RankItemPtr& result) {
+    if (!result || !mResult) return;
+    // The server's counts are the last word on the player's own score.
+    std::vector<world::RankItemPtr> list;
+    list.reserve(mRankItemDic.size());
+    for (const auto& [handle, item] : mRankItemDic) {
+        if (!item) continue;
+        if (item->mIsLocal) {
+            auto own = std::make_shared<world::RankItem>(*item);
+            own->mRankKill = result->mRankKill;
+            own->mDeathCount = result->mDeathCount;
+            list.push_back(std::move(own));
+        } else {
+            list.push_back(item);
+        }
+    }
+    SortRankItems(list);
+    const std::vector<int> places = PlacesOf(list);
+    // Every player in first place is a winner; the server's rank 1 makes
+    // the player one whatever this client counted.
+    std::string winners;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const bool first = places[i] == 1 || (list[i]->mIsLocal && result->mRankIndex == 1);
+        if (!first || list[i]->mRankName.empty()) continue;
+        if (!winners.empty()) winners += ", ";
+        winners += list[i]->mRankName;
+    }
+    const int players = std::max(static_cast<int>(list.size()), result->mRankIndex);
+    mResult->ShowStanding(result->mRankIndex, players, winners);
+}
+
+void UIBattle::SetHp(int hp, int maxHp) {
+    if (mHp) mHp->SetDisplay(hp, maxHp);
+}
+
+void UIBattle::OnOwnTankHit(glm::vec3 towardShooter) {
+    if (!mHitIndicator) return;
+    glm::vec2 onScreen{0.0f};
+    engine::Ref<world::ITankActor> local = world::TankActorManager::GetLocalPlayer();
+    engine::Ref<engine::Camera> view = world::BattleViewCamera();
+    if (local && view && (towardShooter.x != 0.0f || towardShooter.z != 0.0f)) {
+        const glm::vec3 at = local->GetTransform().Position();
+        const glm::vec3 a = view->WorldToScreenPoint(at);
+        const glm::vec3 b = view->WorldToScreenPoint(at + towardShooter * 4.0f);
+        if (a.z > 0.0f && b.z > 0.0f) onScreen = {b.x - a.x, b.y - a.y};
+        else onScreen = {towardShooter.x, towardShooter.z};
+    }
+    mHitIndicator->Show(onScreen);
+}
+
+namespace {
+
+struct Box {
+    glm::vec2 min{0.0f};
+    glm::vec2 max{0.0f};
+};
+
+Box BoxOf(const engine::UIWidget& w) {
+    const std::array<glm::vec3, 4> c = w.WorldCorners();
+    Box b{{c[0].x, c[0].y}, {c[0].x, c[0].y}};
+    for (const glm::vec3& p : c) {
+        b.min = glm::min(b.min, glm::vec2(p.x, p.y));
+        b.max = glm::max(b.max, glm::vec2(p.x, p.y));
+    }
+    return b;
+}
+
+bool Overlap(const Box& a, const Box& b) {
+    return a.min.x < b.max.x && a.max.x > b.min.x && a.min.y < b.max.y && a.max.y > b.min.y;
+}
+
+// A round widget is the disc inside its box.
+bool OverlapDisc(const Box& a, const Box& disc) {
+    const glm::vec2 centre = (disc.min + disc.max) * 0.5f;
+    const float radius = std::min(disc.max.x - disc.min.x, disc.max.y - disc.min.y) * 0.5f;
+    const glm::vec2 nearest = glm::clamp(centre, a.min, a.max);
+    const glm::vec2 d = nearest - centre;
+    return d.x * d.x + d.y * d.y < radius * radius;
+}
+
+// About how wide a line of text is drawn, in units of its font size: the
+// HUD has no fonts of its own, and a tag's label box is far wider than most
+// names. Wide (CJK) characters count as one em, the others a little over
+// half.
+float TextEms(const std::string& text) {
+    float ems = 0.0f;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        ems += n >= 3 ? 1.0f : 0.62f;
+        i += n;
+    }
+    return ems;
+}
+
+// What a tag shows: its name's box (as wide as the name is drawn), grown
+// by its health bar.
+Box TagBox(const UIName& tag) {
+    Box box = tag.mName ? BoxOf(*tag.mName) : Box{};
+    if (tag.mName) {
+        const float full = box.max.x - box.min.x;
+        const float drawn = std::min(full, TextEms(tag.mName->Text()) * static_cast<float>(tag.mName->FontSize()) *
+                                               tag.mName->GetTransform().LossyScale().x);
+        const float mid = (box.min.x + box.max.x) * 0.5f;
+        box.min.x = mid - drawn * 0.5f;
+        box.max.x = mid + drawn * 0.5f;
+    }
+    if (tag.mHp && tag.mHp->mBack) {
+        const Box bar = BoxOf(*tag.mHp->mBack);
+        box.min = glm::min(box.min, bar.min);
+        box.max = glm::max(box.max, bar.max);
+    }
+    return box;
+}
+
+}  // namespace
+
+bool UIBattle::CoversHud(const engine::GameObject& tag) const {
+    const engine::Ref<UIName> name = tag.GetComponent<UIName>();
+    if (!name || !name->mName) return false;
+    const Box box = TagBox(*name);
+    for (const engine::Ref<engine::UIWidget>& area : mHudAreas) {
+        if (!area || !area->GetGameObject().ActiveInHierarchy()) continue;
+        if (Overlap(box, BoxOf(*area))) return true;
+    }
+    for (const engine::Ref<engine::UIWidget>& disc : mHudDiscs) {
+        if (!disc || !disc->GetGameObject().ActiveInHierarchy()) continue;
+        if (OverlapDisc(box, BoxOf(*disc))) return true;
+    }
+    return false;
+}
+
+bool UIBattle::ModalOpen() const {
+    if (mMenu && mMenu->IsOpen()) return true;
+    if (mResult && mResult->IsShown()) return true;
+    return mReLogin && mReLogin->ActiveInHierarchy();
+}
+
+void UIBattle::ReleaseInput() {
+    if (!GetCustomCharacterController()) return;
+    mCustomCharacterController->SetTankMoveEnd();
+    if (engine::Ref<world::ITankActor> local = world::TankActorManager::GetLocalPlayer()) local->HideAim();
 }
 
 void UIBattle::StartTime(int iTime) {
@@ -174,6 +334,8 @@ void UIBattle::OnReplayEvent() {
 
 void UIBattle::ShowBullet(bool show) {
     if (mBullet) mBullet->GetGameObject().SetActive(show);
+    // The health bar beside it goes and comes with it.
+    if (mHp) mHp->GetGameObject().SetActive(show);
 }
 
 bool UIBattle::GetCustomCharacterController() {
@@ -205,7 +367,11 @@ void UIBattle::AttachSticks(bool attach) {
     }
 }
 
+// A finger already on a stick when a panel opens goes on reporting; the
+// panel takes the input, so its moves and its shot are dropped.
+
 void UIBattle::HandleLeftJoystickMove(glm::vec2 pos) {
+    if (ModalOpen()) return;
     if (GetCustomCharacterController()) mCustomCharacterController->SetTankMove(pos);
 }
 
@@ -214,11 +380,20 @@ void UIBattle::HandleLeftJoystickEnd() {
 }
 
 void UIBattle::HandleRightJoystickMove(glm::vec2 pos) {
-    if (GetCustomCharacterController()) mCustomCharacterController->SetTankAttackMove(pos);
+    if (ModalOpen() || !GetCustomCharacterController()) return;
+    mCustomCharacterController->SetTankAttackMove(pos);
+    // The turret follows the aim at once, with the aim line along it; the
+    // move that fires sends the same heading (the gun is drawn at -theta).
+    if (engine::Ref<world::ITankActor> local = world::TankActorManager::GetLocalPlayer()) {
+        if (pos.x != 0.0f || pos.y != 0.0f) local->ShowAim(-std::atan2(pos.y, pos.x));
+    }
 }
 
 void UIBattle::HandleRightJoystickEnd() {
-    if (GetCustomCharacterController()) mCustomCharacterController->SetTankAttackEnd();
+    if (!GetCustomCharacterController()) return;
+    if (engine::Ref<world::ITankActor> local = world::TankActorManager::GetLocalPlayer()) local->HideAim();
+    if (ModalOpen()) return;
+    mCustomCharacterController->SetTankAttackEnd();
 }
 
 }  // namespace hud

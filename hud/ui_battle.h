@@ -25,11 +25,16 @@
 #include "engine/core/prefab.h"
 #include "engine/core/ref.h"
 #include "engine/render/camera.h"
+#include "engine/ui/ui_widget.h"
+#include "hud/ui_battle_menu.h"
 #include "hud/ui_bullet.h"
+#include "hud/ui_hit_indicator.h"
+#include "hud/ui_hp_bar.h"
 #include "hud/ui_kill_feed.h"
 #include "hud/ui_rank.h"
 #include "hud/ui_re_live.h"
 #include "hud/ui_result.h"
+#include "hud/ui_threat_markers.h"
 #include "hud/ui_time.h"
 #include "hud/ui_wifi.h"
 #include "world/i_battle_hud.h"
@@ -61,6 +66,15 @@ public:
     engine::Ref<engine::Component> mRightJoystick;
     engine::Ref<UIWifi> mPingText;  // optional
     engine::Ref<UIKillFeed> mKillFeed;  // optional
+    engine::Ref<UIHpBar> mHp;  // optional: the player's health, beside the ammunition row
+    engine::Ref<UIHitIndicator> mHitIndicator;  // optional
+    engine::Ref<UIThreatMarkers> mThreats;  // optional
+    engine::Ref<UIBattleMenu> mMenu;  // optional
+    // The HUD's own widgets that name tags keep clear of (the board, the
+    // clock, the radar, the rows at the bottom, the sticks).
+    std::vector<engine::Ref<engine::UIWidget>> mHudAreas;
+    // Round ones (the sticks' rings, the radar): the disc inside the box.
+    std::vector<engine::Ref<engine::UIWidget>> mHudDiscs;
 
     // The local tank's movement controller, found lazily and kept.
     engine::Ref<world::ITankMovement> mCustomCharacterController;
@@ -83,6 +97,17 @@ public:
     engine::Ref<engine::Camera> GetOverlayCamera() override;
     void AddKillFeed(const std::string& killer, const std::string& victim) override;
     bool MatchOver() const override { return mGameOver; }
+    void SetHp(int hp, int maxHp) override;
+    void OnOwnTankHit(glm::vec3 towardShooter) override;
+    bool CoversHud(const engine::GameObject& tag) const override;
+
+    // Whether a panel in front of the battle takes the input now: the
+    // menu, the result (and its feedback form), the re-login panel. The
+    // keyboard and mouse then neither drive nor aim.
+    bool ModalOpen() const;
+    // Ends a drive and an aim in progress, as lifting both fingers does,
+    // without firing.
+    void ReleaseInput();
 
     // From the login controller's heartbeat: two ticks without an answer.
     // Does nothing while the result panel is shown.
@@ -112,6 +137,9 @@ protected:
 
 private:
     void ShowBullet(bool show);
+    // Fills the result's place among the players and the winner from the
+    // score table, the player's own line corrected to the server's counts.
+    void ShowStanding(const world::RankItemPtr& result);
     // Finds the local tank's controller once it exists; whether one is kept.
     bool GetCustomCharacterController();
     void AttachSticks(bool attach);

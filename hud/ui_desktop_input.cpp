@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/input/input.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_camera.h"
@@ -61,8 +62,9 @@ void UIDesktopInput::Update() {
     using engine::KeyCode;
     using engine::MouseButton;
 
+    const bool blocked = mHud->ModalOpen();
     glm::vec2 keys{0.0f};
-    if (!TypingInField()) keys = {Input::GetAxisRaw("Horizontal"), Input::GetAxisRaw("Vertical")};
+    if (!TypingInField() && !blocked) keys = {Input::GetAxisRaw("Horizontal"), Input::GetAxisRaw("Vertical")};
     if (keys.x != 0.0f || keys.y != 0.0f) {
         mHud->HandleLeftJoystickMove(glm::normalize(keys));
         mKeyDriving = true;
@@ -71,17 +73,69 @@ void UIDesktopInput::Update() {
         mKeyDriving = false;
     }
 
-    if (Input::GetMouseButton(MouseButton::Right) || Input::GetMouseButtonUp(MouseButton::Right)) {
+    if (blocked) {
+        // An aim the panel cut short ends without a shot.
+        mMouseAiming = false;
+        mClickPending = false;
+        return;
+    }
+    if (Input::GetMouseButtonDown(MouseButton::Right)) mMouseAiming = true;
+    if (mMouseAiming && (Input::GetMouseButton(MouseButton::Right) || Input::GetMouseButtonUp(MouseButton::Right))) {
         if (const std::optional<glm::vec2> aim = AimAt(Input::MousePosition())) mHud->HandleRightJoystickMove(*aim);
     }
-    if (Input::GetMouseButtonUp(MouseButton::Right)) mHud->HandleRightJoystickEnd();
+    if (mMouseAiming && Input::GetMouseButtonUp(MouseButton::Right)) {
+        mMouseAiming = false;
+        mHud->HandleRightJoystickEnd();
+    }
+    LeftButton();
     if (!TypingInField() && Input::GetKeyDown(KeyCode::Space)) mHud->HandleRightJoystickEnd();
+}
+
+bool UIDesktopInput::OnStick(const engine::Ref<engine::GameObject>& go, const engine::Ref<engine::Component>& stick) const {
+    if (!go || !stick) return false;
+    for (const engine::Transform* t = &go->GetTransform(); t; t = t->Parent()) {
+        if (&t->GetGameObject() == &stick->GetGameObject()) return true;
+    }
+    return false;
+}
+
+void UIDesktopInput::LeftButton() {
+    using engine::Input;
+    using engine::MouseButton;
+    const glm::vec2 pointer = Input::MousePosition();
+    if (Input::GetMouseButtonDown(MouseButton::Left)) {
+        mClickPending = false;
+        // The UI camera has taken this press already: what it went down on
+        // says what the press is.
+        const engine::Ref<engine::GameObject> hit = engine::UICamera::Raycast(pointer);
+        const std::optional<glm::vec2> aim = AimAt(pointer);
+        if (!hit) {
+            if (aim) mHud->HandleRightJoystickMove(*aim);
+            mHud->HandleRightJoystickEnd();
+        } else if (OnStick(hit, mHud->mRightJoystick)) {
+            // The stick fires on its own release; a tap fires along this aim.
+            if (aim) mHud->HandleRightJoystickMove(*aim);
+        } else if (OnStick(hit, mHud->mLeftJoystick)) {
+            mClickPending = true;
+            mPressedAt = pointer;
+        }
+        return;
+    }
+    if (!mClickPending || !Input::GetMouseButtonUp(MouseButton::Left)) return;
+    mClickPending = false;
+    engine::Ref<engine::UICamera> ui = engine::UICamera::ForObject(GetGameObject());
+    const float threshold = ui ? ui->MouseClickThreshold() : 10.0f;
+    if (glm::length(pointer - mPressedAt) > threshold) return;  // a drive with the stick
+    if (const std::optional<glm::vec2> aim = AimAt(pointer)) mHud->HandleRightJoystickMove(*aim);
+    mHud->HandleRightJoystickEnd();
 }
 
 void UIDesktopInput::OnDisable() {
     // A drive the keys started must not outlive them.
     if (mKeyDriving && mHud) mHud->HandleLeftJoystickEnd();
     mKeyDriving = false;
+    mMouseAiming = false;
+    mClickPending = false;
 }
 
 }  // namespace hud

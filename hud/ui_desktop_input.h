@@ -7,10 +7,16 @@
 //   keys point; letting go of them all ends the drive as lifting the
 //   finger does;
 // - while the right mouse button is held, the mouse aims from the own tank
-//   to the ground under the pointer, as the right stick held that way; it
-//   fires when the button is let go;
+//   to the ground under the pointer, as the right stick held that way (the
+//   turret follows and the aim line shows); it fires when the button is
+//   let go;
+// - the left button fires at the ground under the pointer: at once on open
+//   ground; on a stick's touch area only when it clicks (a drag there is
+//   the stick's), on the aiming stick through the stick's own tap;
 // - Space fires along the current aim.
-// Keys typed into a focused text field do not drive.
+// Keys typed into a focused text field do not drive; while a panel takes
+// the input (the menu, the result, the re-login panel) nothing drives,
+// aims or fires.
 
 #include <glm/vec2.hpp>
 
@@ -38,7 +44,15 @@ protected:
     void OnDisable() override;
 
 private:
+    void LeftButton();
+    // Whether `go` is (under) the object of a HUD stick component.
+    bool OnStick(const engine::Ref<engine::GameObject>& go, const engine::Ref<engine::Component>& stick) const;
+
     bool mKeyDriving = false;
+    bool mMouseAiming = false;
+    // A left press on the driving stick's area that fires if it clicks.
+    bool mClickPending = false;
+    glm::vec2 mPressedAt{0.0f};
 };
 
 }  // namespace hud

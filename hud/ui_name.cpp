@@ -6,4 +6,8 @@ void UIName::SetDisplay(const std::string& strName) {
     if (mName) mName->SetText(strName);
 }
 
+void UIName::SetHp(int hp, int maxHp) {
+    if (mHp) mHp->SetDisplay(hp, maxHp);
+}
+
 }  // namespace hud

@@ -18,8 +18,9 @@ public:
     std::vector<engine::Ref<UIRankItem>> mRankItemArray;
     engine::Ref<UIRankItem> mMyRankItem;
 
-    // Fills row r with item r of the sorted list (writing r + 1 into its
-    // mRankIndex) or, past the list's end, with the empty row. Players
+    // Fills row r with item r of the sorted list (writing its place into
+    // its mRankIndex: r + 1, or the place of the row above when the two
+    // share a score) or, past the list's end, with the empty row. Players
     // beyond the rows get none and keep their mRankIndex.
     void SetDisplay(const std::vector<world::RankItemPtr>& rankItemList);
     void SetSelfDisplay(const world::RankItemPtr& rankItem);

@@ -1,12 +1,13 @@
 #pragma once
 
 // The end-of-match panel: the local player's kills, deaths, kills minus
-// deaths and final position. Its confirm button leaves the battle for the
-// login screen; its feedback button opens the feedback form when the scene
-// has one.
+// deaths and final place among the players ("2nd of 5"), and who won. Its
+// confirm button leaves the battle for the login screen; its feedback
+// button opens the feedback form when the scene has one.
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "engine/core/behaviour.h"
 #include "engine/core/ref.h"
@@ -24,6 +25,7 @@ public:
     engine::Ref<engine::UILabel> mDeathLabel;
     engine::Ref<engine::UILabel> mHitRateLabel;
     engine::Ref<engine::UILabel> mRankLabel;
+    engine::Ref<engine::UILabel> mWinnerLabel;  // may be empty
     engine::Ref<framework::EvaluateForm> mFeedback;  // may be empty
 
     // The numbers last opened with.
@@ -32,10 +34,17 @@ public:
         int deaths = 0;
         std::int64_t diff = 0;
         int rank = 0;
+        int of = 0;  // players in the match; 0 until the standing is known
+        std::string winner;
     };
 
     // Shows the panel filled from the record; a missing record changes nothing.
     void OpenResult(const world::RankItemPtr& rankItem);
+    // The place among `players` (shown "Nth of M" in the player's language)
+    // and the names of the winners, comma-separated; after OpenResult.
+    void ShowStanding(int place, int players, const std::string& winners);
+    // "2nd of 5" in the player's language.
+    static std::string PlaceText(int place, int players);
     // Empties the actor registry and loads the login scene in place of all.
     void OnOkEvent();
     void OnFeedback();

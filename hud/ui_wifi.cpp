@@ -1,7 +1,6 @@
 #include "hud/ui_wifi.h"
 
 #include "engine/platform/device.h"
-#include "net/network_manager.h"
 
 namespace hud {
 
@@ -34,16 +33,6 @@ void UIWifi::SetDown() {
     case engine::NetworkReachability::NotReachable: mNetStatus->SetSpriteName("wifi_0"); break;
     case engine::NetworkReachability::ReachableViaCarrierDataNetwork: mNetStatus->SetSpriteName("4g_1"); break;
     case engine::NetworkReachability::ReachableViaLocalAreaNetwork: mNetStatus->SetSpriteName("wifi_1"); break;
-    }
-}
-
-void UILinkWatch::Update() {
-    if (!mWifi) return;
-    const bool up = net::NetworkManager::HasSocket() && net::NetworkManager::State() == net::enSocketState_Connected;
-    if (up) {
-        mSeenUp = true;
-    } else if (mSeenUp && !mWifi->IsDown()) {
-        mWifi->SetDown();
     }
 }
 

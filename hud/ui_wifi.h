@@ -41,19 +41,4 @@ private:
     bool mDown = false;
 };
 
-// Watches the transport each frame and shows the network indicator as down
-// from the frame a connection it saw up is lost. The label keeps the last
-// delay otherwise, which would look like a live link.
-class UILinkWatch : public engine::Behaviour {
-public:
-    engine::Ref<UIWifi> mWifi;
-
-protected:
-    void Update() override;
-    void OnDestroy() override { mWifi.Reset(); }
-
-private:
-    bool mSeenUp = false;
-};
-
 }  // namespace hud

@@ -52,6 +52,10 @@ void LoginManager::StartUp() {
         }
     });
     framework::GameRes::Init();
+    // The settings file belongs to another running client: its user id is
+    // that client's tank, so this one joins as a player of its own (the
+    // copy in memory is never saved).
+    if (engine::Settings::InMemoryOnly()) engine::Settings::DeleteKey("UserUUID");
 
     if (mServerOverride) {
         mStrRouterServer = mServerOverride->host;
@@ -253,6 +257,14 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
         mRsList.assign(msg->scrslist().sziplist().begin(), msg->scrslist().sziplist().end());
         return;
     }
+    if (cmd == GSProto::CMD_FAST_JOINGAME && !InMatch()) {
+        // A refusal is an answer: the join is over, and the time-out must
+        // not turn it into a network tip and a closed connection later.
+        // (In a match the repeated join's time-out still reconnects.)
+        CancelInvoke(kJoinTimer);
+        engine::Log::Info(kTag, "join refused (result {})",
+                          msg->has_scfastjoingame() ? msg->scfastjoingame().iresult() : -1);
+    }
     if (const auto& cache = world::TankActorManager::mCacheMsgList) {
         if (cache->size() >= kMaxCachedMessages) {
             engine::Log::Error(kTag, "no local tank after {} messages: leaving the battle", cache->size());
@@ -290,7 +302,7 @@ void LoginManager::OnJoinTimeout() {
         // as lost, so the player keeps the battle and the reconnect goes on
         // (the heartbeat opens the re-login panel if it never comes back).
         engine::Log::Warning(kTag, "no join reply in {} s; reconnecting", kJoinTimeoutSeconds);
-        net::NetworkManager::Close();
+        net::PBNetworkWrapper::Close();
         OnClosed();
         return;
     }
@@ -332,16 +344,24 @@ void LoginManager::SendQueryRsList() {
 
 void LoginManager::OnSelectFastAddress(const std::vector<net::IPAddress>& address) {
     net::NetworkManager::mSelectAddressEvent.Remove(this, &LoginManager::OnSelectFastAddress);
-    if (address.empty()) {
-        // No game server to join: the router itself is none. The player
-        // learns it as for any failed join and may press join again.
+    std::vector<net::IPAddress> chosen = address;
+    if (chosen.empty() && mProbingEmptyList.load()) {
+        // A router that names no game server is one itself: its own
+        // addresses are joined. (This report comes at once, on the main
+        // thread, from the probe's start.)
+        engine::Log::Info(kTag, "the router named no game server; joining the router");
+        if (!net::NetworkManager::Resolve(mStrRouterServer, chosen)) chosen.clear();
+    }
+    if (chosen.empty()) {
+        // Nothing answered (or the router's name no longer resolves). The
+        // player learns it as for any failed join and may press join again.
         engine::Log::Warning(kTag, "no game server answered");
         OpenConnectTip();
         return;
     }
     {
         std::lock_guard lock(mFastMutex);
-        mFastRouterServer = address;
+        mFastRouterServer = std::move(chosen);
     }
     mLoginState = enLoginState_GetedFastRs;
 }
@@ -365,6 +385,7 @@ void LoginManager::Update() {
             break;
         case enLoginState_QueryedRs:
             mLoginState = enLoginState_SelectingFastRs;
+            mProbingEmptyList = mRsList.empty();
             net::NetworkManager::mSelectAddressEvent.Add(this, &LoginManager::OnSelectFastAddress);
             net::NetworkManager::SelectFastAddress(mRsList, mPort);
             break;

@@ -145,6 +145,8 @@ private:
     bool mStartedUp = false;
     bool mUseRouter = false;
     std::atomic<bool> mJoinedViaRouter{false};
+    // The probe running was given an empty server list.
+    std::atomic<bool> mProbingEmptyList{false};
     std::atomic<bool> mHoldBattle{false};
     mutable std::mutex mFastMutex;
     std::vector<net::IPAddress> mFastRouterServer;

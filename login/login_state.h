@@ -17,13 +17,15 @@ namespace login {
 // | ConnecedRs       | Update, direct: send the join          | SendingFastJoin  |
 // | QueryingRs       | CMD_GET_RSLIST reply                   | QueryedRs        |
 // | QueryedRs        | Update: probe the listed servers       | SelectingFastRs  |
-// | SelectingFastRs  | probe: fastest address (none: tip,     | GetedFastRs      |
+// | SelectingFastRs  | probe: fastest address (an empty list: | GetedFastRs      |
+// |                  | the router's own; none answering: tip, |                  |
 // |                  | state stays until the next join)       |                  |
 // | GetedFastRs      | Update: connect to it                  | ConnetingFastRs  |
 // | ConnetingFastRs  | conn: connected                        | ConnetedFastRs   |
 // | ConnetedFastRs   | Update: send the join                  | SendingFastJoin  |
 // | SendingFastJoin  | CMD_FAST_JOINGAME reply, result 0      | Game             |
-// | SendingFastJoin  | no reply within the join time-out      | Begin            |
+// | SendingFastJoin  | no reply within the join time-out (a   | Begin            |
+// |                  | refusal is a reply: the state stays)   |                  |
 // | Game, Sending..  | reconnected while a match is on: join  | SendingFastJoin  |
 // | QueryingRs       | reconnected: ask for the list again    | QueryingRs       |
 //

@@ -47,6 +47,10 @@ void CustomCharacterController::Update() {
     if (!mTankActor) return;
     const float dt = engine::Time::DeltaTime();
     if (mLocal) {
+        // While the link is down the battle's moves are held back, so the
+        // tank holds still: a move the server never sees would be undone by
+        // the rejoin. The input stays, and drives on once moves may go.
+        if (!net::PBNetworkWrapper::MaySend(GSProto::CMD_MOVE)) return;
         mPredictor.LocalStep(dt, *this);
         return;
     }
@@ -65,8 +69,10 @@ void CustomCharacterController::OnDestroy() {
 }
 
 void CustomCharacterController::SetTankAttackEnd() {
-    // A destroyed tank (its object inactive until revive) does not fire.
+    // A destroyed tank (its object inactive until revive) does not fire,
+    // nor one whose shot could not go out (the link is down).
     if (!mTankActor || !GetGameObject().ActiveInHierarchy()) return;
+    if (!net::PBNetworkWrapper::MaySend(GSProto::CMD_MOVE)) return;
     const int shells = mTankActor->GetCurBulletCount();
     if (shells < 1) return;
     mTankActor->SetBulletCount(shells - 1, mTankActor->GetMaxBulletCount());

@@ -49,6 +49,15 @@ void Joystick::OnDestroy() {
     mWired = false;
 }
 
+void Joystick::SetRestingArea(glm::vec2 size) {
+    if (size == triggeredRange) return;
+    // The ring keeps the margin it has at the far side in the wide area.
+    const glm::vec2 margin = triggeredRange - showRangeMax;
+    triggeredRange = size;
+    showRangeMax = glm::max(showRangeMin, size - margin);
+    if (mWired && joystickState == JoystickState::ldle) InitState();
+}
+
 void Joystick::SwitchJoyStickState(JoystickState state) {
     joystickState = state;
     Action();

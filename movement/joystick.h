@@ -64,6 +64,11 @@ public:
     // False when a child it needs is missing: such a stick never reacts.
     bool IsWired() const { return mWired; }
 
+    // A resting touch area of another size (a portrait screen's half): the
+    // ring's landing range shrinks with it. A stick held now keeps its
+    // finger and rests in the new area once let go.
+    void SetRestingArea(glm::vec2 size);
+
     void SwitchJoyStickState(JoystickState state);
     void onPress(engine::Ref<engine::GameObject> go, bool varPress);
     void onDrag(engine::Ref<engine::GameObject> go, glm::vec2 delta);

@@ -15,6 +15,7 @@
 #include "engine/core/log.h"
 #include "net/io_service.h"
 #include "net/post_slot.h"
+#include "net/transport_clock.h"
 
 namespace net {
 
@@ -79,7 +80,6 @@ struct State {
     // thread, during the receive event; zero otherwise).
     std::atomic<std::chrono::steady_clock::rep> lastReceive{0};
     double deliveryLateness = 0.0;
-    std::atomic<NetworkManager::Clock::time_point (*)()> clock{nullptr};
 };
 
 State& S() {
@@ -87,10 +87,7 @@ State& S() {
     return *state;
 }
 
-NetworkManager::Clock::time_point Now() {
-    if (const auto clock = S().clock.load(std::memory_order_relaxed)) return clock();
-    return NetworkManager::Clock::now();
-}
+NetworkManager::Clock::time_point Now() { return TransportClock::Now(); }
 
 // Subscribers run on the completion thread; one that throws must not leave
 // the connection half handled.
@@ -388,7 +385,7 @@ bool NetworkManager::SendData(const uint8_t* data, int iBegin, int iLen) {
 
 double NetworkManager::DeliveryLateness() { return S().deliveryLateness; }
 
-void NetworkManager::SetClock(Clock::time_point (*now)()) { S().clock.store(now); }
+void NetworkManager::SetClock(Clock::time_point (*now)()) { TransportClock::Set(now); }
 
 void NetworkManager::RunNetwork() {
     ProcessRcv();
@@ -540,7 +537,7 @@ void NetworkManager::Reset() {
     s.delivering = false;
     s.sending.store(false);
     s.state.store(enSocketState_Begin);
-    s.clock.store(nullptr);
+    TransportClock::Set(nullptr);
     mConnectedEvent.Clear();
     mReceiveEvent.Clear();
     mClosedEvent.Clear();

@@ -79,9 +79,9 @@ public:
     // off the socket (they wait in the queue until the next frame's pump);
     // 0 outside it.
     static double DeliveryLateness();
-    // The clock that stamps received bytes and bounds one pump: the steady
-    // clock unless a test sets its own; nullptr, or Reset, restores it.
-    // NOTE: the io thread reads it too.
+    // The clock that stamps received bytes and bounds one pump (the
+    // transports' TransportClock): the steady clock unless a test sets its
+    // own; nullptr, or Reset, restores it. NOTE: the io thread reads it too.
     using Clock = std::chrono::steady_clock;
     static void SetClock(Clock::time_point (*now)());
     // Gives the current connection up as lost, on the caller's thread: logs

@@ -1,7 +1,8 @@
 #include "net/pb_network_wrapper.h"
 
-#include <chrono>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -12,7 +13,8 @@
 
 #include "engine/core/log.h"
 #include "net/owner_allocator.h"
-#include "net/websocket_manager.h"
+#include "net/tcp_transport.h"
+#include "net/websocket_transport.h"
 
 namespace net {
 
@@ -80,9 +82,13 @@ struct State {
     CircleQueue cacheQueue{PBNetworkWrapper::kCacheQueueSize};
     MessagePool pool;
     std::unique_ptr<uint8_t[]> cacheBytes{new uint8_t[PBNetworkWrapper::kCacheBytesSize]};
-    bool subscribed = false;
-    // Set while the frames travel over WebSocket.
-    std::string webSocketUri;
+    bool protobufLog = false;
+    // The transport in use, made on first use (TCP) unless one was chosen.
+    // NOTE: read without the lock (the completion thread reconnects through
+    // it); it is only replaced before connecting, or by a test's Reset.
+    std::mutex transportMutex;
+    std::unique_ptr<ITransport> transport;
+    std::atomic<ITransport*> current{nullptr};
     PBNetworkWrapper::SendGate sendGate;
 };
 
@@ -90,9 +96,6 @@ State& S() {
     static State* state = new State;
     return *state;
 }
-
-// The key under which the codec subscribes to NetworkManager's events.
-const int kSubscriber = 0;
 
 void ClearCache() {
     S().cacheQueue.Clear();
@@ -155,53 +158,49 @@ void ProtobufLog(int level, const char* filename, int line, const std::string& t
 
 void PBNetworkWrapper::Init() {
     auto& s = S();
-    if (s.subscribed) return;
-    s.subscribed = true;
-    proto::SetProtobufLogHandler(&ProtobufLog);
-    NetworkManager::mConnectedEvent.Add(&kSubscriber, [](bool ok) { OnConnectResult(ok); });
-    NetworkManager::mClosedEvent.Add(&kSubscriber, [] { OnClosed(); });
-    NetworkManager::mReceiveEvent.Add(
-        &kSubscriber, [](const uint8_t* b, int begin, int len) { OnNetworkRcv(b, begin, len); });
-    // Bytes of a frame cut off by a lost connection must not be read as the
-    // start of the next connection's first frame.
-    NetworkManager::mStreamResetEvent.Add(&kSubscriber, [] { ClearCache(); });
-}
-
-namespace {
-
-void DetachWebSocket() {
-    WebSocketManager::mConnectEvent.Remove(&kSubscriber);
-    WebSocketManager::mRecvEvent.Remove(&kSubscriber);
-    WebSocketManager::mErrorEvent.Remove(&kSubscriber);
-}
-
-void ConnectWebSocket() {
-    try {
-        WebSocketManager::Connect(S().webSocketUri);
-    } catch (const std::exception& e) {
-        engine::Log::Error(kTag, "WebSocket connect fail|{}", e.what());
-        PBNetworkWrapper::OnWebSocketConnectResult(e.what());
+    if (!s.protobufLog) {
+        s.protobufLog = true;
+        proto::SetProtobufLogHandler(&ProtobufLog);
     }
+    Transport();
 }
 
-}  // namespace
-
-void PBNetworkWrapper::Connect(const std::string& strIP, int iPort) {
-    if (UsesWebSocket()) return ConnectWebSocket();
-    NetworkManager::Connect(strIP, iPort);
+ITransport& PBNetworkWrapper::Transport() {
+    auto& s = S();
+    if (ITransport* t = s.current.load(std::memory_order_acquire)) return *t;
+    std::lock_guard lock(s.transportMutex);
+    if (!s.transport) {
+        s.transport = MakeTcpTransport();
+        s.current.store(s.transport.get(), std::memory_order_release);
+    }
+    return *s.transport;
 }
+
+void PBNetworkWrapper::SetTransport(std::unique_ptr<ITransport> transport) {
+    auto& s = S();
+    std::unique_ptr<ITransport> old;
+    {
+        std::lock_guard lock(s.transportMutex);
+        old = std::exchange(s.transport, std::move(transport));
+        s.current.store(s.transport.get(), std::memory_order_release);
+    }
+    if (old) old->Close();
+    // A new transport's first bytes start a new stream.
+    ClearCache();
+}
+
+void PBNetworkWrapper::Connect(const std::string& strIP, int iPort) { Transport().Connect(strIP, iPort); }
 
 void PBNetworkWrapper::Connect(const std::vector<IPAddress>& address, int iPort) {
-    if (UsesWebSocket()) return ConnectWebSocket();
-    NetworkManager::Connect(address, iPort);
+    std::vector<std::string> text;
+    text.reserve(address.size());
+    for (const IPAddress& a : address) text.push_back(a.to_string());
+    Transport().Connect(text, iPort);
 }
 
 bool PBNetworkWrapper::UseWebSocket(const std::string& strUri, std::string& error) {
-    auto& s = S();
     if (strUri.empty()) {
-        if (!s.webSocketUri.empty()) WebSocketManager::Close();
-        s.webSocketUri.clear();
-        DetachWebSocket();
+        SetTransport(MakeTcpTransport());
         return true;
     }
     auto parsed = boost::urls::parse_uri(strUri);
@@ -217,34 +216,26 @@ bool PBNetworkWrapper::UseWebSocket(const std::string& strUri, std::string& erro
         error = "no host in '" + strUri + "'";
         return false;
     }
-    if (s.webSocketUri.empty()) {
-        WebSocketManager::mConnectEvent.Add(&kSubscriber, [](const std::string& r) { OnWebSocketConnectResult(r); });
-        WebSocketManager::mRecvEvent.Add(&kSubscriber, [](const std::vector<uint8_t>& b) { OnWebSocketRcvMsg(b); });
-        WebSocketManager::mErrorEvent.Add(&kSubscriber, [](const std::string& e) { OnWebSocketError(e); });
-    }
-    s.webSocketUri = strUri;
+    SetTransport(MakeWebSocketTransport(strUri));
     return true;
 }
 
-bool PBNetworkWrapper::UsesWebSocket() { return !S().webSocketUri.empty(); }
+void PBNetworkWrapper::RunNetwork() { Transport().Pump(); }
 
-void PBNetworkWrapper::RunNetwork() {
-    if (UsesWebSocket()) WebSocketManager::RunWebSocket();
-    else NetworkManager::RunNetwork();
-}
+void PBNetworkWrapper::Flush() { Transport().Flush(); }
 
-void PBNetworkWrapper::Flush() {
-    if (!UsesWebSocket()) NetworkManager::ProcessSend();
-}
+double PBNetworkWrapper::ReceiveLateness() { return Transport().ReceiveLateness(); }
 
-double PBNetworkWrapper::ReceiveLateness() { return UsesWebSocket() ? 0.0 : NetworkManager::DeliveryLateness(); }
+bool PBNetworkWrapper::IsConnected() { return Transport().IsConnected(); }
 
-void PBNetworkWrapper::Close() {
-    if (UsesWebSocket()) WebSocketManager::Close();
-    else NetworkManager::Close();
-}
+void PBNetworkWrapper::Close() { Transport().Close(); }
 
 void PBNetworkWrapper::SetSendGate(SendGate gate) { S().sendGate = std::move(gate); }
+
+bool PBNetworkWrapper::MaySend(int iCmd) {
+    const SendGate& gate = S().sendGate;
+    return !gate || gate(iCmd);
+}
 
 bool PBNetworkWrapper::SendData(GSProto::CSMessage& msg) {
     auto& s = S();
@@ -267,11 +258,7 @@ bool PBNetworkWrapper::SendData(GSProto::CSMessage& msg) {
         s.cacheBytes[0] = static_cast<uint8_t>(frame >> 8);
         s.cacheBytes[1] = static_cast<uint8_t>(frame & 0xFF);
         msg.SerializeWithCachedSizesToArray(s.cacheBytes.get() + 2);
-        if (UsesWebSocket()) {
-            WebSocketManager::SendData(std::vector<uint8_t>(s.cacheBytes.get(), s.cacheBytes.get() + frame));
-            return true;
-        }
-        return NetworkManager::SendData(s.cacheBytes.get(), 0, frame);
+        return Transport().Send(s.cacheBytes.get(), frame);
     } catch (const std::exception& e) {
         engine::Log::Error(kTag, "Send Fail|{}", e.what());
         return false;
@@ -293,7 +280,7 @@ void PBNetworkWrapper::OnNetworkRcv(const uint8_t* buffer, int iBeginAddress, in
             // did, the stream would be out of step.
             engine::Log::Error(kTag, "Push Fail|{}", iLen);
             ClearCache();
-            if (!NetworkManager::Abort("receive queue full")) OnClosed();
+            Transport().Abort("receive queue full");
             return;
         }
         iBeginAddress += n;
@@ -319,7 +306,7 @@ bool PBNetworkWrapper::ProcessParsePkg() {
         // connection is given up as lost and a fresh one starts clean.
         engine::Log::Error(kTag, "Invalid Parse Pkg|{}|{}", n, length);
         ClearCache();
-        if (!NetworkManager::Abort("frame stream out of step")) OnClosed();
+        Transport().Abort("frame stream out of step");
         return false;
     }
     if (held < length) return false;
@@ -376,22 +363,18 @@ void PBNetworkWrapper::OnWebSocketConnectResult(const std::string& strResult) {
     if (!mConnectEvent.Empty()) mConnectEvent.Raise(ok);
 }
 
+void PBNetworkWrapper::OnStreamReset() { ClearCache(); }
+
 CircleQueue& PBNetworkWrapper::CacheQueue() {
     return S().cacheQueue;
 }
 
 void PBNetworkWrapper::Reset() {
     auto& s = S();
-    if (s.subscribed) {
-        NetworkManager::mConnectedEvent.Remove(&kSubscriber);
-        NetworkManager::mClosedEvent.Remove(&kSubscriber);
-        NetworkManager::mReceiveEvent.Remove(&kSubscriber);
-        NetworkManager::mStreamResetEvent.Remove(&kSubscriber);
-        s.subscribed = false;
-    }
-    if (!s.webSocketUri.empty()) {
-        DetachWebSocket();
-        s.webSocketUri.clear();
+    {
+        std::lock_guard lock(s.transportMutex);
+        s.current.store(nullptr, std::memory_order_release);
+        s.transport.reset();
     }
     mRecvEvent.Clear();
     mConnectEvent.Clear();

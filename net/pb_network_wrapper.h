@@ -6,8 +6,9 @@
 // followed by one encoded CSMessage (client to server) or SCMessage (server
 // to client). Received bytes are reassembled in mCacheQueue and every
 // complete frame is decoded and raised, in arrival order, on the main thread.
-// The codec also relays the transport's connect and close events, and has
-// entry points through which a WebSocket transport feeds it the same stream.
+// The codec also relays the transport's connect and close events: the
+// transport (ITransport: TCP, or a WebSocket) reports through the codec's
+// entry points, so that subscribers never talk to a transport directly.
 
 #include <chrono>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "engine/core/event.h"
 #include "net/circle_queue.h"
 #include "net/network_manager.h"
+#include "net/transport.h"
 #include "proto/proto_codec.h"
 
 namespace net {
@@ -45,29 +47,30 @@ public:
     static inline engine::Event<bool> mConnectEvent;
     static inline engine::Event<> mCloseEvent;
 
-    // Subscribes the codec to NetworkManager's events (once; a second call
-    // does not subscribe twice) and routes protobuf's log output to ours.
+    // Makes the transport if none was chosen (TCP) and routes protobuf's log
+    // output to ours. A second call changes nothing.
     static void Init();
 
-    // Over TCP, forwarded to NetworkManager. Over WebSocket (UseWebSocket),
-    // both connect to the WebSocket address instead: host, port and
-    // addresses are not used.
+    // The transport the frames travel on: the one chosen when the client
+    // started (SetTransport, UseWebSocket), else TCP, made on first use.
+    static ITransport& Transport();
+    // Main thread, before connecting: the frames travel on `transport` from
+    // now on; the one in use is closed and dropped.
+    static void SetTransport(std::unique_ptr<ITransport> transport);
+    // The WebSocket transport to strUri (ws:// or wss://): Connect then goes
+    // there, whatever host, port or addresses it is given. An empty text
+    // goes back to TCP. False, with the reason, when strUri is no ws:// or
+    // wss:// URI (the transport stays as it was).
+    static bool UseWebSocket(const std::string& strUri, std::string& error);
+
+    // Forwarded to the transport.
     static void Connect(const std::string& strIP, int iPort);
     static void Connect(const std::vector<IPAddress>& address, int iPort);
-
-    // From now on the frames travel over the WebSocket transport to strUri
-    // (ws:// or wss://) instead of TCP: the codec's WebSocket entry points
-    // are attached to WebSocketManager's events, and Connect, SendData,
-    // RunNetwork and Close go there. An empty text goes back to TCP. False,
-    // with the reason, when strUri is no ws:// or wss:// URI. Main thread,
-    // before connecting.
-    static bool UseWebSocket(const std::string& strUri, std::string& error);
-    static bool UsesWebSocket();
-    // The per-frame pump of the transport in use (main thread):
-    // NetworkManager::RunNetwork or WebSocketManager::RunWebSocket.
+    // The per-frame pump of the transport (main thread).
     static void RunNetwork();
-    // Closes the connection of the transport in use.
     static void Close();
+    // Whether the link is up: what everything above the codec asks.
+    static bool IsConnected();
 
     // Encodes, frames and queues one message (main thread). Logs
     // "Send Fail|" and queues nothing when it cannot be encoded or its
@@ -76,8 +79,8 @@ public:
     // Starts writing what is queued now rather than at the end of the frame
     // (for a message whose send time is measured).
     static void Flush();
-    // Inside the receive event: seconds since the message's bytes arrived
-    // (0 where the transport cannot tell).
+    // Inside the receive event: seconds since the message's bytes came off
+    // the transport (0 where it cannot tell).
     static double ReceiveLateness();
 
     // Whether a message of this command may be queued now (main thread);
@@ -86,18 +89,25 @@ public:
     // back while a lost connection is being rejoined.
     using SendGate = std::function<bool(int iCmd)>;
     static void SetSendGate(SendGate gate);
+    // What the gate says of a command now (true without a gate): the
+    // battle does not make what would be dropped.
+    static bool MaySend(int iCmd);
 
     // Appends received bytes and parses every complete frame (main thread).
     static void OnNetworkRcv(const uint8_t* buffer, int iBeginAddress, int iLen);
     // Consumes one frame; false when parsing must wait for more bytes. A
     // length below 2 or a payload over 10240 bytes empties the reassembly
-    // queue and drops the connection (NetworkManager::Abort), which raises
-    // mCloseEvent; with no TCP connection (bytes fed by another transport)
-    // mCloseEvent is raised directly.
+    // queue and gives the connection up (ITransport::Abort), which raises
+    // mCloseEvent.
     static bool ProcessParsePkg();
 
+    // TCP transport entry points (OnConnectResult and OnClosed on the
+    // completion thread).
     static void OnConnectResult(bool bSuccess);
     static void OnClosed();
+    // A new connection's byte stream starts: what is held of the last one
+    // is dropped (main thread).
+    static void OnStreamReset();
 
     // WebSocket transport entry points (main thread).
     static void OnWebSocketRcvMsg(const std::vector<uint8_t>& buffer);
@@ -106,9 +116,9 @@ public:
 
     static CircleQueue& CacheQueue();
 
-    // Unsubscribes from NetworkManager and WebSocketManager, goes back to
-    // TCP, drops every subscriber and the send gate, empties the reassembly
-    // queue and forgets when protobuf last complained. For test fixtures.
+    // Drops the transport (the next use makes a TCP one), every subscriber
+    // and the send gate, empties the reassembly queue and forgets when
+    // protobuf last complained. For test fixtures.
     static void Reset();
 };
 

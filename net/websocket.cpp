@@ -2,9 +2,6 @@
 
 #include <stdexcept>
 
-#include "engine/core/log.h"
-#include "engine/core/time.h"
-
 namespace net {
 
 WebSocket::WebSocket(boost::urls::url url) : mUrl(std::move(url)) {
@@ -21,7 +18,9 @@ engine::Routine WebSocket::ConnectRoutine(std::shared_ptr<WebSocket> self) {
     std::weak_ptr<WebSocket> weak = self;
     WebSocketClient::Handlers handlers{
         .onOpen = [weak] { if (auto s = weak.lock()) s->m_IsConnected = true; },
-        .onMessage = [weak](std::vector<uint8_t>&& bytes) { if (auto s = weak.lock()) s->m_Messages.push_back(std::move(bytes)); },
+        .onMessage = [weak](std::vector<uint8_t>&& bytes, std::chrono::steady_clock::time_point arrived) {
+            if (auto s = weak.lock()) s->m_Messages.push_back({std::move(bytes), arrived});
+        },
         .onClose = [weak](const std::string& reason) { if (auto s = weak.lock()) s->m_Error = reason; },
         .onError = [weak](const std::string& message) { if (auto s = weak.lock()) s->m_Error = message; },
     };
@@ -29,18 +28,7 @@ engine::Routine WebSocket::ConnectRoutine(std::shared_ptr<WebSocket> self) {
         std::string(self->mUrl.buffer()), std::move(handlers),
         WebSocketClient::Options{.maxMessageSize = kMaxMessageSize});
     self->m_Socket->Connect();
-
-    // Time since start is the frame clock's, so a test can pass ten seconds
-    // in a few frames.
-    const double start = engine::Time::RealtimeSinceStartup();
-    while (!self->m_IsConnected && !IsWebSocketError(self->m_Error)) {
-        if (engine::Time::RealtimeSinceStartup() - start >= kConnectTimeoutSeconds) {
-            self->m_Error = "no answer from the server within 10 s";
-            self->Close();
-            break;
-        }
-        co_yield engine::NextFrame{};
-    }
+    while (!self->m_IsConnected && !IsWebSocketError(self->m_Error)) co_yield engine::NextFrame{};
 }
 
 void WebSocket::Send(std::vector<uint8_t> buffer) {
@@ -49,11 +37,17 @@ void WebSocket::Send(std::vector<uint8_t> buffer) {
 
 void WebSocket::SendString(const std::string& str) { Send(std::vector<uint8_t>(str.begin(), str.end())); }
 
-std::optional<std::vector<uint8_t>> WebSocket::Recv() {
+std::optional<WebSocket::Message> WebSocket::RecvMessage() {
     if (m_Messages.empty()) return std::nullopt;
-    std::vector<uint8_t> front = std::move(m_Messages.front());
+    Message front = std::move(m_Messages.front());
     m_Messages.pop_front();
     return front;
+}
+
+std::optional<std::vector<uint8_t>> WebSocket::Recv() {
+    std::optional<Message> m = RecvMessage();
+    if (!m) return std::nullopt;
+    return std::move(m->bytes);
 }
 
 std::optional<std::string> WebSocket::RecvString() {

@@ -28,8 +28,12 @@ public:
     // (it holds at most its capacity less one byte); a larger one closes the
     // connection.
     static constexpr size_t kMaxMessageSize = 614400 - 1;
-    // A connect that has neither opened nor failed by then fails.
-    static constexpr double kConnectTimeoutSeconds = 10.0;
+
+    // A received message and when it came off the socket (none: not known).
+    struct Message {
+        std::vector<uint8_t> bytes;
+        std::chrono::steady_clock::time_point arrived{};
+    };
 
     // Fails with std::invalid_argument ("Unsupported protocol: " and the
     // scheme) unless the scheme is ws or wss.
@@ -37,13 +41,15 @@ public:
     ~WebSocket();
 
     // Makes the client and asks it to connect, then ends on the first frame
-    // that finds the socket open or an error present. The socket must be
-    // held by a shared_ptr.
+    // that finds the socket open or an error present. It sets no time limit
+    // of its own: the client's limits end a connect that hangs, as an
+    // error. The socket must be held by a shared_ptr.
     engine::Routine Connect();
     void Send(std::vector<uint8_t> buffer);
     void SendString(const std::string& str);
     // The oldest queued message, removed; none when the queue is empty.
     std::optional<std::vector<uint8_t>> Recv();
+    std::optional<Message> RecvMessage();
     std::optional<std::string> RecvString();
     void Close();
     const std::optional<std::string>& error() const { return m_Error; }
@@ -51,7 +57,7 @@ public:
 
     boost::urls::url mUrl;
     std::unique_ptr<WebSocketClient> m_Socket;
-    std::deque<std::vector<uint8_t>> m_Messages;
+    std::deque<Message> m_Messages;
     bool m_IsConnected = false;
     std::optional<std::string> m_Error;
 

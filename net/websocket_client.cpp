@@ -19,6 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/core/main_thread.h"
 #include "net/io_service.h"
+#include "net/transport_clock.h"
 
 namespace net {
 
@@ -32,10 +33,6 @@ using error_code = boost::system::error_code;
 namespace {
 
 constexpr std::string_view kTag = "net";
-// The io side's own limit on the TCP connect and the TLS and WebSocket
-// handshakes (and the closing handshake). The connect routine gives up on
-// the game's clock first; this only frees the socket of a hung attempt.
-constexpr auto kIoTimeout = std::chrono::seconds(15);
 
 std::mutex gCaMutex;
 std::optional<std::string> gCaFile;
@@ -203,7 +200,7 @@ private:
 
     void ConnectTcp(const tcp::resolver::results_type& results) {
         if (mClosing) return;
-        Lowest().expires_after(kIoTimeout);
+        Lowest().expires_after(mOptions.ioTimeout);
         Lowest().async_connect(results, [self = Self()](const error_code& ec, const tcp::endpoint&) {
             if (self->Failed(ec, "connect")) return;
             error_code ignored;
@@ -226,7 +223,7 @@ private:
                 return;
             }
             tls.set_verify_callback(ssl::host_name_verification(mTarget.host));
-            Lowest().expires_after(kIoTimeout);
+            Lowest().expires_after(mOptions.ioTimeout);
             tls.async_handshake(ssl::stream_base::client, [self = Self()](const error_code& e) {
                 if (self->Failed(e, "TLS handshake")) return;
                 self->Upgrade();
@@ -238,7 +235,7 @@ private:
         if (mClosing) return;
         Lowest().expires_never();
         websocket::stream_base::timeout timeouts{};
-        timeouts.handshake_timeout = kIoTimeout;
+        timeouts.handshake_timeout = mOptions.ioTimeout;
         timeouts.idle_timeout = websocket::stream_base::none();
         timeouts.keep_alive_pings = false;
         mWs.set_option(timeouts);
@@ -280,14 +277,15 @@ private:
             return;
         }
         if (Failed(ec, "receive")) return;
+        const auto arrived = TransportClock::Now();
         // Text messages are passed on as their bytes too.
         const auto data = mBuffer.cdata();
         const auto* p = static_cast<const uint8_t*>(data.data());
         std::vector<uint8_t> bytes(p, p + data.size());
         mBuffer.consume(mBuffer.size());
         if (!mClosing) {
-            Notify([bytes = std::move(bytes)](Handlers& h) mutable {
-                if (h.onMessage) h.onMessage(std::move(bytes));
+            Notify([bytes = std::move(bytes), arrived](Handlers& h) mutable {
+                if (h.onMessage) h.onMessage(std::move(bytes), arrived);
             });
         }
         Read();

@@ -12,6 +12,7 @@
 // (and the CA file given to SetCaFile) and the certificate's host name or
 // address against the URL's host.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,7 +26,9 @@ class WebSocketClient {
 public:
     struct Handlers {
         std::function<void()> onOpen;
-        std::function<void(std::vector<uint8_t>&&)> onMessage;
+        // The message's bytes, and when it came off the socket (on the
+        // TransportClock).
+        std::function<void(std::vector<uint8_t>&&, std::chrono::steady_clock::time_point)> onMessage;
         // The close reason; never empty.
         std::function<void(const std::string&)> onClose;
         std::function<void(const std::string&)> onError;
@@ -38,6 +41,9 @@ public:
         // Bytes waiting to be written; a Send that would go past them is
         // dropped with a log line.
         size_t maxQueuedBytes = 655360;
+        // The limit on each of the TCP connect, the TLS handshake, the
+        // upgrade and the closing handshake; one that runs out is an error.
+        std::chrono::milliseconds ioTimeout{15000};
     };
 
     // `url` must be a valid ws:// or wss:// URI (the caller checks).

@@ -1,16 +1,21 @@
 #include "net/websocket_manager.h"
 
+#include <algorithm>
 #include <boost/url/parse.hpp>
+#include <chrono>
 #include <stdexcept>
 
 #include "engine/core/log.h"
 #include "framework/deferred_runner.h"
+#include "net/transport_clock.h"
 
 namespace net {
 
 namespace {
 
 constexpr std::string_view kTag = "net";
+
+double gDeliveryLateness = 0.0;  // main thread
 
 engine::Routine ManagerConnectRoutine(std::shared_ptr<WebSocket> socket) {
     engine::RoutineHandle inner = framework::DeferredRunner::StartDeferred(socket->Connect());
@@ -66,12 +71,17 @@ void WebSocketManager::RunWebSocket() {
     if (!socket || !socket->IsConnected()) return;
     // Messages that came before a close are delivered before it: the last
     // thing a server says before it hangs up is not lost.
-    while (std::optional<std::vector<uint8_t>> message = socket->Recv()) {
+    while (std::optional<WebSocket::Message> message = socket->RecvMessage()) {
+        if (message->arrived != std::chrono::steady_clock::time_point{}) {
+            gDeliveryLateness =
+                std::max(0.0, std::chrono::duration<double>(TransportClock::Now() - message->arrived).count());
+        }
         try {
-            mRecvEvent.Raise(*message);
+            mRecvEvent.Raise(message->bytes);
         } catch (const std::exception& e) {
             engine::Log::Error(kTag, "WebSocket receive subscriber failed: {}", e.what());
         }
+        gDeliveryLateness = 0.0;
         // A subscriber dropped or replaced the socket: the rest is not ours.
         if (mWebSocket != socket) return;
     }
@@ -82,6 +92,8 @@ void WebSocketManager::Close() {
     if (std::shared_ptr<WebSocket> socket = std::move(mWebSocket)) socket->Close();
     mWebSocket.reset();
 }
+
+double WebSocketManager::DeliveryLateness() { return gDeliveryLateness; }
 
 void WebSocketManager::Reset() {
     Close();

@@ -47,6 +47,9 @@ public:
     static void RunWebSocket();
     // Closes and forgets the current socket, reporting nothing.
     static void Close();
+    // Inside mRecvEvent: seconds since the message came off the socket; 0
+    // outside it, or when that is not known.
+    static double DeliveryLateness();
 
     // Close, and drops every subscriber. For test fixtures and shutdown.
     static void Reset();

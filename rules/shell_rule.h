@@ -13,9 +13,6 @@
 namespace rules {
 
 inline constexpr float kShellSampleSpacing = kBulletRadius;
-// How far from the tank's centre a shell leaves the gun: past the hull and
-// the shell's own radius.
-inline constexpr float kMuzzleOffset = 1.0f;
 
 // A shell's direction for heading a: (cos a, 0, -sin a).
 glm::vec3 HeadingDirection(float heading);

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "battle/bullet_move.h"
+#include "battle/death_burst.h"
 #include "battle/tank_actor.h"
+#include "battle/tank_effects.h"
 #include "engine/core/game_object.h"
 #include "engine/fx/audio_clip.h"
 #include "engine/fx/particle_system.h"
@@ -45,9 +47,17 @@ constexpr engine::Color kFlashColour{1.0f, 0.95f, 0.5f, 0.9f};
 constexpr engine::Color kBulletColour{1.0f, 0.9f, 0.3f, 1.0f};
 constexpr engine::Color kBornColour{0.6f, 0.9f, 1.0f, 0.5f};
 constexpr engine::Color kLocalMarkColour{1.0f, 1.0f, 1.0f, 0.6f};
+constexpr engine::Color kHitFlashColour{1.0f, 1.0f, 1.0f, 0.75f};
+constexpr engine::Color kShieldColour{0.45f, 0.85f, 1.0f, 0.32f};
+constexpr engine::Color kAimColour{1.0f, 0.95f, 0.55f, 0.85f};
+constexpr engine::Color kWreckColour{0.14f, 0.12f, 0.11f, 1.0f};
+constexpr engine::Color kDebrisColour{0.25f, 0.22f, 0.2f, 1.0f};
+constexpr engine::Color kBurstColour{1.0f, 0.75f, 0.2f, 1.0f};
 
 // Seconds an effect plays (the actor and the bullet destroy it afterwards).
-constexpr float kTankExplosionSeconds = 1.5f;
+// A destroyed tank's wreck stays until about when it may come back.
+constexpr float kTankExplosionSeconds = 4.0f;
+constexpr int kDebrisPieces = 14;
 constexpr float kBulletExplosionSeconds = 0.5f;
 constexpr float kMuzzleFlashSeconds = 0.3f;
 
@@ -79,6 +89,22 @@ engine::PrefabPtr EffectTemplate(std::string name, float seconds, glm::vec3 size
     });
 }
 
+engine::PrefabPtr TankExplosionTemplate() {
+    return engine::Prefab::Create("TankExplosion", [] {
+        Ref<GameObject> go = GameObject::Create("TankExplosion");
+        go->AddComponent<engine::ParticleSystem>()->SetDuration(kTankExplosionSeconds);
+        Ref<battle::DeathBurst> burst = go->AddComponent<battle::DeathBurst>();
+        burst->mSeconds = kTankExplosionSeconds;
+        burst->mWreck = AddBox(Child(go, "Wreck"), {0.0f, 0.2f, 0.0f}, {1.5f, 0.4f, 1.3f}, kWreckColour);
+        for (int i = 0; i < kDebrisPieces; ++i) {
+            const engine::Color c = i % 2 == 0 ? kBurstColour : kDebrisColour;
+            burst->mDebris.push_back(AddBox(Child(go, "Debris" + std::to_string(i)), {}, glm::vec3(0.5f), c));
+        }
+        burst->mFlash = AddBox(Child(go, "Flash", {0.0f, 0.8f, 0.0f}), {}, glm::vec3(2.0f), kBurstColour);
+        return go;
+    });
+}
+
 engine::PrefabPtr BulletTemplate(const engine::PrefabPtr& explosion) {
     // No collider: bullets are the server's, and the tanks' push-out leaves
     // them out anyway.
@@ -94,8 +120,30 @@ engine::PrefabPtr BulletTemplate(const engine::PrefabPtr& explosion) {
 
 struct TankParts {
     engine::PrefabPtr bullet, death, muzzle;
-    engine::AudioClipPtr deathClip, shootClip, reliveClip;
+    engine::AudioClipPtr deathClip, shootClip, reliveClip, hitClip;
 };
+
+// The tank's own state shown on it: hit flash, spawn shield, aim line.
+void AddEffects(const Ref<GameObject>& root) {
+    Ref<battle::TankEffects> fx = root->AddComponent<battle::TankEffects>();
+    Ref<GameObject> flash = Child(root, "HitFlash");
+    AddBox(flash, {0.0f, 0.6f, 0.0f}, {2.0f * kTankRadius + 0.2f, 1.3f, 2.0f * kTankRadius + 0.2f}, kHitFlashColour);
+    flash->SetActive(false);
+    Ref<GameObject> shield = Child(root, "SpawnShield");
+    AddBox(shield, {0.0f, 0.8f, 0.0f}, {2.0f * kTankRadius + 0.7f, 1.7f, 2.0f * kTankRadius + 0.7f}, kShieldColour);
+    shield->SetActive(false);
+    Ref<GameObject> aim = Child(root, "Aim", {0.0f, rules::kBulletHeight, 0.0f});
+    Ref<GameObject> line = Child(aim, "AimLine");
+    AddBox(line, {0.5f, 0.0f, 0.0f}, {1.0f, 0.04f, 0.16f}, kAimColour);
+    Ref<GameObject> end = Child(aim, "AimEnd");
+    AddBox(end, {}, {0.35f, 0.04f, 0.35f}, kAimColour);
+    aim->SetActive(false);
+    fx->mHitFlash = flash;
+    fx->mShield = shield;
+    fx->mAimRoot = TransformOf(aim);
+    fx->mAimLine = TransformOf(line);
+    fx->mAimEnd = TransformOf(end);
+}
 
 engine::PrefabPtr TankTemplate(int colourId, const TankParts& parts) {
     const std::string name = "Tank" + std::to_string(colourId);
@@ -138,6 +186,7 @@ engine::PrefabPtr TankTemplate(int colourId, const TankParts& parts) {
         Ref<GameObject> localMark = Child(root, "LocalEffect");
         AddBox(localMark, {0.0f, 0.01f, 0.0f}, {2.0f, 0.02f, 2.0f}, kLocalMarkColour);
         localMark->SetActive(false);
+        AddEffects(root);
 
         actor->mBullet = parts.bullet;
         actor->mDeath = parts.death;
@@ -145,6 +194,7 @@ engine::PrefabPtr TankTemplate(int colourId, const TankParts& parts) {
         actor->mDeathClip = parts.deathClip;
         actor->mReliveClip = parts.reliveClip;
         actor->mShootClip = parts.shootClip;
+        actor->mHitClip = parts.hitClip;
         actor->mRotationBody = TransformOf(body);
         actor->mGunTransform = TransformOf(gun);
         actor->mCamera = camera;
@@ -164,7 +214,7 @@ engine::Color TankColour(int colourId) {
 BattleTemplates MakeBattleTemplates() {
     BattleTemplates t;
     t.mBulletExplosion = EffectTemplate("BulletExplosion", kBulletExplosionSeconds, glm::vec3(1.0f), kFireColour);
-    t.mTankExplosion = EffectTemplate("TankExplosion", kTankExplosionSeconds, glm::vec3(2.5f), kFireColour);
+    t.mTankExplosion = TankExplosionTemplate();
     t.mMuzzleFlash = EffectTemplate("MuzzleFlash", kMuzzleFlashSeconds, glm::vec3(0.5f), kFlashColour);
     t.mBullet = BulletTemplate(t.mBulletExplosion);
     const TankParts parts{.bullet = t.mBullet,
@@ -172,7 +222,8 @@ BattleTemplates MakeBattleTemplates() {
                           .muzzle = t.mMuzzleFlash,
                           .deathClip = engine::AudioClip::Create("tank_death", 1.5f),
                           .shootClip = engine::AudioClip::Create("tank_shoot", 0.3f),
-                          .reliveClip = engine::AudioClip::Create("tank_relive", 0.6f)};
+                          .reliveClip = engine::AudioClip::Create("tank_relive", 0.6f),
+                          .hitClip = engine::AudioClip::Create("tank_hit", 0.4f)};
     for (int colourId = 1; colourId <= kTankColourCount; ++colourId) t.mTanks.push_back(TankTemplate(colourId, parts));
     return t;
 }

@@ -26,16 +26,20 @@ inline constexpr float kTankRadius = rules::kTankRadius;
 inline constexpr float kTankCapsuleHeight = 1.5f;
 
 // The template's camera: vertical field of view for a landscape screen
-// (the tank widens it for portrait), and its place behind and above.
+// (the tank widens it for portrait), and its place behind and above. High
+// and steep enough that a 16:9 screen shows more than 12 units around the
+// tank every way, farther than the default bots fire from (and a tank's
+// half width more), so a newcomer sees who shoots.
 inline constexpr float kTankCameraFieldOfView = 60.0f;
-inline constexpr float kTankCameraHeight = 15.0f;
-inline constexpr float kTankCameraBack = 7.0f;
+inline constexpr float kTankCameraHeight = 24.0f;
+inline constexpr float kTankCameraBack = 3.0f;
 
 // The shared pieces the tank templates refer to. Built once and shared, so
 // every tank's bullet pool keys on the same bullet template.
 struct BattleTemplates {
     engine::PrefabPtr mBullet;
     engine::PrefabPtr mBulletExplosion;
+    // The burst and the wreck of a destroyed tank (battle::DeathBurst).
     engine::PrefabPtr mTankExplosion;
     engine::PrefabPtr mMuzzleFlash;
     std::vector<engine::PrefabPtr> mTanks;  // by colour id - 1

@@ -7,6 +7,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/scene_manager.h"
+#include "engine/platform/device.h"
 #include "engine/render/camera.h"
 #include "engine/ui/tween_scale.h"
 #include "engine/ui/ui_box_collider.h"
@@ -39,6 +40,11 @@ using ui::AddButton;
 using ui::AddUiRoot;
 using ui::Child;
 using ui::TransformOf;
+using Side = framework::VkUIAnchor::Side;
+using Placement = framework::VkUIAnchor::Placement;
+
+// The small buttons along the login screen's bottom edge.
+constexpr int kSmallButtonFont = 20;
 
 Ref<engine::UILabel> AddLabel(const Ref<GameObject>& go, std::string text, int depth) {
     return ui::AddLabel(go, std::move(text), depth, 400);
@@ -47,6 +53,7 @@ Ref<engine::UILabel> AddLabel(const Ref<GameObject>& go, std::string text, int d
 // The message box, hidden until something is shown in it.
 Ref<login::UITips> AddTips(const Ref<GameObject>& parent) {
     Ref<GameObject> box = Child(parent, "Tips");
+    ui::AddDim(box, 100);
     Ref<engine::UISprite> background = box->AddComponent<engine::UISprite>();
     background->SetSpriteName("panel");
     background->SetDimensions(600, 300);
@@ -82,7 +89,9 @@ void BuildLogin() {
     Ref<login::UILogin> screen = root->AddComponent<login::UILogin>();
     login::UILogin* raw = screen.Get();
 
-    screen->mVersion = AddLabel(Child(root, "Version", {480, 290, 0}), "", 5);
+    Ref<GameObject> version = Child(root, "Version", {480, 290, 0});
+    ui::Anchor(version, {.side = Side::TopRight, .offset = {-88, -30}});
+    screen->mVersion = ui::AddLabel(version, "", 5, 160);
 
     Ref<GameObject> input = Child(root, "NickNameInput", {0, 60, 0});
     Ref<engine::UISprite> field = input->AddComponent<engine::UISprite>();
@@ -105,15 +114,35 @@ void BuildLogin() {
     ui::AddShortcut(AddButton(root, "JoinButton", {0, -60, 0}, 260, 80, framework::Caption(VkGame::KEY_LOGIN_JOIN), 5,
                               [raw] { raw->OnJoinGameClick(); }),
                     engine::KeyCode::Return);
-    ui::AddLabel(Child(root, "Controls", {0, -170, 0}), framework::Caption(VkGame::KEY_LOGIN_CONTROLS), 5, 1000, 18);
-    AddButton(root, "FeedbackButton", {480, -270, 0}, 140, 60,
-              framework::Caption(VkGame::KEY_LOGIN_FEEDBACK), 5, [raw] { raw->OnFeedback(); });
-    AddButton(root, "SettingsButton", {-480, -270, 0}, 140, 60,
-              framework::Caption(VkGame::KEY_LOGIN_SETTINGS), 5, [raw] { raw->OnSettings(); });
-    AddButton(root, "ShopButton", {-320, -270, 0}, 140, 60,
-              framework::Caption(VkGame::KEY_LOGIN_SHOP), 5, [raw] { raw->OnShop(); });
-    AddButton(root, "RankingButton", {-160, -270, 0}, 140, 60,
-              framework::Caption(VkGame::KEY_LOGIN_RANKING), 5, [raw] { raw->OnRanking(); });
+    // The desktop's controls, keys and mouse: long lines, which a portrait
+    // screen shows smaller. They mean nothing to a player with only fingers.
+    if (!engine::Device::HasTouchScreen()) {
+        Ref<GameObject> controls = Child(root, "Controls", {0, -160, 0});
+        ui::Anchor(controls, {.offset = {0, -160}}, Placement{.offset = {0, -160}, .scale = 0.6f});
+        ui::AddLabel(controls, framework::Caption(VkGame::KEY_LOGIN_CONTROLS), 5, 1000, 18);
+        ui::AddLabel(Child(controls, "ControlsMouse", {0, -28, 0}),
+                     framework::Caption(VkGame::KEY_LOGIN_CONTROLS_MOUSE), 5, 1000, 18);
+    }
+    // Along the bottom edge; a portrait screen takes the three that do
+    // nothing yet in one row and the feedback button above them.
+    Ref<GameObject> feedback = AddButton(root, "FeedbackButton", {480, -270, 0}, 140, 60,
+                                         framework::Caption(VkGame::KEY_LOGIN_FEEDBACK), 5, [raw] { raw->OnFeedback(); },
+                                         kSmallButtonFont);
+    ui::Anchor(feedback, {.side = Side::BottomRight, .offset = {-88, 50}},
+               Placement{.side = Side::Bottom, .offset = {0, 130}});
+    // Settings, shop and ranking have no screens yet: shown, greyed, inert.
+    const struct {
+        const char* name;
+        VkGame::enLanguage caption;
+    } idle[] = {{"SettingsButton", VkGame::KEY_LOGIN_SETTINGS},
+                {"ShopButton", VkGame::KEY_LOGIN_SHOP},
+                {"RankingButton", VkGame::KEY_LOGIN_RANKING}};
+    for (int i = 0; i < 3; ++i) {
+        Ref<GameObject> button = ui::AddDisabledButton(root, idle[i].name, {-480.0f + 160.0f * i, -270, 0}, 140, 60,
+                                                       framework::Caption(idle[i].caption), 5, kSmallButtonFont);
+        ui::Anchor(button, {.side = Side::BottomLeft, .offset = {88.0f + 160.0f * i, 50}},
+                   Placement{.side = Side::Bottom, .offset = {-200.0f + 200.0f * i, 50}});
+    }
 
     screen->mTips = AddTips(root);
     screen->mFeedback = AddEvaluateForm(root);

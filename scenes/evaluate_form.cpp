@@ -47,6 +47,8 @@ std::string FeedbackPostUrl() {
 
 Ref<hud::UIEvaluate> AddEvaluateForm(const Ref<GameObject>& parent) {
     Ref<GameObject> go = ui::Child(parent, "Evaluate");
+    ui::Anchor(go, {}, framework::VkUIAnchor::Placement{.scale = 0.95f});
+    ui::AddDim(go, kDepth);
     ui::AddSprite(go, "panel", 640, 440, kDepth);
     // The panel swallows touches so the screen behind it is not clicked.
     go->AddComponent<engine::UIBoxCollider>();

@@ -19,9 +19,10 @@ inline constexpr std::string_view kSceneTemplateScene = "SceneTemplate";
 inline constexpr std::string_view kSceneTemplateRoot = "SceneTemplateRoot";
 
 // The death camera's view: from above and behind the point it is moved to,
-// looking down at it.
-inline constexpr float kDeathCameraHeight = 20.0f;
-inline constexpr float kDeathCameraBack = 14.0f;
+// looking down at it; a little farther out than the tank's own camera, so
+// a death draws back from the spot.
+inline constexpr float kDeathCameraHeight = 27.0f;
+inline constexpr float kDeathCameraBack = 5.0f;
 
 // Builds the arena's pieces under a new "SceneTemplateRoot". Items that
 // cannot be built are logged and left out.

@@ -23,7 +23,11 @@ void RegisterUIBattleScene();
 // Builds the scene's objects into the scene being loaded.
 void BuildUIBattleScene();
 
-// The name tag over a remote tank: a UIName with its label.
+// The name tag over a remote tank: a UIName with its label and health bar.
 engine::PrefabPtr HeadNamePrefab();
+
+// Whether the battle screen shows the frame-rate readout (the client's
+// --show-fps); off unless set. Read when the scene is built.
+void SetShowFps(bool show);
 
 }  // namespace scenes

@@ -39,18 +39,48 @@ Ref<engine::UISprite> AddSprite(const Ref<GameObject>& go, std::string sprite, i
 }
 
 Ref<GameObject> AddButton(const Ref<GameObject>& parent, std::string name, glm::vec3 position, int width, int height,
-                          std::string caption, int depth, std::function<void()> onClick) {
+                          std::string caption, int depth, std::function<void()> onClick, int fontSize) {
     Ref<GameObject> go = Child(parent, std::move(name), position);
     AddSprite(go, "button", width, height, depth);
     go->AddComponent<engine::UIBoxCollider>();
     Ref<engine::UIButton> button = go->AddComponent<engine::UIButton>();
     button->onClick.Add(go.Get(), std::move(onClick));
-    AddLabel(Child(go, "Label"), std::move(caption), depth + 1, width - 10);
+    AddLabel(Child(go, "Label"), std::move(caption), depth + 1, width - 10, fontSize);
     return go;
+}
+
+Ref<GameObject> AddDisabledButton(const Ref<GameObject>& parent, std::string name, glm::vec3 position, int width,
+                                  int height, std::string caption, int depth, int fontSize) {
+    Ref<GameObject> go = AddButton(parent, std::move(name), position, width, height, std::move(caption), depth, [] {},
+                                   fontSize);
+    go->GetComponent<engine::UISprite>()->SetSpriteName("button_disabled");
+    go->GetComponent<engine::UIButton>()->SetIsEnabled(false);
+    // Nothing to press: the touch goes nowhere rather than into the button.
+    go->GetComponent<engine::UIBoxCollider>()->SetEnabled(false);
+    if (Ref<engine::UILabel> label = go->GetComponentInChildren<engine::UILabel>()) {
+        label->SetColor({0.62f, 0.64f, 0.68f, 1.0f});
+    }
+    return go;
+}
+
+void AddDim(const Ref<GameObject>& dialog, int depth) {
+    // Far larger than any screen the UI root makes: 21:9 landscape and
+    // tall portrait alike.
+    constexpr int kVeil = 6000;
+    Ref<GameObject> dim = Child(dialog, "Dim");
+    AddSprite(dim, "dim", kVeil, kVeil, depth - 1);
+    dim->AddComponent<engine::UIBoxCollider>();
 }
 
 void AddShortcut(const Ref<GameObject>& button, engine::KeyCode key) {
     button->AddComponent<engine::UIKeyButton>()->mKey = key;
+}
+
+void Anchor(const Ref<GameObject>& go, framework::VkUIAnchor::Placement landscape,
+            std::optional<framework::VkUIAnchor::Placement> portrait) {
+    Ref<framework::VkUIAnchor> anchor = go->AddComponent<framework::VkUIAnchor>();
+    anchor->mLandscape = landscape;
+    anchor->mPortrait = portrait;
 }
 
 Ref<GameObject> AddUiRoot(std::string name, Ref<engine::Camera>* camera) {

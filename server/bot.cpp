@@ -35,11 +35,16 @@ bool ParseBotSkill(std::string_view text, BotSkill& out) {
     return true;
 }
 
+// Easy and normal bots fire only from as near as the battle camera shows
+// of a 16:9 screen around the tank they aim at (12 units every way), so a
+// player sees who shoots; normal is tuned so that a newcomer wins about
+// half its duels (bench_bot_duels). Hard bots fire from farther: the
+// screen's edge marks them.
 const BotSkillParams& ParamsOf(BotSkill skill) {
     static constexpr BotSkillParams kEasy{.mReactionSeconds = 1.2, .mAimError = 0.30f, .mFireGapMin = 1.8,
-                                          .mFireGapMax = 3.0, .mFireRange = 14.0f};
-    static constexpr BotSkillParams kNormal{.mReactionSeconds = 0.7, .mAimError = 0.16f, .mFireGapMin = 1.1,
-                                            .mFireGapMax = 2.0, .mFireRange = 18.0f};
+                                          .mFireGapMax = 3.0, .mFireRange = 11.0f};
+    static constexpr BotSkillParams kNormal{.mReactionSeconds = 0.6, .mAimError = 0.13f, .mFireGapMin = 0.9,
+                                            .mFireGapMax = 1.7, .mFireRange = 12.0f};
     static constexpr BotSkillParams kHard{.mReactionSeconds = 0.0, .mAimError = 0.0f, .mFireGapMin = 0.5,
                                           .mFireGapMax = 1.3, .mFireRange = 24.0f};
     switch (skill) {

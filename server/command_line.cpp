@@ -53,7 +53,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, ServerOpt
     app.add_flag("--bots-hunt-humans", options.mBotsHuntHumans,
                  "bots aim and fire only at tanks that people drive (for tests)");
     app.add_option("--server-list", options.mServerList,
-                   "game servers named in answer to a server-list request, ADDR,... (default: --host)")
+                   "game servers named in answer to a server-list request, ADDR,... (default: --host; \"\" for none)")
         ->delimiter(',');
     uint16_t wsPort = 0;
     auto* wsPortOpt = app.add_option("--ws-port", wsPort, "also serve WebSocket (ws://) on this port; 0 picks a free one");

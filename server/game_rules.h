@@ -21,8 +21,10 @@ using rules::kMaxPayloadBytes;
 using rules::kMaxPlayersPerMatch;
 using rules::kMaxShells;
 using rules::kMoveSpeed;
+using rules::kMuzzleDistance;
 using rules::kReliveDelaySeconds;
 using rules::kShellRefillSeconds;
+using rules::kSpawnProtectionSeconds;
 using rules::kTankRadius;
 using rules::kTickSeconds;
 
@@ -33,10 +35,6 @@ inline constexpr double kShellTimerLead = 0.040;
 
 // The server revives a dead tank by itself this long after its death.
 inline constexpr int kReliveGraceSeconds = 15;
-
-// A tank that has just joined or come back: bullets pass through it and
-// bots leave it alone for this long, or until it fires.
-inline constexpr double kSpawnProtectionSeconds = 4.0;
 
 // Moves.
 inline constexpr float kPositionTolerance = 0.05f;  // largest accepted |resultPos - server result|
@@ -55,9 +53,9 @@ inline constexpr double kMaxMoveTimeCredit = 6.0;
 // searched in this many steps between two ticks.
 inline constexpr double kViewHistorySeconds = 1.0;
 // A shell is judged where its shooter saw the others (its view delay) and
-// starts where its shooter saw it (its uplink), each up to this far back:
-// beyond it the tank shot at would see too much of what it dodged count.
-inline constexpr double kMaxShotLagSeconds = 0.2;
+// starts where its shooter saw it (its uplink), each up to
+// kMaxShotLagSeconds back (rules/game_rules.h).
+using rules::kMaxShotLagSeconds;
 inline constexpr int kViewSubsteps = 4;
 // Flood control: moves per second a client may send, and the burst allowed.
 inline constexpr double kMoveRateLimit = 120.0;

@@ -44,6 +44,8 @@ LobbyConfig MakeLobbyConfig(const ServerOptions& o) {
     c.mMatch.mSpawnProtectionSeconds = o.mSpawnProtectionSeconds;
     c.mSeed = ChooseSeed(o.mSeed);
     c.mServerList = o.mServerList.empty() ? std::vector<std::string>{o.mHost} : o.mServerList;
+    // `--server-list ""` names no server: a router with none to give.
+    std::erase(c.mServerList, std::string{});
     return c;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "rules/push_out_rule.h"
+#include "rules/rank_rule.h"
 #include "rules/shell_rule.h"
 #include "server/bot.h"
 #include "server/collision.h"
@@ -694,11 +695,9 @@ void Match::FlushBullets(std::vector<GSProto::BulletHitInfo>& hits) {
 void Match::Finish() {
     for (auto& p : mPlayers) {
         if (!p->IsConnected()) continue;
-        const int score = p->mKillCount - p->mDeathCount;
         int rank = 1;
         for (const auto& o : mPlayers) {
-            const int other = o->mKillCount - o->mDeathCount;
-            if (other > score || (other == score && o->mKillCount > p->mKillCount)) ++rank;
+            if (rules::CompareScores(o->mKillCount, o->mDeathCount, p->mKillCount, p->mDeathCount) < 0) ++rank;
         }
         GSProto::SCMessage msg;
         msg.set_icmd(GSProto::CMD_GAME_FINISH);

@@ -45,6 +45,21 @@ public:
         (void)killer;
         (void)victim;
     }
+    // The local tank's health, for its bar beside the ammunition row.
+    virtual void SetHp(int hp, int maxHp) {
+        (void)hp;
+        (void)maxHp;
+    }
+    // The local tank was hit by a shot that came from `towardShooter` (a
+    // world direction from the tank; zero when not known): the screen's
+    // edge flashes on that side.
+    virtual void OnOwnTankHit(glm::vec3 towardShooter) { (void)towardShooter; }
+    // Whether a name tag at its present place would cover part of the HUD
+    // (the board, the clock, the radar...); such a tag is hidden.
+    virtual bool CoversHud(const engine::GameObject& tag) const {
+        (void)tag;
+        return false;
+    }
     // Whether the match this HUD shows is over (its result is open). Login
     // asks it to tell a lost match from a lost link.
     virtual bool MatchOver() const { return false; }

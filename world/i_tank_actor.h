@@ -1,7 +1,8 @@
 #pragma once
 
 // A tank as the rest of the client sees it: its handle, whether it is the
-// player's own, its headings and ammunition, its view camera. The tank actor
+// player's own, its headings, ammunition and health, its aim, its view
+// camera. The tank actor
 // lives in the battle module and derives from this; the registry keeps
 // tanks as ITankActor, and the HUD, movement and login reach them this way.
 
@@ -22,6 +23,8 @@ public:
     virtual bool IsLocalPlayer() const = 0;
     // The hull heading last set, radians about world up.
     virtual float HullAngle() const = 0;
+    // The gun heading as shown, radians about world up.
+    virtual float GunAngle() const = 0;
     // Hull heading, radians about world up.
     virtual void SetRotaion(float angle) = 0;
     // Gun heading, radians about world up (a world rotation: it does not
@@ -33,6 +36,14 @@ public:
     // The shot the moment the player fires: its sound, its muzzle flash at
     // `muzzle` and its shell, flying along `heading` (radians about world up).
     virtual void ShowOwnShot(glm::vec3 muzzle, float heading) = 0;
+    // Health as this client counts it from the server's reports: the join,
+    // each hit, the death, the revive.
+    virtual int Hp() const = 0;
+    virtual int MaxHp() const = 0;
+    // While the player aims: the turret turned to `gunHeading` (radians
+    // about world up) and the aim line shown along it, until HideAim.
+    virtual void ShowAim(float gunHeading) = 0;
+    virtual void HideAim() = 0;
     // The camera that draws the battle while this is the local tank: its own
     // camera while it is shown, else the death camera; empty without either.
     virtual engine::Ref<engine::Camera> ViewCamera() const = 0;

@@ -11,7 +11,10 @@ struct DeviceState {
     std::mutex mutex;
     std::optional<DeviceLanguage> language;
     std::optional<NetworkReachability> reachability;
+    std::optional<bool> touchScreen;
     Device::ReachabilityReader reader;
+    Device::LanguagesReader languagesReader;
+    Device::LanguageFilter languageFilter;
     NetworkReachability lastRead = NetworkReachability::NotReachable;
     std::optional<std::chrono::steady_clock::time_point> readAt;
 };
@@ -24,12 +27,23 @@ DeviceState& S() {
 }  // namespace
 
 DeviceLanguage Device::Language() {
+    LanguagesReader reader;
+    LanguageFilter filter;
     {
         auto& s = S();
         std::lock_guard lock(s.mutex);
         if (s.language) return *s.language;
+        reader = s.languagesReader;
+        filter = s.languageFilter;
     }
-    return SystemDeviceLanguage();
+    const std::vector<DeviceLanguage> languages = reader ? reader() : SystemDeviceLanguages();
+    if (languages.empty()) return DeviceLanguage::Unknown;
+    if (filter) {
+        for (const DeviceLanguage language : languages) {
+            if (filter(language)) return language;
+        }
+    }
+    return languages.front();
 }
 
 NetworkReachability Device::Reachability() {
@@ -49,11 +63,38 @@ NetworkReachability Device::Reachability() {
     return s.lastRead;
 }
 
+bool Device::HasTouchScreen() {
+    {
+        auto& s = S();
+        std::lock_guard lock(s.mutex);
+        if (s.touchScreen) return *s.touchScreen;
+    }
+    return SystemHasTouchScreen();
+}
+
+void Device::SetTouchScreenOverride(std::optional<bool> touch) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.touchScreen = touch;
+}
+
 void Device::SetReachabilityReader(ReachabilityReader reader) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
     s.reader = std::move(reader);
     s.readAt.reset();
+}
+
+void Device::SetLanguagesReader(LanguagesReader reader) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.languagesReader = std::move(reader);
+}
+
+void Device::SetLanguageFilter(LanguageFilter filter) {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    s.languageFilter = std::move(filter);
 }
 
 void Device::SetLanguageOverride(std::optional<DeviceLanguage> language) {
@@ -74,6 +115,9 @@ void Device::Reset() {
     s.language.reset();
     s.reachability.reset();
     s.reader = nullptr;
+    s.languagesReader = nullptr;
+    s.languageFilter = nullptr;
+    s.touchScreen.reset();
     s.readAt.reset();
 }
 

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cctype>
-#include <cstdlib>
 #include <string>
 
 namespace engine {
@@ -94,11 +93,8 @@ std::optional<DeviceLanguage> ParseDeviceLanguage(std::string_view text) {
 }
 
 DeviceLanguage SystemDeviceLanguage() {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* value = std::getenv(name);
-        if (value && value[0] != '\0') return LanguageFromLocale(value);
-    }
-    return DeviceLanguage::Unknown;
+    const std::vector<DeviceLanguage> languages = SystemDeviceLanguages();
+    return languages.empty() ? DeviceLanguage::Unknown : languages.front();
 }
 
 }  // namespace engine

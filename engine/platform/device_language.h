@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -66,8 +67,12 @@ DeviceLanguage LanguageFromLocale(std::string_view locale);
 // An enumerator name (any letter case) or a locale name, for command lines.
 std::optional<DeviceLanguage> ParseDeviceLanguage(std::string_view text);
 
-// From the environment: the first of LC_ALL, LC_MESSAGES and LANG that is
-// set and not empty; Unknown when none is.
+// The system's languages, the most preferred first. On a desktop, one: from
+// the first of LC_ALL, LC_MESSAGES and LANG that is set and not empty (none
+// when none is); in a browser, its language list.
+std::vector<DeviceLanguage> SystemDeviceLanguages();
+
+// The first of SystemDeviceLanguages(); Unknown when there is none.
 DeviceLanguage SystemDeviceLanguage();
 
 }  // namespace engine

@@ -1,9 +1,5 @@
 #include "engine/platform/network_reachability.h"
 
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <sys/socket.h>
-
 #include <cctype>
 #include <string>
 
@@ -29,21 +25,6 @@ std::optional<NetworkReachability> ParseNetworkReachability(std::string_view tex
         return NetworkReachability::ReachableViaLocalAreaNetwork;
     }
     return std::nullopt;
-}
-
-NetworkReachability SystemNetworkReachability() {
-    ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return NetworkReachability::NotReachable;
-    bool up = false;
-    for (const ifaddrs* it = list; it && !up; it = it->ifa_next) {
-        if (!it->ifa_addr) continue;
-        const int family = it->ifa_addr->sa_family;
-        const unsigned flags = it->ifa_flags;
-        up = (family == AF_INET || family == AF_INET6) && (flags & IFF_UP) && (flags & IFF_RUNNING) &&
-             !(flags & IFF_LOOPBACK);
-    }
-    ::freeifaddrs(list);
-    return up ? NetworkReachability::ReachableViaLocalAreaNetwork : NetworkReachability::NotReachable;
 }
 
 }  // namespace engine

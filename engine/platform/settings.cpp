@@ -6,9 +6,11 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -40,6 +42,11 @@ struct SettingsState {
     bool unusable = false;
     std::set<std::string, std::less<>> mistyped;  // keys already logged
     json values = json::object();
+    // The lock on "<file>.lock" while this process owns the file.
+    int lockFd = -1;
+    // Another running process owns the file: the values are a copy that is
+    // never written back.
+    bool inMemoryOnly = false;
 };
 
 SettingsState& S() {
@@ -64,8 +71,13 @@ fs::path FileBehindLinks(fs::path path) {
     return path;
 }
 
-// Temporary files of writes that a crash or a kill cut short.
-void RemoveStaleTemporaries(const fs::path& path) {
+// A temporary this old is no write in progress, whoever made it.
+constexpr auto kLeftoverAge = std::chrono::minutes(10);
+
+// Temporary files of writes that a crash or a kill cut short: all of them
+// when this process owns the file (no one else writes it), else only those
+// old enough to be leftovers.
+void RemoveStaleTemporaries(const fs::path& path, bool owner) {
     const std::string prefix = path.filename().string() + ".tmp-";
     fs::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
@@ -75,9 +87,47 @@ void RemoveStaleTemporaries(const fs::path& path) {
         if (name.compare(0, prefix.size(), prefix) != 0) continue;
         std::error_code kind;
         if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;
+        if (!owner) {
+            const auto written = it->last_write_time(kind);
+            if (kind || fs::file_time_type::clock::now() - written < kLeftoverAge) continue;
+        }
         std::error_code gone;
         if (fs::remove(it->path(), gone)) Log::Info(kTag, "Removed the leftover {}", it->path().string());
     }
+}
+
+enum class Lock { Held, TakenByOther, Unavailable };
+
+// The file is owned by whoever holds an advisory lock on "<file>.lock" (the
+// file itself is replaced by every write, so it cannot carry the lock). It
+// is held until the path changes or the process ends.
+Lock TakeLock(SettingsState& s, const fs::path& path) {
+    if (s.lockFd >= 0) return Lock::Held;
+    const fs::path lockPath = path.string() + ".lock";
+    std::error_code ec;
+    if (!lockPath.parent_path().empty()) fs::create_directories(lockPath.parent_path(), ec);
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return Lock::Unavailable;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool taken = errno == EWOULDBLOCK;
+        ::close(fd);
+        return taken ? Lock::TakenByOther : Lock::Unavailable;
+    }
+    s.lockFd = fd;
+    return Lock::Held;
+}
+
+void ReleaseLock(SettingsState& s) {
+    if (s.lockFd >= 0) ::close(s.lockFd);
+    s.lockFd = -1;
+    s.inMemoryOnly = false;
+}
+
+void KeepInMemory(SettingsState& s, const fs::path& path) {
+    s.inMemoryOnly = true;
+    Log::Info(kTag, "Settings file {} is in use by another running client; this one keeps its settings in memory "
+                    "and saves nothing",
+              path.string());
 }
 
 // Where an unreadable file is kept: "<file>.bad", then "<file>.bad.2" and
@@ -99,12 +149,16 @@ void LoadLocked(SettingsState& s) {
     s.mistyped.clear();
     s.unusable = false;
     const fs::path path = FileBehindLinks(ResolvedPath(s));
-    RemoveStaleTemporaries(path);
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
         Log::Error(kTag, "Settings path {} is a directory, not a file; settings are not kept", path.string());
         s.unusable = true;
         return;
+    }
+    switch (TakeLock(s, path)) {
+        case Lock::Held: RemoveStaleTemporaries(path, /*owner=*/true); break;
+        case Lock::TakenByOther: KeepInMemory(s, path); break;  // its write may be in progress
+        case Lock::Unavailable: RemoveStaleTemporaries(path, /*owner=*/false); break;
     }
     if (!fs::exists(path, ec)) return;
 
@@ -149,7 +203,13 @@ void SyncFolder(const fs::path& folder) {
 
 bool SaveLocked(SettingsState& s) {
     if (s.unusable) return false;
+    if (s.inMemoryOnly) return true;
     const fs::path path = FileBehindLinks(ResolvedPath(s));
+    // The folder may have come into being since the file was read.
+    if (TakeLock(s, path) == Lock::TakenByOther) {
+        KeepInMemory(s, path);
+        return true;
+    }
     fs::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
@@ -294,11 +354,19 @@ bool Settings::Save() {
 void Settings::SetPath(const fs::path& path) {
     auto& s = S();
     std::lock_guard lock(s.mutex);
+    ReleaseLock(s);
     s.path = path;
     s.loaded = false;
     s.badFile = false;
     s.unusable = false;
     s.values = json::object();
+}
+
+bool Settings::InMemoryOnly() {
+    auto& s = S();
+    std::lock_guard lock(s.mutex);
+    LoadLocked(s);
+    return s.inMemoryOnly;
 }
 
 fs::path Settings::Path() {

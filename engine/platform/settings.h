@@ -17,8 +17,15 @@
 // same way at the next write (the value is kept too).
 //
 // A file that is a symbolic link is read and replaced where it points. A
-// path that is a folder is refused (logged, nothing written). Temporary
-// files that a killed write left behind are removed when the file is read.
+// path that is a folder is refused (logged, nothing written).
+//
+// A running process owns the file it reads: it holds an advisory lock on
+// "<file>.lock" until it changes the path or ends. Another process that
+// finds the file owned says so in one log line and keeps a copy of its
+// values in memory that it never writes (InMemoryOnly). The owner removes
+// the temporary files that a killed write left behind when it reads the
+// file; without a lock to take (a folder where the lock would go), only
+// those old enough to be leftovers are removed.
 //
 // Main-thread API; calls from other threads are serialised by a lock.
 
@@ -44,8 +51,13 @@ public:
     static void DeleteKey(std::string_view key);
 
     // Writes the store now. Setters already do; this retries after a failed
-    // write. Returns false (and logs) when the file could not be written.
+    // write. Returns false (and logs) when the file could not be written;
+    // true, writing nothing, for a store kept in memory.
     static bool Save();
+
+    // Whether the file belongs to another running process, so that this
+    // store is a copy in memory that is never saved.
+    static bool InMemoryOnly();
 
     // Uses `path` from now on, reading it afresh. An empty path goes back to
     // the default.

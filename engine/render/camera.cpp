@@ -65,6 +65,14 @@ glm::vec3 Camera::WorldToViewportPoint(const glm::vec3& world) const {
     return CameraToViewport(local);
 }
 
+Camera::ScreenProjection::ScreenProjection(const Camera& camera)
+    : mCamera(camera), mPosition(camera.GetTransform().Position()),
+      mInverseRotation(glm::inverse(camera.GetTransform().Rotation())) {}
+
+glm::vec3 Camera::ScreenProjection::WorldToScreenPoint(const glm::vec3& world) const {
+    return mCamera.ViewportToScreenPoint(mCamera.CameraToViewport(mInverseRotation * (world - mPosition)));
+}
+
 glm::vec3 Camera::ViewportToWorldPoint(const glm::vec3& viewport) const {
     const Transform& t = GetTransform();
     return t.Position() + t.Rotation() * ViewportToCamera(viewport);

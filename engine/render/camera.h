@@ -19,6 +19,7 @@
 // Both take their width from the aspect ratio: the screen's, unless one was
 // set with SetAspect.
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
@@ -72,6 +73,20 @@ public:
     glm::vec3 ViewportToWorldPoint(const glm::vec3& viewport) const;
     glm::vec3 ScreenToViewportPoint(const glm::vec3& screen) const;
     glm::vec3 ViewportToScreenPoint(const glm::vec3& viewport) const;
+
+    // WorldToScreenPoint for many points of one frame: the camera's pose
+    // and lens read once (a pose read walks the parents), the same result
+    // for each point, bit for bit.
+    class ScreenProjection {
+    public:
+        explicit ScreenProjection(const Camera& camera);
+        glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
+
+    private:
+        const Camera& mCamera;
+        glm::vec3 mPosition;
+        glm::quat mInverseRotation;
+    };
 
     // For drawing: world to camera space (+Z forward) and the left-handed
     // projection to clip space (depth -1..1 between the clip planes).

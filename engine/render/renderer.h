@@ -36,10 +36,16 @@ public:
     Color GetColor() const { return mColor; }
     void SetColor(const Color& color) { mColor = color; }
 
+    // Drawn again as an outline over whatever stands in front of it, so it
+    // stays in sight behind walls (the player's own tank).
+    bool ShowsThroughOccluders() const { return mShowThrough; }
+    void SetShowThroughOccluders(bool show) { mShowThrough = show; }
+
 private:
     glm::vec3 mLocalCenter{0.0f};
     glm::vec3 mLocalSize{1.0f};
     bool mEnabled = true;
+    bool mShowThrough = false;
     Color mColor;
 };
 

@@ -95,6 +95,12 @@ int main(int argc, char** argv) {
          [](double t, Noise& n) {
              return (0.7 * std::sin(2 * kPi * 70.0 * t) + 0.3 * n.Next()) * std::exp(-t * 14.0);
          }},
+        // A shell striking a tank: a metallic clang, two inharmonic rings.
+        {"tank_hit", 0.4,
+         [](double t, Noise& n) {
+             const double ring = 0.45 * std::sin(2 * kPi * 610.0 * t) + 0.3 * std::sin(2 * kPi * 1487.0 * t);
+             return (ring + 0.35 * n.Next() * std::exp(-t * 40.0)) * std::exp(-t * 9.0);
+         }},
         // A tank blowing up: a long rumble of noise.
         {"tank_death", 1.2,
          [](double t, Noise& n) {

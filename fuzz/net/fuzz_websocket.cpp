@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (message.size() > net::WebSocket::kMaxMessageSize) {
                 socket.m_Error = "message too big";
             } else {
-                socket.m_Messages.push_back(std::move(message));
+                socket.m_Messages.push_back({std::move(message), {}});
             }
             if (control & 0x08) socket.m_Error = (control & 0x01) ? "closed by the server" : "stream truncated";
         }

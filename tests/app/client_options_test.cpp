@@ -40,16 +40,21 @@ TEST(ClientOptions, DefaultsWithNoArguments) {
     EXPECT_EQ(p.options.traceEvery, 1);
     EXPECT_FALSE(p.options.fixedDt);
     EXPECT_FALSE(p.options.reachability);
+    EXPECT_FALSE(p.options.showFps);  // the frame-rate readout is a developer's
+    EXPECT_FALSE(p.options.sound);
 }
 
 TEST(ClientOptions, EveryOptionIsRead) {
-    Parsed p = Parse({"--server", "127.0.0.1:4567", "--settings", "/tmp/s.json", "--headless", "--mute", "--fixed-dt",
+    Parsed p = Parse({"--server", "127.0.0.1:4567", "--settings", "/tmp/s.json", "--headless", "--mute", "--sound",
+                      "--show-fps", "--fixed-dt",
                       "0.02", "--seconds", "3.5", "--frames", "10", "--trace", "/tmp/t.jsonl", "--trace-every", "5",
                       "--log-file", "/tmp/l.log", "--log-level", "debug", "--screen", "800x600", "--language",
                       "English", "--reachability", "lan"});
     ASSERT_FALSE(p.outcome.exitCode) << p.err;
     const ClientOptions& o = p.options;
     EXPECT_TRUE(o.mute);
+    EXPECT_TRUE(o.sound);
+    EXPECT_TRUE(o.showFps);
     ASSERT_TRUE(o.server);
     EXPECT_EQ(o.server->host, "127.0.0.1");
     EXPECT_EQ(o.server->port, 4567);
@@ -72,7 +77,8 @@ TEST(ClientOptions, HelpExitsZeroAndListsOptions) {
     Parsed p = Parse({"--help"});
     ASSERT_TRUE(p.outcome.exitCode);
     EXPECT_EQ(*p.outcome.exitCode, 0);
-    for (const char* opt : {"--server", "--router", "--ca-file", "--settings", "--headless", "--mute", "--version",
+    for (const char* opt : {"--server", "--router", "--ca-file", "--settings", "--headless", "--mute", "--sound",
+                            "--show-fps", "--version",
                             "--fixed-dt", "--seconds", "--frames", "--script",
                             "--trace", "--trace-every", "--log-file", "--log-level", "--screen", "--language",
                             "--reachability"}) {

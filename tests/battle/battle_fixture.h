@@ -18,6 +18,7 @@
 #include "battle/player_creation.h"
 #include "battle/record_check.h"
 #include "battle/tank_actor.h"
+#include "battle/tank_effects.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -85,6 +86,14 @@ public:
     void AddKillFeed(const std::string& killer, const std::string& victim) override {
         mKills.emplace_back(killer, victim);
     }
+    int mHp = -1, mMaxHp = -1;
+    void SetHp(int hp, int maxHp) override {
+        mCalls.push_back("SetHp");
+        mHp = hp;
+        mMaxHp = maxHp;
+    }
+    std::vector<glm::vec3> mHitsFrom;
+    void OnOwnTankHit(glm::vec3 towardShooter) override { mHitsFrom.push_back(towardShooter); }
 
     size_t Count(const std::string& call) const {
         return static_cast<size_t>(std::count(mCalls.begin(), mCalls.end(), call));
@@ -170,6 +179,18 @@ struct Templates {
             actor->mBulletShoot = muzzle_;
             actor->mDeathClip = engine::AudioClip::Create("death");
             actor->mShootClip = engine::AudioClip::Create("shoot");
+            actor->mHitClip = engine::AudioClip::Create("hit");
+            // What the tank shows of its state: its flash, shield and aim.
+            auto fx = root->AddComponent<battle::TankEffects>();
+            fx->mHitFlash = engine::GameObject::Create("HitFlash", T(root));
+            fx->mHitFlash->SetActive(false);
+            fx->mShield = engine::GameObject::Create("Shield", T(root));
+            fx->mShield->SetActive(false);
+            auto aim = engine::GameObject::Create("Aim", T(root));
+            fx->mAimRoot = T(aim);
+            fx->mAimLine = T(engine::GameObject::Create("AimLine", T(aim)));
+            fx->mAimEnd = T(engine::GameObject::Create("AimEnd", T(aim)));
+            aim->SetActive(false);
             return root;
         });
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace enginetest {
 
@@ -107,6 +108,41 @@ TEST_F(DeviceTest, OverridesWinUntilClearedOrReset) {
     EXPECT_EQ(Device::Language(), DeviceLanguage::Japanese);
     Device::Reset();
     EXPECT_EQ(Device::Reachability(), SystemNetworkReachability());
+}
+
+// A browser names several languages: the device's is the first the game has
+// texts for, or the first of all when it has texts for none.
+TEST_F(DeviceTest, OfSeveralSystemLanguagesTheFirstTheFilterTakesIsTheDevices) {
+    using L = DeviceLanguage;
+    std::vector<L> system;
+    Device::SetLanguagesReader([&] { return system; });
+    const auto hasTexts = [](L l) { return l == L::English || l == L::French || l == L::German; };
+    const struct {
+        std::vector<L> system;
+        bool filtered;
+        L expected;
+    } cases[] = {
+        {{}, true, L::Unknown},
+        {{L::Italian, L::French, L::English}, true, L::French},
+        {{L::Italian, L::Korean}, true, L::Italian},
+        {{L::German}, true, L::German},
+        {{L::Italian, L::French}, false, L::Italian},
+    };
+    for (const auto& c : cases) {
+        system = c.system;
+        Device::SetLanguageFilter(c.filtered ? Device::LanguageFilter(hasTexts) : nullptr);
+        EXPECT_EQ(Device::Language(), c.expected) << c.system.size() << " languages";
+    }
+    Device::SetLanguageOverride(L::Japanese);
+    EXPECT_EQ(Device::Language(), L::Japanese) << "an override wins over the list";
+}
+
+TEST_F(DeviceTest, ADesktopHasNoTouchScreenUnlessTold) {
+    EXPECT_FALSE(Device::HasTouchScreen());
+    Device::SetTouchScreenOverride(true);
+    EXPECT_TRUE(Device::HasTouchScreen());
+    Device::Reset();
+    EXPECT_FALSE(Device::HasTouchScreen());
 }
 
 // The system's answer is read at most once a second, however often the HUD asks.

@@ -6,8 +6,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace enginetest {
@@ -206,8 +212,59 @@ TEST_F(SettingsTest, FailedWriteKeepsTheValueForALaterSave) {
     EXPECT_TRUE(Settings::Save());
     Settings::SetPath(blocked / "settings.json");
     EXPECT_EQ(Settings::GetString("NickName"), "kept");
-    // Nothing but the file itself is left behind.
-    EXPECT_EQ(std::distance(fs::directory_iterator(blocked), fs::directory_iterator()), 1);
+    // Nothing but the file itself and its lock is left behind.
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(blocked)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"settings.json", "settings.json.lock"}));
+}
+
+// Another running client owns the file (holds its lock): this one reads a
+// copy, says so once, never writes the file, and leaves the temporaries
+// alone, since one may be the owner's write in progress.
+TEST_F(SettingsTest, AFileOwnedByAnotherClientIsOnlyReadIntoMemory) {
+    const std::string original = R"({"NickName": "first", "UserUUID": "u-first"})";
+    WriteFile(mFile, original);
+    WriteFile(mDir.Path() / "settings.json.tmp-Wr1teN", R"({"NickName": "fir)");
+    const int owner = ::open((mFile.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(owner, 0);
+    ASSERT_EQ(::flock(owner, LOCK_EX | LOCK_NB), 0);
+    Reopen();
+    EXPECT_EQ(Settings::GetString("NickName"), "first");
+    EXPECT_TRUE(Settings::InMemoryOnly());
+    Settings::SetString("UserUUID", "u-second");
+    Settings::DeleteKey("NickName");
+    EXPECT_TRUE(Settings::Save());
+    EXPECT_EQ(Settings::GetString("UserUUID"), "u-second");
+    EXPECT_FALSE(Settings::HasKey("NickName"));
+    EXPECT_EQ(ReadFile(mFile), original);
+    EXPECT_TRUE(fs::exists(mDir.Path() / "settings.json.tmp-Wr1teN"));
+    EXPECT_EQ(mLog.Count("in use by another running client"), 1u);
+
+    // Once the owner is gone, the next start owns the file again.
+    ::close(owner);
+    Reopen();
+    EXPECT_FALSE(Settings::InMemoryOnly());
+    EXPECT_FALSE(fs::exists(mDir.Path() / "settings.json.tmp-Wr1teN"));
+    Settings::SetString("NickName", "second");
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(mFile))["NickName"], "second");
+}
+
+// Where no lock can be taken (here a folder stands where it would go) the
+// file is used as before, but only temporaries old enough to be leftovers
+// are removed: a fresh one may be another client's write in progress.
+TEST_F(SettingsTest, WithoutALockOnlyOldTemporariesAreRemoved) {
+    fs::create_directories(mFile.string() + ".lock");
+    const fs::path fresh = mDir.Path() / "settings.json.tmp-fresh1";
+    const fs::path old = mDir.Path() / "settings.json.tmp-old123";
+    WriteFile(fresh, "{");
+    WriteFile(old, "{");
+    fs::last_write_time(old, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    Reopen();
+    Settings::SetString("NickName", "kept");
+    EXPECT_FALSE(Settings::InMemoryOnly());
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(mFile))["NickName"], "kept");
 }
 
 TEST_F(SettingsTest, CreatesMissingFoldersAndSurvivesTextThatIsNotUtf8) {

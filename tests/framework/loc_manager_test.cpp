@@ -137,6 +137,25 @@ TEST_F(LocTest, EachLanguageGetsItsOwnRowsAndOneWithoutATableGetsNone) {
     EXPECT_EQ(loc.GetText(VkGame::KEY_NO), std::nullopt) << "no fallback to another language";
 }
 
+// Of a browser's languages the first with a table of its own is the
+// device's; one that falls back to English is passed over for a later one.
+TEST_F(LocTest, TheDeviceLanguageIsTheFirstOfTheSystemsWithATable) {
+    engine::Resources::Register("Export/Localization",
+                                IndexTable({{VkGame::KEY_EN, "English"}, {VkGame::KEY_FR, "French"}}));
+    engine::Resources::Register("Export/English", LanguageTable({{VkGame::KEY_YES, "Yes"}}));
+    engine::Resources::Register("Export/French", LanguageTable({{VkGame::KEY_YES, "Oui"}}));
+    std::vector<DeviceLanguage> system{DeviceLanguage::Italian, DeviceLanguage::French};
+    engine::Device::SetLanguagesReader([&] { return system; });
+    GameRes::Init();
+    LocManager& loc = *LocManager::GetInstance();
+    EXPECT_EQ(engine::Device::Language(), DeviceLanguage::French);
+    EXPECT_EQ(loc.GetText(VkGame::KEY_YES), "Oui");
+    system = {DeviceLanguage::German, DeviceLanguage::English, DeviceLanguage::French};
+    EXPECT_EQ(engine::Device::Language(), DeviceLanguage::English);
+    system = {DeviceLanguage::Hungarian};
+    EXPECT_EQ(LocManager::GetCurLangStr(), "Unknown") << "none has a table: the first, as it is";
+}
+
 TEST_F(LocTest, WithoutAnIndexEveryLookupIsNothing) {
     engine::Log::Capture log;
     GameRes::Init();

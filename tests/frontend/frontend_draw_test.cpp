@@ -191,6 +191,37 @@ TEST_F(FrontendDrawTest, ScreenshotShowsTheWorldBoxTheSpriteAndTheLabelOverTheSk
     SDL_FreeSurface(rgbaShot);
 }
 
+// The player's own tank behind a wall: the wall hides its faces, and its
+// outline is drawn over the wall; with nothing in front, no outline.
+TEST_F(FrontendDrawTest, ARendererThatShowsThroughOccludersIsOutlinedOverWhatHidesIt) {
+    WorldCamera();
+    Ref<engine::Renderer> tank = Box({0, 0, 8}, {2, 2, 2}, Color::Red());
+    tank->SetShowThroughOccluders(true);
+    Ref<engine::Renderer> wall = Box({0, 0, 5}, {0.8f, 4, 0.5f}, Color{0.1f, 0.2f, 0.9f, 1.0f});
+    const engine::Ref<engine::Camera> camera = engine::Camera::AllCameras().front();
+    auto canvas = [&](glm::vec3 p) {
+        const glm::vec3 s = camera->WorldToScreenPoint(p);
+        return glm::ivec2(static_cast<int>(std::lround(s.x)), static_cast<int>(std::lround(kH - s.y)));
+    };
+    std::vector<std::uint8_t> rgba = Draw();
+    // The tank's top edge at its front face, where the wall covers it: the
+    // outline shows there, white over the blue.
+    const glm::ivec2 covered = canvas({0, 1, 7});
+    int white = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        const Rgba p = At(rgba, covered.x, covered.y + dy);
+        if (p.r > 200 && p.g > 200 && p.b > 200) ++white;
+    }
+    EXPECT_GT(white, 0) << "no outline over the wall";
+
+    wall->SetEnabled(false);
+    rgba = Draw();
+    for (int dy = -1; dy <= 1; ++dy) {
+        const Rgba p = At(rgba, covered.x, covered.y + dy);
+        EXPECT_FALSE(p.r > 200 && p.g > 200 && p.b > 200) << "outlined with nothing in front";
+    }
+}
+
 TEST_F(FrontendDrawTest, UnwritableScreenshotPathIsAnError) {
     std::string error;
     EXPECT_FALSE(mFrontend.SaveScreenshot("/nonexistent-dir/shot.png", error));

@@ -31,6 +31,7 @@ using world::RankItemPtr;
 using engine::GameObject;
 using engine::Ref;
 using hud::UIBattle;
+using hud::UIResult;
 
 RankItemPtr Item(int handle, int kills, int deaths, std::string name = "P", bool local = false) {
     auto item = std::make_shared<RankItem>();
@@ -178,6 +179,30 @@ TEST_F(BattleHudTest, OwnRowShowsTheTruePositionBeyondTheBoard) {
     EXPECT_EQ(mHud->mRank->mRankItemArray[0]->mRankAndName->Text(), "Me");
 }
 
+// The result says where the player came among how many, and who won, in
+// the board's order: the player's own counts are the server's.
+TEST_F(BattleHudTest, TheResultGivesThePlaceAmongThePlayersAndTheWinners) {
+    Ref<GameObject> resultGo(&mHud->mResult->GetGameObject());
+    mHud->mResult->mWinnerLabel = Label("Winner", resultGo);
+    mHud->AddPlayInfo(Item(1, 4, 1, "Alpha"));
+    mHud->AddPlayInfo(Item(2, 4, 1, "Bravo"));
+    mHud->AddPlayInfo(Item(3, 0, 2, "Charlie"));
+    mHud->AddPlayInfo(Item(9, 0, 0, "Me", true));  // the server has more for it
+    mHud->OpenResult(Result(1, 1, 3));
+    EXPECT_EQ(mHud->mResult->mRankLabel->Text(), "3rd of 4");
+    EXPECT_EQ(mHud->mResult->mWinnerLabel->Text(), "Winner: Alpha, Bravo");
+    EXPECT_EQ(hud::TraceHud()["result"]["of"], 4);
+    EXPECT_EQ(hud::TraceHud()["result"]["winner"], "Alpha, Bravo");
+
+    // The server's first place is the player's, whatever this client counted.
+    mHud->OpenResult(Result(9, 0, 1));
+    EXPECT_EQ(mHud->mResult->mRankLabel->Text(), "1st of 4");
+    EXPECT_EQ(mHud->mResult->mWinnerLabel->Text(), "Winner: Me");
+    mHud->OpenResult(Result(0, 0, 2));
+    EXPECT_EQ(mHud->mResult->mRankLabel->Text(), "2nd of 4");
+    EXPECT_EQ(UIResult::PlaceText(7, 9), "7th of 9");
+}
+
 TEST_F(BattleHudTest, ResultHidesAmmoBoardAndClockAndEndsReviveAndReLogin) {
     mHud->StartTime(90);
     mHud->OpenResult(Result(3, 5, 4));
@@ -189,7 +214,8 @@ TEST_F(BattleHudTest, ResultHidesAmmoBoardAndClockAndEndsReviveAndReLogin) {
     EXPECT_EQ(mHud->mResult->mKillLabel->Text(), "3");
     EXPECT_EQ(mHud->mResult->mDeathLabel->Text(), "5");
     EXPECT_EQ(mHud->mResult->mHitRateLabel->Text(), "-2");
-    EXPECT_EQ(mHud->mResult->mRankLabel->Text(), "4");
+    // The place among the players: four known to the score table at most.
+    EXPECT_EQ(mHud->mResult->mRankLabel->Text(), "4th of 4");
 
     // Nothing of the battle comes back while the result is shown: not on a
     // revive, a revive request, a new clock or a death.
@@ -354,7 +380,8 @@ TEST_F(BattleHudTest, TraceShowsWhatTheScreenShows) {
     std::vector<std::string> keys;
     for (const auto& [k, v] : t.items()) keys.push_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"clock", "relive", "result", "relogin", "ammo_row", "rank_rows",
-                                              "self_row", "ping", "fps", "radar", "kill_feed"}));
+                                              "self_row", "ping", "fps", "radar", "kill_feed", "hp", "hit_edges",
+                                              "offscreen_threats", "menu"}));
     EXPECT_TRUE(t["radar"].is_null());  // this screen has none
     EXPECT_EQ(t["clock"], "1:14");
     EXPECT_TRUE(t["relive"].is_null());
@@ -378,7 +405,8 @@ TEST_F(BattleHudTest, TraceShowsWhatTheScreenShows) {
     EXPECT_EQ(dead["relogin"], true);
 
     mHud->OpenResult(Result(3, 5, 4));
-    EXPECT_EQ(hud::TraceHud()["result"].dump(), R"({"kills":3,"deaths":5,"diff":-2,"rank":4})");
+    EXPECT_EQ(hud::TraceHud()["result"].dump(),
+              R"({"kills":3,"deaths":5,"diff":-2,"rank":4,"place":4,"of":4,"winner":"Alpha"})");
 }
 
 }  // namespace

@@ -32,10 +32,12 @@ RankItemPtr Item(int handle, int kills, int deaths, std::string name = "", int c
     return item;
 }
 
-TEST(CompareRankItemByKill, ScoreIsKillsMinusDeathsAndMissingGoFirst) {
+TEST(CompareRankItemByKill, ScoreIsKillsMinusDeathsThenKillsAndMissingGoFirst) {
     EXPECT_LT(CompareRankItemByKill::Compare(Item(1, 2, 0), Item(2, 5, 4)), 0);  // 2 beats 1
     EXPECT_EQ(CompareRankItemByKill::Compare(Item(1, 2, 0), Item(2, 5, 4)), -1);
-    EXPECT_EQ(CompareRankItemByKill::Compare(Item(1, 3, 1), Item(2, 2, 0)), 0);
+    // The same score: more kills first, as the match result ranks them.
+    EXPECT_EQ(CompareRankItemByKill::Compare(Item(1, 3, 1), Item(2, 2, 0)), -1);
+    EXPECT_EQ(CompareRankItemByKill::Compare(Item(1, 3, 1), Item(2, 3, 1)), 0);
     EXPECT_EQ(CompareRankItemByKill::Compare(Item(1, 0, 3), Item(2, 0, 0)), 3);
     EXPECT_EQ(CompareRankItemByKill::Compare(nullptr, Item(2, 0, 0)), -1);
     EXPECT_EQ(CompareRankItemByKill::Compare(Item(1, 0, 0), nullptr), 1);
@@ -52,6 +54,18 @@ TEST(CompareRankItemByKill, ScoreIsKillsMinusDeathsAndMissingGoFirst) {
     std::vector<int> handles;
     for (const auto& i : list) handles.push_back(i->mHandleID);
     EXPECT_EQ(handles, (std::vector<int>{3, 2, 4, 1}));
+}
+
+// Players equal in score and kills share a place, and keep their order
+// (by handle) from one sort to the next; the next player's place counts
+// everyone above (1, 2, 2, 4).
+TEST(CompareRankItemByKill, TiedPlayersShareAPlaceInAStableOrder) {
+    std::vector<RankItemPtr> list = {Item(9, 1, 1), Item(3, 2, 0), Item(7, 1, 1), Item(5, 0, 2)};
+    hud::SortRankItems(list);
+    std::vector<int> handles;
+    for (const auto& i : list) handles.push_back(i->mHandleID);
+    EXPECT_EQ(handles, (std::vector<int>{3, 7, 9, 5}));
+    EXPECT_EQ(hud::PlacesOf(list), (std::vector<int>{1, 2, 2, 4}));
 }
 
 TEST(RankItemName, ShortensAtEightUtf16Units) {
@@ -110,6 +124,20 @@ TEST_F(RankBoardTest, RowsInOrderThenPlaceholders) {
     EXPECT_EQ(Texts(board->mRankItemArray[4]), (std::vector<std::string>{"5", "--------", "-/-", "-", "nobody"}));
     EXPECT_EQ(list[0]->mRankIndex, 1);
     EXPECT_EQ(list[2]->mRankIndex, 3);
+}
+
+// The board shows the places the match result gives: players equal in
+// score and kills share one.
+TEST_F(RankBoardTest, PlayersWhoShareAScoreShareTheirPlace) {
+    Ref<hud::UIRank> board = Board(4);
+    std::vector<RankItemPtr> list = {Item(7, 1, 0, "Alpha"), Item(8, 1, 0, "Bravo"), Item(9, 0, 0, "Charlie")};
+    hud::SortRankItems(list);
+    board->SetDisplay(list);
+    EXPECT_EQ(board->mRankItemArray[0]->mRank->Text(), "1");
+    EXPECT_EQ(board->mRankItemArray[1]->mRank->Text(), "1");
+    EXPECT_EQ(board->mRankItemArray[2]->mRank->Text(), "3");
+    EXPECT_EQ(board->mRankItemArray[3]->mRank->Text(), "4");  // the first empty row
+    EXPECT_EQ(list[1]->mRankIndex, 1);
 }
 
 TEST_F(RankBoardTest, BoardRowsTurnWhiteOwnRowKeepsItsColoursAndPlaceholdersKeepTheirs) {

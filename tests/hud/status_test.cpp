@@ -8,8 +8,11 @@
 #include "engine/platform/device.h"
 #include "hud/ui_fps_counter.h"
 #include "hud/ui_kill_feed.h"
+#include "hud/ui_link_watch.h"
 #include "hud/ui_wifi.h"
 #include "hud_fixture.h"
+#include "net/pb_network_wrapper.h"
+#include "tests/support/fake_transport.h"
 
 namespace hudtest {
 namespace {
@@ -150,6 +153,33 @@ TEST_F(StatusTest, LinkDownShowsAGreyDashAndTheLowestLevelUntilTheNextEcho) {
     wifi->SetDisplay(42);
     EXPECT_FALSE(wifi->IsDown());
     EXPECT_EQ(wifi->mPingText->Text(), "42ms");
+}
+
+// The watch asks the codec, whichever transport carries the link: a link
+// it never saw up is no news, one it saw up shows down from the frame it
+// goes, and an echo after the link is back shows the delay again.
+TEST_F(StatusTest, LinkWatchShowsTheLinkDownFromTheFrameItIsLost) {
+    struct DropTransport {
+        ~DropTransport() { net::PBNetworkWrapper::Reset(); }
+    } drop;
+    testsupport::FakeTransport::Seen& link = testsupport::FakeTransport::Install();
+    Ref<hud::UIWifi> wifi = Wifi();
+    wifi->SetDisplay(12);
+    Obj("LinkWatch")->AddComponent<hud::UILinkWatch>()->mWifi = wifi;
+    Frames(3);
+    EXPECT_FALSE(wifi->IsDown());  // still connecting
+    link.connected = true;
+    Frames(3);
+    EXPECT_FALSE(wifi->IsDown());
+    link.connected = false;
+    Frames(1);
+    EXPECT_TRUE(wifi->IsDown());
+    EXPECT_EQ(wifi->mPingText->Text(), "--");
+    link.connected = true;
+    wifi->SetDisplay(15);
+    Frames(1);
+    EXPECT_FALSE(wifi->IsDown());
+    EXPECT_EQ(wifi->mPingText->Text(), "15ms");
 }
 
 // Newest on top, three at most, each shown 4 s and faded out over the next.

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "battle/player_creation.h"
 #include "engine/core/engine.h"
@@ -18,6 +20,7 @@
 #include "engine/ui/ui_automation.h"
 #include "engine/ui/ui_camera.h"
 #include "engine/ui/ui_root.h"
+#include "engine/ui/ui_box_collider.h"
 #include "engine/ui/ui_widget.h"
 #include "gsproto.pb.h"
 #include "hud/hud_trace.h"
@@ -109,7 +112,8 @@ TEST_F(UIBattleSceneTest, TheHudHasEveryPanelAndIsTheCurrentOne) {
     EXPECT_EQ(trace["rank_rows"][4]["rank"], "5");
     EXPECT_EQ(trace["ammo_row"].dump(), R"({"shown":8,"masked":0})");
     EXPECT_TRUE(trace["ping"].is_null());
-    EXPECT_FALSE(trace["fps"].is_null());
+    // The frame-rate readout is a developer's: only with --show-fps.
+    EXPECT_TRUE(trace["fps"].is_null());
 }
 
 // The root's height follows the screen, so on every landscape screen from
@@ -139,6 +143,125 @@ TEST_F(UIBattleSceneTest, EveryHudElementIsOnScreenOnEveryLandscapeAspect) {
     const nlohmann::ordered_json radar = hud::TraceHud()["radar"];
     EXPECT_EQ(radar.dump(), R"({"mini_radius":50.0,"radar_radius":30.0,"self_rotation":0.0,"slots":[]})");
     EXPECT_EQ(engine::Object::FindObjectOfType<hud::UIRadar>()->mRadarTankArray.size(), 9u);
+}
+
+// In portrait the root turns the design (640 units wide): the HUD's pieces
+// move with the screen's edges, so everything still shows, and the two
+// sticks share the width instead of lying over each other.
+TEST_F(UIBattleSceneTest, EveryHudElementIsOnScreenInPortraitAndTheSticksShareTheWidth) {
+    Ref<UIBattle> hud = LoadBattle();
+    ASSERT_TRUE(hud);
+    const GameObject& root = hud->GetTransform().Parent()->GetGameObject();
+    for (const auto& [w, h] : {std::pair{720, 1280}, {1080, 2340}, {640, 960}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        engine::Screen::SetSize(w, h);
+        Step(2);
+        for (const Ref<engine::UIWidget>& widget : engine::UIWidget::DrawList(root)) {
+            for (const glm::vec3& corner : widget->WorldCorners()) {
+                const glm::vec3 p = hud->mOverlayCamera->WorldToScreenPoint(corner);
+                EXPECT_TRUE(p.x >= -0.5f && p.x <= w + 0.5f && p.y >= -0.5f && p.y <= h + 0.5f)
+                    << widget->GetGameObject().Name() << " at " << p.x << ", " << p.y;
+            }
+        }
+        // The resting touch areas: side by side along the bottom, on screen.
+        const Ref<GameObject> left = GameObject::Find("LeftStick");
+        const Ref<GameObject> right = GameObject::Find("RightStick");
+        ASSERT_TRUE(left && right);
+        auto span = [&](const GameObject& area) {
+            const Ref<engine::UIBoxCollider> box = area.GetComponent<engine::UIBoxCollider>();
+            const glm::vec3 c = area.GetTransform().TransformPoint(box->Center());
+            const glm::vec3 half = box->Size() * 0.5f;
+            const glm::vec3 a = hud->mOverlayCamera->WorldToScreenPoint(c - half);
+            const glm::vec3 b = hud->mOverlayCamera->WorldToScreenPoint(c + half);
+            return std::pair{a.x, b.x};
+        };
+        const auto [l0, l1] = span(*left);
+        const auto [r0, r1] = span(*right);
+        EXPECT_GE(l0, -0.5f);
+        EXPECT_LE(l1, r0 + 1.0f);  // the design width rounds to whole units
+        EXPECT_LE(r1, w + 0.5f);
+    }
+    // The panels fit a portrait screen too: the result with the feedback
+    // form over it, and the match menu (their veils are meant to overflow).
+    engine::Screen::SetSize(720, 1280);
+    hud->mMenu->Open();
+    Step(1);
+    auto onScreen = [&](const char* what) {
+        for (const Ref<engine::UIWidget>& widget : engine::UIWidget::DrawList(root)) {
+            if (widget->GetGameObject().Name() == "Dim") continue;
+            for (const glm::vec3& corner : widget->WorldCorners()) {
+                const glm::vec3 p = hud->mOverlayCamera->WorldToScreenPoint(corner);
+                EXPECT_TRUE(p.x >= -0.5f && p.x <= 720.5f && p.y >= -0.5f && p.y <= 1280.5f)
+                    << what << ": " << widget->GetGameObject().Name() << " at " << p.x << ", " << p.y;
+            }
+        }
+    };
+    onScreen("menu");
+    auto result = std::make_shared<world::RankItem>();
+    result->mRankIndex = 1;
+    hud->OpenResult(result);
+    hud->mResult->OnFeedback();
+    Step(2);
+    onScreen("result and feedback form");
+
+    // Back in landscape, the sticks rest in their wide areas again.
+    engine::Screen::SetSize(1136, 640);
+    Step(2);
+    const Ref<engine::UIBoxCollider> box = GameObject::Find("LeftStick")->GetComponent<engine::UIBoxCollider>();
+    EXPECT_FLOAT_EQ(box->Size().x, 500.0f);
+}
+
+// Esc opens the match menu over the battle: it dims the screen and takes
+// the touches; Esc again (or its button) goes back, and "Leave the match"
+// leads to the login screen. Once the result is up, Esc does nothing.
+TEST_F(UIBattleSceneTest, EscOpensTheMatchMenuWhichTakesTheInputAndLeads) {
+    Ref<UIBattle> hud = LoadBattle();
+    ASSERT_TRUE(hud && hud->mMenu);
+    auto press = [](engine::KeyCode key) {
+        engine::Input::InjectKey(key, true);
+        Step(1);
+        engine::Input::InjectKey(key, false);
+        Step(1);
+    };
+    press(engine::KeyCode::Escape);
+    EXPECT_TRUE(hud->mMenu->IsOpen());
+    EXPECT_TRUE(hud->ModalOpen());
+    EXPECT_EQ(hud::TraceHud()["menu"], true);
+    // A touch on the battle behind it lands on the menu's veil.
+    const Ref<GameObject> stick = GameObject::Find("RightStick");
+    const std::optional<glm::vec2> at = engine::UIAutomation::ScreenPointOf(*stick);
+    ASSERT_TRUE(at);
+    const Ref<GameObject> hit = engine::UICamera::Raycast(*at);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->Name(), "Dim");
+    press(engine::KeyCode::Escape);
+    EXPECT_FALSE(hud->mMenu->IsOpen());
+
+    press(engine::KeyCode::Escape);
+    std::string error;
+    ASSERT_TRUE(engine::UIAutomation::Click(hud::UIBattleMenu::kLeaveButton, &error)) << error;
+    Step(3);
+    EXPECT_EQ(engine::SceneManager::ActiveSceneName(), "UILogin");
+
+    hud = LoadBattle();
+    ASSERT_TRUE(hud);
+    auto result = std::make_shared<world::RankItem>();
+    result->mRankIndex = 2;
+    hud->OpenResult(result);
+    press(engine::KeyCode::Escape);
+    EXPECT_FALSE(hud->mMenu->IsOpen());
+}
+
+// The frame-rate readout is a developer's aid: only when asked for.
+TEST_F(UIBattleSceneTest, TheFrameRateReadoutShowsOnlyWhenAskedFor) {
+    ASSERT_TRUE(LoadBattle());
+    EXPECT_FALSE(GameObject::Find("FPSCounter"));
+    scenes::SetShowFps(true);
+    ASSERT_TRUE(LoadBattle());
+    scenes::SetShowFps(false);
+    EXPECT_TRUE(GameObject::Find("FPSCounter"));
+    Step(40);
+    EXPECT_FALSE(hud::TraceHud()["fps"]["text"].get<std::string>().empty());
 }
 
 TEST_F(UIBattleSceneTest, ReliveButtonSendsTheReviveRequest) {

@@ -72,11 +72,13 @@ TEST_F(BattleE2E, MatchWithHuntingBotsDeathReviveResultAndASecondMatch) {
     }
 
     // Every bot has a name tag, shown while the bot is in the world in front
-    // of the local tank's camera, on the side of the screen the bot is on.
-    // That camera looks along +Z from 7 back and 15 up, pitched down to the
-    // tank: ground points more than 39.1 south of the tank are behind it.
-    constexpr double kBehind = -39.1;
-    int mustShow = 0, mustHide = 0;
+    // of the local tank's camera, on the side of the screen the bot is on,
+    // unless the tag would cover the HUD (the board, the clock, the radar),
+    // where it hides. That camera looks along +Z from 3 back and 24 up,
+    // pitched down to the tank: ground points more than 195 south of the
+    // tank are behind it, which no point of the arena is.
+    constexpr double kBehind = -195.0;
+    int mustShow = 0, mustHide = 0, tagged = 0;
     std::map<int, int> shown;
     for (const std::vector<const Json*>* match : {&first, &second}) {
         for (size_t i = 1; i < match->size(); ++i) {
@@ -102,7 +104,8 @@ TEST_F(BattleE2E, MatchWithHuntingBotsDeathReviveResultAndASecondMatch) {
                 if (tag.is_array()) ++shown[t["handle"]];
                 if (dz > kBehind + 2) {
                     ++mustShow;
-                    ASSERT_TRUE(tag.is_array()) << "bot " << t["handle"] << " without a tag at " << l["time"];
+                    if (!tag.is_array()) continue;
+                    ++tagged;
                     if (std::abs(dx) > 1) {
                         EXPECT_EQ(tag[0].get<double>() > 1136 / 2, dx > 0) << l["time"];
                     }
@@ -113,8 +116,11 @@ TEST_F(BattleE2E, MatchWithHuntingBotsDeathReviveResultAndASecondMatch) {
             }
         }
     }
-    std::cout << "name tags: " << mustShow << " bot sightings in front of the camera, " << mustHide << " behind\n";
+    std::cout << "name tags: " << mustShow << " bot sightings in front of the camera (" << tagged << " tagged), "
+              << mustHide << " behind\n";
     EXPECT_GT(mustShow, 200);
+    // The HUD covers a small part of the screen: most sightings show a tag.
+    EXPECT_GT(tagged, mustShow * 3 / 4);
     EXPECT_GE(shown.size(), 3u);
 
     // Bots move smoothly: between samples no further than the replay's 4x

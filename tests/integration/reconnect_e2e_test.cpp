@@ -201,6 +201,22 @@ TEST_F(ReconnectE2E, TheRouterPathJoinsTheListedServerThatAnswers) {
     EXPECT_EQ(last["connected"], true);
 }
 
+// A router that names no game server is the one to join.
+TEST_F(ReconnectE2E, ARouterWithNoServersToNameIsJoinedItself) {
+    const int port = StartAt(mServer, "127.0.0.1", 0, "server.out", {"--server-list", ""});
+    ASSERT_GT(port, 0);
+    StartClient("client", port, 5.0, kJoin, 5, {"--router", fmt::format("127.0.0.1:{}", port)});
+    WaitClients(40s);
+    StopServer();
+
+    EXPECT_NE(ServerLog().find("Rookie joined as tank"), std::string::npos);
+    EXPECT_NE(Log("client").find("the router named no game server"), std::string::npos);
+    const std::vector<Json> trace = Trace("client");
+    ASSERT_FALSE(trace.empty());
+    for (const Json& l : trace) EXPECT_TRUE(l["tips"].is_null()) << l["time"];
+    EXPECT_TRUE(InBattle(trace.back()));
+}
+
 // A router whose servers all refuse: the tip, and join can be pressed again.
 TEST_F(ReconnectE2E, ARouterWithNoLiveServerShowsTheTip) {
     const int port = StartAt(mServer, "127.0.0.1", 0, "server.out", {"--server-list", "127.0.0.2"});

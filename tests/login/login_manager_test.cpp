@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -12,6 +15,7 @@
 #include "login/build_system_config.h"
 #include "login/ui_tips.h"
 #include "login_fixture.h"
+#include "tests/support/fake_transport.h"
 #include "world/i_tank_actor.h"
 #include "world/tank_actor_manager.h"
 
@@ -109,6 +113,33 @@ TEST_F(LoginManagerTest, StoredUserIdIsSentAndEmptySettingsKeepHeldValues) {
     EXPECT_EQ(sent[0].fastjoingame().struseruuid(), "user-9");
 }
 
+// A second client on a settings file another running client owns: the same
+// nickname, but not that client's user id (the server would hand one tank
+// back and forth between them), and nothing saved over its file.
+TEST_F(LoginManagerTest, ASettingsFileInUseElsewhereJoinsAsANewPlayer) {
+    const std::filesystem::path file = mDir.Path() / "shared.json";
+    const std::string original = R"({"NickName": "Ann", "UserUUID": "user-first"})";
+    testsupport::WriteFile(file, original);
+    const int owner = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(owner, 0);
+    ASSERT_EQ(::flock(owner, LOCK_EX | LOCK_NB), 0);
+    engine::Settings::SetPath(file);
+    Boot();
+    Manager()->OnJoinGameClick();
+    EXPECT_EQ(Manager()->mStrNickName, "Ann");
+    EXPECT_EQ(Manager()->mStrUserUUID, "");
+    Manager()->OnConnectResult(true);
+    Step();
+    const auto sent = TakeSent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(sent[0].fastjoingame().has_struseruuid());
+    Manager()->StoreUserUUID("user-second");
+    EXPECT_EQ(testsupport::ReadFile(file), original);
+    ::close(owner);
+}
+
+// A refusal is the join's answer: nothing changes and nothing shows, also
+// once the join's time-out would have passed, and join works again.
 TEST_F(LoginManagerTest, RefusedJoinChangesNothing) {
     Boot();
     Manager()->OnJoinGameClick();
@@ -116,11 +147,18 @@ TEST_F(LoginManagerTest, RefusedJoinChangesNothing) {
     Step();
     TakeSent();
     Manager()->OnRecvPackage(JoinReply(1));
-    Step(3);
+    StepSeconds(LoginManager::kJoinTimeoutSeconds + 2);
     EXPECT_EQ(Manager()->LoginState(), enLoginState_SendingFastJoin);
     EXPECT_EQ(engine::SceneManager::LoadedSceneNames(), std::vector<std::string>{"UILogin"});
     EXPECT_TRUE(TakeSent().empty());
     EXPECT_FALSE(ObjectActive("Tips"));
+    Manager()->OnJoinGameClick();
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_ConnectingRs);
+    Manager()->OnConnectResult(true);
+    Step();
+    EXPECT_EQ(SentCommands(), std::vector<int>{GSProto::CMD_FAST_JOINGAME});
+    Manager()->OnRecvPackage(JoinReply(0));
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_Game);
 }
 
 TEST_F(LoginManagerTest, AcceptedJoinInAnyStateSwitchesToTheBattleAndStartsTheHeartbeat) {
@@ -501,15 +539,37 @@ TEST_F(RouterTest, TheRouterIsAskedForServersAndTheProbeWinnerIsJoined) {
     EXPECT_EQ(Manager()->LoginState(), enLoginState_SendingFastJoin);
 }
 
-TEST_F(RouterTest, NoServerToJoinShowsTheTipAndJoinStaysPressable) {
-    BootRouter();
+// A router that names no game server is one itself: its own addresses are
+// joined, with no tip.
+TEST_F(RouterTest, AnEmptyServerListJoinsTheRouterItself) {
+    testsupport::FakeTransport::Seen& link = testsupport::FakeTransport::Install();
+    Boot({.server = ServerChoice{.host = "127.0.0.5", .port = 9, .viaRouter = true}, .urlIndex = 2});
+    Manager()->OnJoinGameClick();
+    Manager()->OnConnectResult(true);
+    Step();
+    Manager()->OnRecvPackage(List({}));
+    Step(2);  // the probe reports at once with no address
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_ConnetingFastRs);
+    EXPECT_EQ(link.connects, (std::vector<std::string>{"127.0.0.5:9", "127.0.0.5:9"}));
+    Manager()->OnConnectResult(true);
+    Step();
+    EXPECT_EQ(Manager()->LoginState(), enLoginState_SendingFastJoin);
+    ASSERT_EQ(link.sent.size(), 2u);  // the list request, then the join
+    GSProto::CSMessage join;
+    ASSERT_TRUE(proto::Decode(std::span<const unsigned char>(link.sent[1].data() + 2, link.sent[1].size() - 2), join));
+    EXPECT_EQ(join.icmd(), GSProto::CMD_FAST_JOINGAME);
+    EXPECT_FALSE(ObjectActive("Tips"));
+}
+
+// Listed servers of which none answers: the tip, and join stays pressable.
+TEST_F(RouterTest, NoListedServerAnsweringShowsTheTipAndJoinStaysPressable) {
+    Boot({.server = ServerChoice{.host = "", .port = nettest::RefusingPort(), .viaRouter = true}, .urlIndex = 2});
     Manager()->OnJoinGameClick();
     Manager()->OnConnectResult(true);
     Step();
     TakeSent();
-    Manager()->OnRecvPackage(List({}));
-    Step(2);  // the probe reports at once with no address
-    ASSERT_TRUE(ObjectActive("Tips"));
+    Manager()->OnRecvPackage(List({"127.0.0.1"}));
+    ASSERT_TRUE(nettest::PumpUntil([] { return ObjectActive("Tips"); }, [] { Step(); }));
     EXPECT_EQ(engine::GameObject::Find("Tips")->GetComponent<UITips>()->Text(),
               "Please check your network connection.");
     EXPECT_NE(Manager()->LoginState(), enLoginState_ConnetingFastRs);

@@ -106,6 +106,29 @@ TEST_F(LocalTankTest, AcknowledgementsReleaseAndRejectionsSnapAndReplay) {
     EXPECT_EQ(log.Count("without serverPos"), 1u);
 }
 
+// While the battle's moves are held back (the link is down until the match
+// is joined again) the tank holds still: no predicted step, no move kept,
+// no shell spent. The input still held drives on once moves may go.
+TEST_F(LocalTankTest, WhileMovesAreHeldBackTheTankHoldsStill) {
+    bool held = true;
+    net::PBNetworkWrapper::SetSendGate([&held](int cmd) { return !held || cmd != GSProto::CMD_MOVE; });
+    const Vector3 start = Pos(mLocal);
+    mLocal->SetBulletCount(3, 8);
+    mCtl->SetTankMove({0.0f, 1.0f});
+    mCtl->SetTankAttackEnd();
+    Frames(10);
+    EXPECT_EQ(Pos(mLocal), start);
+    EXPECT_EQ(mCtl->Predictor().Moves().WaitingCount(), 0u);
+    EXPECT_EQ(mCtl->Predictor().TimeStamp(), 0.0f);
+    EXPECT_EQ(mLocal->GetCurBulletCount(), 3);
+    EXPECT_TRUE(Sent().empty());
+
+    held = false;
+    Frames(2);
+    EXPECT_NEAR(Pos(mLocal).z - start.z, 2 * 0.08f, 1e-5f);
+    EXPECT_EQ(Sent().size(), 2u);
+}
+
 TEST_F(LocalTankTest, FiringTakesAShellAndGoesOutWithTheNextMove) {
     mLocal->SetBulletCount(1, 8);
     mCtl->SetTankAttackMove({-1.0f, 0.0f});

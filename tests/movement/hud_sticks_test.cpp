@@ -8,6 +8,7 @@
 #include "engine/input/input.h"
 #include "engine/math/rotation.h"
 #include "hud/ui_battle.h"
+#include "hud/ui_battle_menu.h"
 #include "hud/ui_desktop_input.h"
 #include "movement/joystick_builder.h"
 #include "movement/movement_trace.h"
@@ -146,6 +147,67 @@ TEST_F(DesktopInputTest, RightMouseAimsAtTheGroundUnderThePointerAndSpaceFires) 
     EXPECT_TRUE(sent[0].move().szmovelist(0).bfire());
     EXPECT_NEAR(sent[0].move().szmovelist(0).shootrotation(), engine::kPi / 4.0f, 1e-3f);
     EXPECT_EQ(local->GetCurBulletCount(), 6);
+}
+
+// While the right button is held the turret already follows the pointer,
+// before any shot; the left button fires at once at the ground under the
+// pointer, as the aiming stick's release does.
+TEST_F(DesktopInputTest, TheTurretFollowsTheAimAndTheLeftButtonFiresAtThePointer) {
+    Ref<battle::TankActor> local = StartMatch();
+    LikeTheGameCamera(local);
+    Sent();
+    auto pointAt = [&](glm::vec3 offset) {
+        const glm::vec3 screen = local->mCamera->WorldToScreenPoint(Pos(local) + offset);
+        engine::Input::InjectMouseMove({screen.x, screen.y});
+    };
+    pointAt({0.0f, 0.0f, 4.0f});  // straight ahead, +Z: move angle pi/2, gun heading -pi/2
+    engine::Input::InjectMouseButton(engine::MouseButton::Right, true);
+    Frames(2);
+    EXPECT_NEAR(local->GunAngle(), -engine::kPi / 2.0f, 1e-3f);
+    pointAt({-4.0f, 0.0f, 0.0f});
+    Frames(1);
+    EXPECT_NEAR(std::fabs(local->GunAngle()), engine::kPi, 1e-3f);
+    EXPECT_TRUE(Sent().empty()) << "aiming alone sends nothing";
+    engine::Input::InjectMouseButton(engine::MouseButton::Right, false);
+    Frames(2);
+    ASSERT_EQ(Sent().size(), 1u);
+
+    pointAt({0.0f, 0.0f, -5.0f});  // behind: -Z
+    engine::Input::InjectMouseButton(engine::MouseButton::Left, true);
+    Frames(1);
+    engine::Input::InjectMouseButton(engine::MouseButton::Left, false);
+    Frames(2);
+    const std::vector<GSProto::CSMessage> sent = Sent();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].move().szmovelist(0).bfire());
+    EXPECT_NEAR(sent[0].move().szmovelist(0).shootrotation(), -engine::kPi / 2.0f, 1e-3f);
+}
+
+// A panel in front of the battle (here the match menu) takes the input:
+// the keys do not drive and the mouse neither aims nor fires.
+TEST_F(DesktopInputTest, NothingDrivesOrFiresWhileAPanelTakesTheInput) {
+    Ref<battle::TankActor> local = StartMatch();
+    LikeTheGameCamera(local);
+    Ref<engine::GameObject> panel = engine::GameObject::Create("MenuPanel");
+    Ref<hud::UIBattleMenu> menu = mHud->GetGameObject().AddComponent<hud::UIBattleMenu>();
+    menu->mPanel = panel;
+    menu->mHud = mHud;
+    mHud->mMenu = menu;
+    menu->Open();
+    Sent();
+    const glm::vec3 start = Pos(local);
+    engine::Input::InjectKey(engine::KeyCode::W, true);
+    engine::Input::InjectMouseButton(engine::MouseButton::Left, true);
+    Frames(2);
+    engine::Input::InjectMouseButton(engine::MouseButton::Left, false);
+    engine::Input::InjectKey(engine::KeyCode::Space, true);
+    Frames(2);
+    EXPECT_EQ(Pos(local), start);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(local->GetCurBulletCount(), local->GetMaxBulletCount());
+    menu->Close();
+    Frames(1);
+    EXPECT_GT(Pos(local).z, start.z);  // the key still held drives again
 }
 
 }  // namespace

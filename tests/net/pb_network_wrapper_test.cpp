@@ -257,6 +257,7 @@ TEST_F(Codec, ImpossibleLengthFromTheServerDropsTheConnection) {
     nettest::Peer peer = server.Accept();
     ASSERT_TRUE(peer.Valid());
     ASSERT_TRUE(nettest::PumpUntil([&] { return ups.load() == 1; }, NetworkManager::RunNetwork));
+    EXPECT_TRUE(PBNetworkWrapper::IsConnected());
     std::vector<uint8_t> bytes = Frame(Death(1));
     bytes.insert(bytes.end(), {0x00, 0x01});
     for (int i = 0; i < 50; ++i) {
@@ -273,6 +274,7 @@ TEST_F(Codec, ImpossibleLengthFromTheServerDropsTheConnection) {
     EXPECT_EQ(cap.Count("Invalid Parse Pkg|"), 1u);
     EXPECT_EQ(NetworkManager::State(), net::enSocketState_Error);
     EXPECT_FALSE(NetworkManager::HasSocket());
+    EXPECT_FALSE(PBNetworkWrapper::IsConnected());
 }
 
 // A server list of exactly `payload` encoded bytes.

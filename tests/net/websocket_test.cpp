@@ -8,8 +8,10 @@
 #include "engine/core/log.h"
 #include "framework/deferred_runner.h"
 #include "loopback_server.h"
+#include "net_fixture.h"
 #include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
+#include "net/tcp_transport.h"
 #include "net/websocket_client.h"
 #include "net/websocket_manager.h"
 #include "tests/support/temp_dir.h"
@@ -95,7 +97,7 @@ TEST_F(WebSocketTest, AddressesThatAreNotWebSocketFailAtOnce) {
         EXPECT_FALSE(WebSocketManager::mWebSocket) << c.uri;
         std::string error;
         EXPECT_FALSE(PBNetworkWrapper::UseWebSocket(c.uri, error)) << c.uri;
-        EXPECT_FALSE(PBNetworkWrapper::UsesWebSocket());
+        EXPECT_TRUE(dynamic_cast<net::TcpTransport*>(&PBNetworkWrapper::Transport())) << c.uri;
     }
 }
 
@@ -224,26 +226,66 @@ TEST_F(WebSocketTest, HandshakesThatGoWrongAreFailedConnects) {
     }
     connects.clear();
     {
-        // The server takes the connection and never answers: ten seconds of
-        // frame time later the connect has failed.
+        // The server takes the connection and does not answer: the connect
+        // sets no limit of its own, so a minute of frame time changes
+        // nothing; when the server gives up, the connect has failed.
         WsTestServer server;
         WebSocketManager::Connect(Url(server));
         auto peer = server.Accept();
         ASSERT_TRUE(peer);
-        for (int i = 0; i < 9; ++i) {
+        for (int i = 0; i < 60; ++i) {
             Frame(1.0);
             WebSocketManager::RunWebSocket();
         }
         EXPECT_TRUE(connects.empty());
-        // The report passes through the routines that wait on each other,
-        // a frame or so each.
-        for (int i = 0; i < 4 && connects.empty(); ++i) Frame(1.0);
+        EXPECT_TRUE(WebSocketManager::mWebSocket);
+        ASSERT_TRUE(peer->ReadRequestThenHangUp());
+        ASSERT_TRUE(PumpUntil([&] { return !connects.empty(); }, [] { FrameAndPump(); }, 10000));
         ASSERT_EQ(connects.size(), 1u);
-        EXPECT_NE(connects[0].find("10 s"), std::string::npos) << connects[0];
+        EXPECT_FALSE(connects[0].empty());
         EXPECT_FALSE(WebSocketManager::mWebSocket);
     }
     EXPECT_EQ(cap.Count("WebSocket connect fail|"), 2u);
     EXPECT_TRUE(errors.empty());
+}
+
+// What ends a connect that hangs is the client's own limit on each step:
+// the upgrade that never gets an answer is an error.
+TEST_F(WebSocketTest, TheClientsIoLimitEndsAnUpgradeThatHangs) {
+    WsTestServer server;
+    std::vector<std::string> failures;
+    bool opened = false;
+    net::WebSocketClient client(Url(server),
+                                {.onOpen = [&] { opened = true; },
+                                 .onMessage = {},
+                                 .onClose = [&](const std::string& e) { failures.push_back(e); },
+                                 .onError = [&](const std::string& e) { failures.push_back(e); }},
+                                {.ioTimeout = std::chrono::milliseconds(200)});
+    client.Connect();
+    auto peer = server.Accept();
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(Frames([&] { return !failures.empty(); }));
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("upgrade"), std::string::npos) << failures[0];
+}
+
+// A message waits in the queue until the frame's pump; it says how long
+// ago it came off the socket, as the TCP transport's bytes do.
+TEST_F(WebSocketTest, AMessageHandedOnLateSaysHowLongAgoItArrived) {
+    WsTestServer server;
+    auto peer = ConnectTo(server);
+    ASSERT_TRUE(peer);
+    nettest::FakeClock clock;
+    double lateness = -1.0;
+    WebSocketManager::mRecvEvent.Add(&lateness, [&](const Bytes&) { lateness = WebSocketManager::DeliveryLateness(); });
+    ASSERT_TRUE(peer->Send(B("echo")));
+    ASSERT_TRUE(Frames([] { return WebSocketManager::mWebSocket->m_Messages.size() == 1; }));
+    clock.Advance(std::chrono::milliseconds(250));
+    WebSocketManager::RunWebSocket();
+    EXPECT_DOUBLE_EQ(lateness, 0.25);
+    EXPECT_EQ(WebSocketManager::DeliveryLateness(), 0.0);  // only inside the receive event
+    WebSocketManager::mRecvEvent.Remove(&lateness);
 }
 
 TEST_F(WebSocketTest, AMessageOverTheReceiveQueueClosesWithOneLogLine) {
@@ -277,9 +319,11 @@ TEST_F(WebSocketTest, TheCodecSpeaksItsFramesOverWebSocket) {
     PBNetworkWrapper::mRecvEvent.Add(this, [&](const PBNetworkWrapper::MessagePtr& m) { cmds.push_back(m->icmd()); });
 
     PBNetworkWrapper::Connect("ignored.invalid", 1);
+    EXPECT_FALSE(PBNetworkWrapper::IsConnected());
     auto peer = server.AcceptUpgraded();
     ASSERT_TRUE(peer);
     ASSERT_TRUE(PumpUntil([&] { return up == 1; }, [] { Frame(); PBNetworkWrapper::RunNetwork(); }, 10000));
+    EXPECT_TRUE(PBNetworkWrapper::IsConnected());
 
     GSProto::CSMessage ping;
     ping.set_icmd(GSProto::CMD_PING);
@@ -312,6 +356,34 @@ TEST_F(WebSocketTest, TheCodecSpeaksItsFramesOverWebSocket) {
     ASSERT_TRUE(peer->Close());
     ASSERT_TRUE(PumpUntil([&] { return closed == 1; }, [] { Frame(); PBNetworkWrapper::RunNetwork(); }, 10000));
     EXPECT_EQ(down, 0);
+    EXPECT_FALSE(PBNetworkWrapper::IsConnected());
+}
+
+// A frame stream out of step gives the WebSocket up as over TCP: the close
+// event once, and the socket closed rather than read on.
+TEST_F(WebSocketTest, AnImpossibleFrameLengthClosesTheWebSocket) {
+    WsTestServer server;
+    std::string error;
+    ASSERT_TRUE(PBNetworkWrapper::UseWebSocket(Url(server), error)) << error;
+    int up = 0, closed = 0;
+    PBNetworkWrapper::mConnectEvent.Add(this, [&](bool ok) { up += ok; });
+    PBNetworkWrapper::mCloseEvent.Add(this, [&] { closed++; });
+    PBNetworkWrapper::Connect("", 0);
+    auto peer = server.AcceptUpgraded();
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(PumpUntil([&] { return up == 1; }, [] { Frame(); PBNetworkWrapper::RunNetwork(); }, 10000));
+    Log::Capture cap;
+    ASSERT_TRUE(peer->Send(Bytes{0x00, 0x01, 0x00, 0x05, 0x08}));
+    ASSERT_TRUE(PumpUntil([&] { return closed == 1; }, [] { Frame(); PBNetworkWrapper::RunNetwork(); }, 10000));
+    EXPECT_FALSE(WebSocketManager::mWebSocket);
+    EXPECT_FALSE(PBNetworkWrapper::IsConnected());
+    EXPECT_FALSE(peer->Read(5000));  // the server sees the connection end
+    for (int i = 0; i < 10; ++i) {
+        Frame();
+        PBNetworkWrapper::RunNetwork();
+    }
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(cap.Count("Close fail|frame stream out of step"), 1u);
 }
 
 // wss:// trusts the system's store plus the CA file, and checks the name.

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "battle/bullet_move.h"
+#include "battle/death_burst.h"
 #include "battle/tank_actor.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
@@ -175,6 +176,42 @@ TEST_F(BootTemplatesTest, TheLoginControllerGetsATemplatePerColour) {
     Step();
     EXPECT_TRUE(GameObject::Find("Brick1"));
     EXPECT_TRUE(GameObject::Find("DeathCamera"));
+}
+
+}  // namespace
+}  // namespace scenestest
+
+namespace scenestest {
+namespace {
+
+// A destroyed tank bursts: the pieces fly up and out and are gone within a
+// second, the flash fades, and the charred wreck stays until the effect's
+// end, when the tank actor destroys it.
+TEST_F(TankTemplatesTest, TheDeathBurstsAndLeavesItsWreckUntilTheEffectEnds) {
+    const scenes::BattleTemplates templates = scenes::MakeBattleTemplates();
+    Ref<GameObject> boom = engine::Object::Instantiate(templates.mTankExplosion);
+    Ref<battle::DeathBurst> burst = boom->GetComponent<battle::DeathBurst>();
+    ASSERT_TRUE(burst && burst->mFlash && burst->mWreck);
+    ASSERT_GE(burst->mDebris.size(), 6u);
+    EXPECT_FLOAT_EQ(boom->GetComponent<engine::ParticleSystem>()->Duration(), burst->mSeconds);
+    auto frames = [](int n) {
+        for (int i = 0; i < n; ++i) engine::Engine::Step(0.02);
+    };
+    frames(10);  // 0.2 s
+    for (const auto& piece : burst->mDebris) {
+        const glm::vec3 p = piece->GetTransform().LocalPosition();
+        EXPECT_GT(std::hypot(p.x, p.z), 0.5f);
+        EXPECT_GT(p.y, 0.6f);
+        EXPECT_TRUE(piece->Enabled());
+    }
+    EXPECT_TRUE(burst->mWreck->Enabled());
+    frames(50);  // 1.2 s
+    for (const auto& piece : burst->mDebris) EXPECT_FALSE(piece->Enabled());
+    EXPECT_FALSE(burst->mFlash->Enabled());
+    EXPECT_TRUE(burst->mWreck->Enabled());
+    EXPECT_FLOAT_EQ(burst->mWreck->GetColor().a, 1.0f);
+    frames(static_cast<int>(std::ceil((burst->mSeconds - 1.2f) / 0.02f)) + 1);
+    EXPECT_FALSE(burst->mWreck->Enabled());
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+#include "frontend/window_platform.h"
+
+namespace frontend {
+
+Uint32 PlatformWindowFlags() { return 0; }
+void PreparePlatformWindow() {}
+void AfterPlatformFrame(int, int) {}
+void ClosePlatformWindow() {}
+
+}  // namespace frontend
