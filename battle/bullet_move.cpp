@@ -43,7 +43,11 @@ void BulletMove::ResetStatics() {
 void BulletMove::Awake() { mCacheTrasform = engine::Ref<engine::Transform>(&GetTransform()); }
 
 // Pooled bullets come back through here: each flight starts at zero.
-void BulletMove::OnEnable() { mFlightTime = 0.0f; }
+void BulletMove::OnEnable() {
+    mFlightTime = 0.0f;
+    mHeld = mAhead = mHeldOnce = false;
+    mLookBack = 0.0f;
+}
 
 void BulletMove::EndFlight() {
     if (!gExpiryLogged) {
@@ -78,7 +82,8 @@ bool BulletMove::MeetsSomething(glm::vec3 at) const {
     constexpr float reach = rules::kTankRadius + rules::kBulletRadius;
     world::TankActorManager::GetAllTank(gTanks);
     for (const engine::Ref<world::ITankActor>& tank : gTanks) {
-        if (!tank || tank->IsLocalPlayer() || !tank->GetGameObject().ActiveInHierarchy()) continue;
+        // An own shell meets the others' tanks; another's shell only this player's.
+        if (!tank || tank->IsLocalPlayer() == (mOwnShot != 0) || !tank->GetGameObject().ActiveInHierarchy()) continue;
         const glm::vec3 p = tank->GetTransform().Position();
         const float dx = p.x - at.x, dz = p.z - at.z;
         if (dx * dx + dz * dz <= reach * reach) return true;
@@ -163,19 +168,63 @@ void BulletMove::Update() {
         if (mOwnFlight) return;
     }
     engine::Transform& t = GetTransform();
+    if (mHeld && (mHeldFor += engine::Time::DeltaTime()) > kVerdictSeconds) mHeld = false;  // no word: on with the server's
     if (!mMoveList.empty()) {
         // Only the newest record counts; older ones of the same frame are stale.
         const GSProto::BulletBaseInfo& last = *mMoveList.back();
+        const glm::vec3 record{last.pos().x(), last.pos().y(), last.pos().z()};
+        mMoveList.clear();
+        if (mHeld) {
+            // Held where it met this player's tank: until the server's shell has gone past.
+            const glm::vec3 d = record - t.Position();
+            const glm::vec3 line = rules::HeadingDirection(last.rotation());
+            if (d.x * line.x + d.z * line.z <= kOwnDriftUnits) return;
+            mHeld = false;
+        }
         mSpeed = last.speed();
         t.SetRotation(engine::HeadingRotation(last.rotation()));
         // An own shell left to the server's flight goes on being shown where
         // the player's own shells fly: a downlink trip ahead of the record.
-        const float lead = mOwnShot != 0 ? world::LinkTiming::RoundTrip() * 0.5f : 0.0f;
-        t.SetPosition(glm::vec3{last.pos().x(), last.pos().y(), last.pos().z()} + Forward(t) * (mSpeed * lead));
-        mMoveList.clear();
+        // Another's is shown where it meets the tanks as the server judges
+        // it: as far ahead as the server looks back for them, and the
+        // record's downlink trip.
+        float lead = world::LinkTiming::RoundTrip() * 0.5f;
+        const bool wasAhead = mAhead;
+        if (mOwnShot == 0) {
+            constexpr float most = static_cast<float>(rules::kMaxShotLagSeconds);
+            const float back = std::isfinite(last.viewdelay()) ? std::clamp(last.viewdelay(), 0.0f, most) : 0.0f;
+            if (back > 0.0f) {
+                mAhead = true;
+                mLookBack = back;
+            }
+            lead = mAhead ? lead + mLookBack : 0.0f;
+        }
+        // Met nothing up to where it is shown: on from there.
+        FlyTo(wasAhead ? t.Position() : record, record + Forward(t) * (mSpeed * lead));
         return;
     }
-    t.SetPosition(t.Position() + Forward(t) * engine::Time::DeltaTime() * mSpeed);
+    if (!mHeld) FlyTo(t.Position(), t.Position() + Forward(t) * engine::Time::DeltaTime() * mSpeed);
+}
+
+void BulletMove::FlyTo(glm::vec3 from, glm::vec3 to) {
+    engine::Transform& t = GetTransform();
+    // Shown ahead of the server, another's shell stops where it meets this
+    // player's tank or an obstacle (once), there to wait for the server's word.
+    if (mAhead && !mHeldOnce) {
+        const glm::vec3 d = to - from;
+        const float length = std::sqrt(d.x * d.x + d.z * d.z);
+        const int samples = static_cast<int>(std::ceil(std::min(length, gArenaSpan) / rules::kShellSampleSpacing));
+        for (int i = 1; i <= samples; ++i) {
+            const glm::vec3 at = i == samples ? to : from + d * (static_cast<float>(i) * rules::kShellSampleSpacing / length);
+            if (MeetsSomething(at)) {
+                mHeld = mHeldOnce = true;
+                mHeldFor = 0.0f;
+                t.SetPosition(at);
+                return;
+            }
+        }
+    }
+    t.SetPosition(to);
 }
 
 void BulletMove::HitTarget(const engine::Ref<world::ITankActor>& /*target*/) {

@@ -16,6 +16,12 @@
 // stops and waits for the server's word: the explosion there, or, when none
 // comes in time, the flight the server gives it. A shell the server never
 // announces ends quietly.
+//
+// Another's shell that the server meets with the tanks as its shooter saw
+// them (its records' viewDelay) is shown that far ahead of its records, and
+// their downlink trip: where it meets this player's tank as the server
+// judges it. It stops where it meets this player's tank or an obstacle, and
+// waits for the server's word as an own shell does.
 
 #include <glm/vec3.hpp>
 
@@ -90,9 +96,11 @@ private:
     void EndFlight();
     // An own shell's frame while it keeps its own flight.
     void OwnShotStep(float dt);
-    // Whether the shell at `at` meets another tank where this client shows
-    // it, or an obstacle.
+    // Whether the shell at `at` meets a tank where this client shows it (an
+    // own shell the others', another's this player's), or an obstacle.
     bool MeetsSomething(glm::vec3 at) const;
+    // Another's shell (or an own one left to the server) from `from` to `to`.
+    void FlyTo(glm::vec3 from, glm::vec3 to);
 
     float mFlightTime = 0.0f;
     int mOwnShot = 0;
@@ -104,6 +112,9 @@ private:
     int mNextSample = 1;
     bool mHeld = false;
     float mHeldFor = 0.0f;  // since it met something and the server had announced it
+    bool mAhead = false;     // another's shell, shown ahead of the server's records
+    float mLookBack = 0.0f;  // by this much (seconds), and their downlink trip
+    bool mHeldOnce = false;  // it held once: not again
 };
 
 }  // namespace battle

@@ -256,6 +256,7 @@ void Match::FillBullet(const Bullet& b, GSProto::BulletBaseInfo& out) const {
     SetVec(out.mutable_pos(), b.mPos);
     out.set_rotation(b.mHeading);
     out.set_speed(kBulletSpeed);
+    if (b.mViewDelay > 0.0f) out.set_viewdelay(b.mViewDelay);
 }
 
 void Match::SendJoinReply(Player& player) {

@@ -459,10 +459,12 @@ TEST(Match, AShellStartsWhereItsShooterSawItFlownOnByTheUplink) {
     struct Case {
         float ping;
         float flown;  // beyond the muzzle, along the aim
+        float back;   // how far back it meets the tanks: uplink and view delay 0.05, at most 0.2 s
     };
     // Half the round trip, at most 0.2 s; anything not a time counts as none.
-    for (const Case& c : {Case{0.0f, 0.0f}, Case{0.2f, 0.1f * kBulletSpeed}, Case{10.0f, 0.2f * kBulletSpeed},
-                          Case{-1.0f, 0.0f}, Case{std::numeric_limits<float>::quiet_NaN(), 0.0f}}) {
+    for (const Case& c : {Case{0.0f, 0.0f, 0.05f}, Case{0.2f, 0.1f * kBulletSpeed, 0.15f},
+                          Case{10.0f, 0.2f * kBulletSpeed, 0.2f}, Case{-1.0f, 0.0f, 0.0f},
+                          Case{std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.05f}}) {
         Duel d;
         const glm::vec3 muzzle = rules::Muzzle(d.alice->mPos, -d.aim);
         d.w.Send(kA, SeenShot(d, c.ping, 0.05f));
@@ -470,6 +472,11 @@ TEST(Match, AShellStartsWhereItsShooterSawItFlownOnByTheUplink) {
         const glm::vec3 at{b.pos().x(), b.pos().y(), b.pos().z()};
         EXPECT_NEAR(glm::length(at - muzzle), c.flown, 0.2f + 1e-4f) << c.ping;  // to the shell's points, 0.2 apart
         EXPECT_LE(glm::length(at - muzzle), c.flown + 1e-4f) << c.ping;
+        // The others are told how far back it meets the tanks, to show it that far ahead.
+        EXPECT_NEAR(b.viewdelay(), c.back, 1e-4f) << c.ping;
+        d.w.lobby.Tick(kTickSeconds, false);
+        const auto& moved = d.w.Last(kB, GSProto::CMD_BULLET_MOVE).scbulletmove().szbulletlist(0);
+        EXPECT_NEAR(moved.viewdelay(), c.back, 1e-4f) << c.ping;
     }
 }
 
