@@ -286,6 +286,13 @@ void TankActor::Start() {
         }
         // Looked up again: OpenRePlay may have replaced the HUD's registration.
         if (world::IBattleHud* hud = world::BattleHud::Current()) hud->StartTime(NonNegative(mLocalPlayerBase->gamelefttime()));
+        // Joined while destroyed (back after a drop): out of the battle as
+        // after its death, driving nothing the server would take, until it
+        // comes back.
+        if (mLocalPlayerBase->ihp() <= 0) {
+            ShowDeathCamera(true);
+            GetGameObject().SetActive(false);
+        }
     }
 
     if (mLocalPlayer) ReplayCache();
