@@ -227,11 +227,19 @@ void BulletMove::FlyTo(glm::vec3 from, glm::vec3 to) {
     t.SetPosition(to);
 }
 
-void BulletMove::HitTarget(const engine::Ref<world::ITankActor>& /*target*/) {
+void BulletMove::HitTarget(const engine::Ref<world::ITankActor>& target) {
     world::TankActorManager::RemoveBullet(engine::Ref<BulletMove>(this));
+    glm::vec3 at = GetTransform().Position();
+    if (mAhead && !mHeld && target) {
+        // Shown ahead, another's shell may have flown past the tank it hit: it bursts beside it.
+        const glm::vec3 line = Forward(GetTransform());
+        const glm::vec3 tank = target->GetTransform().Position();
+        const float past = (at.x - tank.x) * line.x + (at.z - tank.z) * line.z;
+        if (past > 0.0f) at -= line * past;
+    }
     if (mBomb) {
         if (engine::Ref<engine::GameObject> boom = engine::Object::Instantiate(mBomb)) {
-            boom->GetTransform().SetPosition(GetTransform().Position());
+            boom->GetTransform().SetPosition(at);
             if (engine::Ref<engine::ParticleSystem> ps = boom->GetComponent<engine::ParticleSystem>()) {
                 engine::AudioSource::PlayNonPositional(mBulletBomb, 1.0f);
                 ps->Play();

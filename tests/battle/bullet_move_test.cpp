@@ -207,5 +207,17 @@ TEST_F(BattleTest, AnothersShellShownAheadWaitsAtThisPlayersTankForTheServersWor
     }
 }
 
+TEST_F(BattleTest, AnothersShellShownAheadBurstsBesideTheTankItHitNotPastIt) {
+    StartMatch({{7, "bot"}});
+    const glm::vec3 bot = Pos(Tank(7));
+    Send(SeenBullet(GSProto::CMD_BULLET_APPEAR, 40, bot.x - 5, bot.z, 0.2f));  // shown 2 ahead
+    Frames(25);  // on past the bot: only the player's own tank stops it
+    ASSERT_GT(TankActorManager::GetBullet(40)->GetTransform().Position().x, bot.x + 1);
+    Send(Disappear(40, 7));
+    auto bomb = engine::GameObject::Find("Bomb");
+    ASSERT_TRUE(bomb);
+    EXPECT_NEAR(bomb->GetTransform().Position().x, bot.x, 1e-4);
+}
+
 }  // namespace
 }  // namespace battletest
