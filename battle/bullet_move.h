@@ -15,7 +15,7 @@
 // when they part. Where the player sees it meet a tank or an obstacle it
 // stops and waits for the server's word: the explosion there, or, when none
 // comes in time, the flight the server gives it. A shell the server never
-// announces ends quietly.
+// announces ends quietly (at once when the player's tank is destroyed).
 //
 // Another's shell that the server meets with the tanks as its shooter saw
 // them (its records' viewDelay) is shown that far ahead of its records, and

@@ -466,6 +466,12 @@ void TankActor::Death(int iTime, int /*iHandle*/) {
     if (mHeadName) mHeadName->SetActive(false);
 
     if (!mLocalPlayer) return;
+    // The server announces a shell before the death that came after it: one
+    // not announced by now never will be (its move came to a destroyed tank).
+    for (const OwnShot& shot : mOwnShots) {
+        if (shot.mShell) engine::Object::Destroy(&shot.mShell->GetGameObject());
+    }
+    mOwnShots.clear();
     if (world::IBattleHud* hud = world::BattleHud::Current()) hud->CloseBullet();
     ShowDeathCamera(true);
     // The tank's own object is inactive now and cannot host the routine.
