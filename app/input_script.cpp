@@ -95,11 +95,29 @@ struct LineParser {
                 c.seconds = seconds;
             }
             out.action = std::move(c);
+        } else if (cmd == "follow") {
+            double keep = 0, seconds = 0;
+            if (args.size() < 2 || args.size() > 3) return Fail("usage: follow NAME DISTANCE [SECONDS]");
+            if (!ParseNumber(args[1], keep) || keep <= 0 || keep > 1000) {
+                return Fail(fmt::format("follow DISTANCE must be a number above 0 (at most 1000), got '{}'", args[1]));
+            }
+            ChaseCommand f{std::string(args[0]), std::nullopt, static_cast<float>(keep)};
+            if (args.size() == 3) {
+                if (!ParseNumber(args[2], seconds) || seconds <= 0) {
+                    return Fail(fmt::format("follow SECONDS must be a number above 0, got '{}'", args[2]));
+                }
+                f.seconds = seconds;
+            }
+            out.action = std::move(f);
+        } else if (cmd == "aim") {
+            if (args.size() != 1) return Fail("usage: aim NAME");
+            out.action = AimCommand{std::string(args[0])};
         } else if (cmd == "quit") {
             if (!args.empty()) return Fail("quit takes no arguments");
             out.action = QuitCommand{};
         } else {
-            return Fail(fmt::format("unknown command '{}' (click, type, touch, stick, key, mouse, chase, quit)", cmd));
+            return Fail(fmt::format("unknown command '{}' (click, type, touch, stick, key, mouse, chase, follow, aim, quit)",
+                                    cmd));
         }
         return true;
     }

@@ -55,14 +55,23 @@ struct MouseCommand {
 // until SECONDS have passed (for good without) or another left stick
 // command comes. NAME is a nickname, its first word ("Bot" for "Bot 2"),
 // or "*" for any tank.
+// "follow NAME DISTANCE [SECONDS]" is a chase that keeps DISTANCE: the
+// stick lets go within it and drives again beyond it and a half.
 struct ChaseCommand {
     std::string name;
     std::optional<double> seconds;
+    float keep = 0.0f;  // 0: all the way
+};
+// "aim NAME": the right stick points the gun at the nearest other tank NAME
+// matches, where this client shows it, every frame until the next right
+// stick command (a release fires along the last aim).
+struct AimCommand {
+    std::string name;
 };
 struct QuitCommand {};
 
 using ScriptAction = std::variant<ClickCommand, TypeCommand, TouchCommand, StickCommand, KeyCommand, MouseCommand,
-                                  ChaseCommand, QuitCommand>;
+                                  ChaseCommand, AimCommand, QuitCommand>;
 
 struct ScriptCommand {
     double time = 0;  // seconds since the start of the run

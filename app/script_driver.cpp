@@ -107,6 +107,7 @@ bool ValidateScript(const InputScript& script, std::string_view sourceName, std:
 void ScriptDriver::RunDue(double now) {
     for (const ScriptCommand& c : mPlayer.TakeDue(now)) Execute(c, now);
     if (mChase) FollowChase(now);
+    if (mAim) FollowAim();
 }
 
 void ScriptDriver::Execute(const ScriptCommand& command, double now) {
@@ -146,6 +147,9 @@ void ScriptDriver::Execute(const ScriptCommand& command, double now) {
                 }
             } else if constexpr (std::is_same_v<T, ChaseCommand>) {
                 StartChase(command, a, now);
+            } else if constexpr (std::is_same_v<T, AimCommand>) {
+                mAim = Aim{.name = a.name, .line = command.line};
+                engine::Log::Info(kTag, "aim {}", a.name);
             } else if constexpr (std::is_same_v<T, QuitCommand>) {
                 engine::Log::Info(kTag, "quit");
                 engine::Application::Quit();
@@ -155,8 +159,9 @@ void ScriptDriver::Execute(const ScriptCommand& command, double now) {
 }
 
 void ScriptDriver::Stick(const ScriptCommand& command, const StickCommand& stick) {
-    // The left stick's own commands take it back from a chase.
+    // A stick's own commands take it back from a chase or an aim.
     if (stick.side == StickSide::Left) mChase.reset();
+    else mAim.reset();
     if (stick.release) Release(stick.side);
     else Hold(stick.side, glm::vec2(stick.dx, stick.dy), command.line);
 }
@@ -196,7 +201,27 @@ void ScriptDriver::StartChase(const ScriptCommand& command, const ChaseCommand& 
     mChase->name = chase.name;
     mChase->until = chase.seconds ? now + *chase.seconds : std::numeric_limits<double>::infinity();
     mChase->line = command.line;
-    engine::Log::Info(kTag, "chase {}", chase.name);
+    mChase->keep = chase.keep;
+    if (chase.keep > 0) engine::Log::Info(kTag, "follow {} at {}", chase.name, chase.keep);
+    else engine::Log::Info(kTag, "chase {}", chase.name);
+}
+
+void ScriptDriver::FollowAim() {
+    Aim& aim = *mAim;
+    const std::vector<ShownTank> tanks = mTanks ? mTanks() : std::vector<ShownTank>{};
+    const ShownTank* target = ChaseTarget(tanks, aim.name);
+    const ShownTank* self = nullptr;
+    for (const ShownTank& t : tanks) {
+        if (t.local && t.active) self = &t;
+    }
+    if (!target || !self) {
+        // Nothing to aim at: the gun keeps its last aim.
+        if (!aim.lost) engine::Log::Info(kTag, "aim {}: no tank to aim at", aim.name);
+        aim.lost = true;
+        return;
+    }
+    aim.lost = false;
+    if (std::optional<glm::vec2> drag = ChaseDrag(self->pos, target->pos)) Hold(StickSide::Right, *drag, aim.line, true);
 }
 
 void ScriptDriver::FollowChase(double now) {
@@ -228,6 +253,17 @@ void ScriptDriver::FollowChase(double now) {
     }
     const glm::vec2 at(self->pos.x, self->pos.z);
     const float apart = glm::length(glm::vec2(target->pos.x, target->pos.z) - at);
+    if (chase.keep > 0) {
+        // A follow: near enough, the tank waits; beyond the distance and a
+        // half it drives again.
+        if (apart <= chase.keep) chase.driving = false;
+        else if (apart > chase.keep + 0.5f) chase.driving = true;
+        if (!chase.driving) {
+            Release(StickSide::Left);
+            chase.checked = false;
+            return;
+        }
+    }
     if (now >= chase.checkAt) {
         if (now < chase.dodgeUntil) {
             // Dodging: no judgement until it is over.

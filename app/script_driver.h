@@ -67,6 +67,7 @@ private:
     void Release(StickSide side);
     void StartChase(const ScriptCommand& command, const ChaseCommand& chase, double now);
     void FollowChase(double now);
+    void FollowAim();
 
     struct StickFinger {
         bool down = false;
@@ -90,12 +91,21 @@ private:
         float dodgeSign = 1.0f;
         int stuckTries = 0;
         float stuckApart = 0;  // how far apart when the tries began
+        float keep = 0;        // the distance a follow keeps; 0: a chase
+        bool driving = false;  // a follow's stick is held
+    };
+
+    struct Aim {
+        std::string name;
+        int line = 0;
+        bool lost = false;
     };
 
     ScriptPlayer mPlayer;
     ShownTanks mTanks;
     StickFinger mSticks[2];
     std::optional<Chase> mChase;
+    std::optional<Aim> mAim;
 };
 
 }  // namespace app

@@ -2,14 +2,17 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "battle/bullet_move.h"
 #include "battle/record_check.h"
 #include "battle/tank_actor.h"
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/math/rotation.h"
 #include "framework/vk_object_pool_manager.h"
+#include "engine/physics/shapes.h"
 #include "rules/game_rules.h"
 #include "world/i_battle_hud.h"
 #include "world/i_tank_movement.h"
@@ -166,19 +169,27 @@ void BattleDispatch::OnBulletAppear(const world::MessagePtr& msg) {
             RefuseRecord("BulletBaseInfo");
             continue;
         }
-        engine::Ref<engine::GameObject> go = framework::VkObjectPoolManager::AquireObject(mLocal.mBullet);
-        engine::Ref<BulletMove> bullet = go ? go->GetComponent<BulletMove>() : engine::Ref<BulletMove>{};
+        // The player's own shot is shown already, its shell flying: it
+        // becomes the server's bullet, without a second flash.
+        const std::optional<engine::Ref<BulletMove>> own = mLocal.TakeOwnShot(*record);
+        engine::Ref<BulletMove> bullet = own ? *own : engine::Ref<BulletMove>{};
+        if (own && !bullet) continue;  // its shell has gone already: nothing more to show
+        if (bullet) engine::Log::Debug("battle", "own shot {} is bullet {}", bullet->OwnShot(), record->bullethandle());
         if (!bullet) {
-            // A template without its behaviour is a scene fault, not the server's.
-            if (go) engine::Object::Destroy(go);
-            RefuseRecord("BulletBaseInfo (template without BulletMove)");
-            continue;
+            engine::Ref<engine::GameObject> go = framework::VkObjectPoolManager::AquireObject(mLocal.mBullet);
+            bullet = go ? go->GetComponent<BulletMove>() : engine::Ref<BulletMove>{};
+            if (!bullet) {
+                // A template without its behaviour is a scene fault, not the server's.
+                if (go) engine::Object::Destroy(go);
+                RefuseRecord("BulletBaseInfo (template without BulletMove)");
+                continue;
+            }
+            go->SetActive(false);
+            mLocal.PlayShotEffects(ToVec(record->pos()));
+            go->GetTransform().SetPosition(ToVec(record->pos()));
+            go->SetActive(true);
         }
-        go->SetActive(false);
         EndShootersShield(*record);
-        if (!mLocal.TakeOwnShot(ToVec(record->pos()))) mLocal.PlayShotEffects(ToVec(record->pos()));
-        go->GetTransform().SetPosition(ToVec(record->pos()));
-        go->SetActive(true);
         bullet->mBulletEntityHandle = record->bullethandle();
         bullet->AddMoveInfo(Share(msg, record));
         // A live bullet under the same handle could never be removed again:
@@ -222,17 +233,19 @@ void BattleDispatch::OnBulletDisappear(const GSProto::SCMessage& msg) {
 
 void BattleDispatch::EndShootersShield(const GSProto::BulletBaseInfo& record) {
     // Where the shooter stood: a muzzle's length back along the shell's
-    // heading. The nearest tank shown there fired it; the tanks shown run a
-    // little behind the server, hence the reach.
+    // heading, and up to the longest start a shell may have had on its line
+    // before it was announced. The nearest tank shown there fired it; the
+    // tanks shown run a little behind the server, hence the reach.
     const glm::vec3 dir = engine::Rotate(engine::HeadingRotation(record.rotation()), glm::vec3(1.0f, 0.0f, 0.0f));
     const glm::vec3 origin = ToVec(record.pos()) - dir * rules::kMuzzleDistance;
+    const glm::vec3 farthest = origin - dir * (rules::kBulletSpeed * static_cast<float>(rules::kMaxShotLagSeconds));
     world::TankActorManager::GetAllTank(mTanks);
     engine::Ref<TankActor> shooter;
     float best = kShooterReach * kShooterReach;
     for (const engine::Ref<world::ITankActor>& entry : mTanks) {
         engine::Ref<TankActor> tank = entry.As<TankActor>();
         if (!tank || !tank->GetGameObject().ActiveInHierarchy()) continue;
-        const glm::vec3 d = tank->GetTransform().Position() - origin;
+        const glm::vec3 d = tank->GetTransform().Position() - engine::ClosestPointOnSegment(origin, farthest, tank->GetTransform().Position());
         const float d2 = d.x * d.x + d.z * d.z;
         if (d2 <= best) {
             best = d2;

@@ -68,13 +68,22 @@ nlohmann::ordered_json TraceTanks() {
 
 nlohmann::ordered_json TraceBullets() {
     nlohmann::ordered_json bullets = nlohmann::ordered_json::array();
-    for (const auto& [handle, bullet] : world::TankActorManager::AllBullets()) {
-        if (!bullet) continue;
+    auto add = [&bullets](int handle, const BulletMove& bullet) {
         nlohmann::ordered_json b;
         b["handle"] = handle;
-        b["pos"] = Vec(bullet->GetTransform().Position());
-        b["active"] = bullet->GetGameObject().ActiveSelf();
+        b["pos"] = Vec(bullet.GetTransform().Position());
+        b["active"] = bullet.GetGameObject().ActiveSelf();
+        if (bullet.OwnShot() != 0) b["shot"] = bullet.OwnShot();
         bullets.push_back(std::move(b));
+    };
+    for (const auto& [handle, bullet] : world::TankActorManager::AllBullets()) {
+        if (const engine::Ref<BulletMove> move = bullet.As<BulletMove>()) add(handle, *move);
+    }
+    // The player's own shells the server has not announced yet.
+    if (const engine::Ref<TankActor> local = world::TankActorManager::GetLocalPlayer().As<TankActor>()) {
+        for (const TankActor::OwnShot& shot : local->PendingShots()) {
+            if (shot.mShell) add(0, *shot.mShell);
+        }
     }
     return bullets;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/bullet_move.h"
 #include "battle/record_check.h"
 #include "battle/revive_wait.h"
 #include "engine/core/game_object.h"
@@ -26,8 +27,10 @@ namespace {
 const std::string kNoName;
 
 constexpr float kMuzzleSeconds = 1.0f;
-constexpr double kOwnShotWaitSeconds = 2.0;
-constexpr float kOwnShotReach = 2.5f;
+// An announced bullet is an own shot when it flies along the shot's heading
+// on its line: the server starts it where it has the tank, a little on.
+constexpr float kOwnShotHeading = 0.01f;
+constexpr float kOwnShotOffLine = 0.75f;
 constexpr float kReviveWaitSeconds = 1.0f;
 
 int ClampHp(int hp) { return std::clamp(hp, 0, rules::kMaxHP); }
@@ -294,6 +297,13 @@ void TankActor::Start() {
         }
         // Looked up again: OpenRePlay may have replaced the HUD's registration.
         if (world::IBattleHud* hud = world::BattleHud::Current()) hud->StartTime(NonNegative(mLocalPlayerBase->gamelefttime()));
+        // Joined while destroyed (back after a drop): out of the battle as
+        // after its death, driving nothing the server would take, until it
+        // comes back.
+        if (mLocalPlayerBase->ihp() <= 0) {
+            ShowDeathCamera(true);
+            GetGameObject().SetActive(false);
+        }
     }
 
     if (mLocalPlayer) ReplayCache();
@@ -412,25 +422,42 @@ void TankActor::PlayShotEffects(glm::vec3 at) {
     }
 }
 
-void TankActor::ShowOwnShot(glm::vec3 muzzle) {
+void TankActor::ShowOwnShot(glm::vec3 muzzle, float heading) {
     if (!mLocalPlayer) return;
     PlayShotEffects(muzzle);
     // Firing gives up the spawn protection, on the server as here.
     EndSpawnShield();
-    mOwnShots.push_back(engine::Time::GameTime());
+    OwnShot shot{.mTime = engine::Time::GameTime(), .mShell = {}, .mMuzzle = muzzle, .mHeading = heading};
+    if (mBullet) {
+        if (engine::Ref<engine::GameObject> go = framework::VkObjectPoolManager::AquireObject(mBullet)) {
+            shot.mShell = go->GetComponent<BulletMove>();
+            if (shot.mShell) shot.mShell->StartOwnShot(++mShotSerial, muzzle, heading);
+            else framework::VkObjectPoolManager::ReleaseObject(go);
+        }
+    }
+    mOwnShots.push_back(shot);
 }
 
-bool TankActor::TakeOwnShot(glm::vec3 pos) {
+std::optional<engine::Ref<BulletMove>> TankActor::TakeOwnShot(const GSProto::BulletBaseInfo& record) {
     // A shot the server never honours leaves no announcement: forget it
-    // after the longest round trip worth waiting for.
+    // once its shell's flight is over.
     const double now = engine::Time::GameTime();
-    while (!mOwnShots.empty() && now - mOwnShots.front() > kOwnShotWaitSeconds) mOwnShots.pop_front();
-    if (mOwnShots.empty()) return false;
-    const glm::vec3 d = pos - GetTransform().Position();
-    // The server puts its bullet just past the hull of the tank that fired.
-    if (d.x * d.x + d.z * d.z > kOwnShotReach * kOwnShotReach) return false;
-    mOwnShots.pop_front();
-    return true;
+    while (!mOwnShots.empty() && now - mOwnShots.front().mTime > kOwnShotWaitSeconds) mOwnShots.pop_front();
+    const glm::vec3 pos = ToVec(record.pos());
+    for (auto it = mOwnShots.begin(); it != mOwnShots.end(); ++it) {
+        const float turn = std::remainder(record.rotation() - it->mHeading, 2.0f * engine::kPi);
+        if (!(std::fabs(turn) <= kOwnShotHeading)) continue;
+        const glm::vec3 along = engine::Rotate(engine::HeadingRotation(it->mHeading), glm::vec3(1.0f, 0.0f, 0.0f));
+        const glm::vec3 d = pos - it->mMuzzle;
+        const float s = d.x * along.x + d.z * along.z;
+        const float flown = static_cast<float>(now - it->mTime) * std::max(rules::kBulletSpeed, record.speed());
+        if (s < -kOwnShotOffLine || s > flown + kOwnShotOffLine) continue;
+        if (std::fabs(d.x * along.z - d.z * along.x) > kOwnShotOffLine) continue;
+        engine::Ref<BulletMove> shell = it->mShell;
+        mOwnShots.erase(it);
+        return shell;
+    }
+    return std::nullopt;
 }
 
 // Death and revive.
@@ -454,6 +481,12 @@ void TankActor::Death(int iTime, int /*iHandle*/) {
     if (mHeadName) mHeadName->SetActive(false);
 
     if (!mLocalPlayer) return;
+    // The server announces a shell before the death that came after it: one
+    // not announced by now never will be (its move came to a destroyed tank).
+    for (const OwnShot& shot : mOwnShots) {
+        if (shot.mShell) framework::VkObjectPoolManager::ReleaseObject(engine::Ref<engine::GameObject>(&shot.mShell->GetGameObject()));
+    }
+    mOwnShots.clear();
     if (world::IBattleHud* hud = world::BattleHud::Current()) hud->CloseBullet();
     ShowDeathCamera(true);
     // The tank's own object is inactive now and cannot host the routine.

@@ -14,6 +14,7 @@
 #include <glm/vec3.hpp>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "battle/battle_dispatch.h"
 #include "battle/tank_effects.h"
@@ -34,6 +35,8 @@ class ITankMovement;
 }
 
 namespace battle {
+
+class BulletMove;
 
 class TankActor : public world::ITankActor {
 public:
@@ -110,10 +113,22 @@ public:
 
     void OnRecvPackage(const world::MessagePtr& msg);
 
-    // Local tank: the shot sound and muzzle flash at `muzzle` the moment the
-    // player fires; the bullet itself waits for the server's announcement,
-    // which then comes without a second flash.
-    void ShowOwnShot(glm::vec3 muzzle) override;
+    // Local tank: the shot sound, the muzzle flash and the shell itself at
+    // `muzzle`, flying along `heading`, the moment the player fires. The
+    // server's announcement of it comes without a second flash and takes the
+    // shell over (see BulletMove).
+    void ShowOwnShot(glm::vec3 muzzle, float heading) override;
+
+    // An own shell shown and not yet announced.
+    struct OwnShot {
+        double mTime = 0.0;  // game time of the tap
+        engine::Ref<BulletMove> mShell;
+        glm::vec3 mMuzzle{0.0f};
+        float mHeading = 0.0f;
+    };
+    // Waited for this long at most: a shell's whole flight.
+    static constexpr double kOwnShotWaitSeconds = rules::kBulletLifetime;
+    const std::deque<OwnShot>& PendingShots() const { return mOwnShots; }
 
     // Health, clamped to 0..MaxHp; the HUD's bar (local tank) or the name
     // tag's (remote) follows.
@@ -160,9 +175,10 @@ private:
     // The dispatch shows announced bullets through these two.
     friend class BattleDispatch;
     void PlayShotEffects(glm::vec3 at);
-    // Whether an announced bullet at `pos` is a shot whose flash this tank
-    // has shown already (and takes it off the list).
-    bool TakeOwnShot(glm::vec3 pos);
+    // Whether an announced bullet is a shot this tank has shown already (and
+    // takes it off the list): its heading, on the line of its flight. The
+    // shell shown for it, which may have ended by now.
+    std::optional<engine::Ref<BulletMove>> TakeOwnShot(const GSProto::BulletBaseInfo& record);
 
     // The object ViewCamera found the death camera on.
     mutable engine::Ref<engine::GameObject> mDeathCameraObject;
@@ -174,8 +190,9 @@ private:
     bool mReplaying = false;
     // Whether the health has been shown once (the first SetHp always is).
     bool mHpShown = false;
-    // Game times of own shots shown and not yet announced, oldest first.
-    std::deque<double> mOwnShots;
+    // Own shots shown and not yet announced, oldest first.
+    std::deque<OwnShot> mOwnShots;
+    int mShotSerial = 0;
 };
 
 }  // namespace battle

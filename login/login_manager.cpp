@@ -17,6 +17,7 @@
 #include "net/network_manager.h"
 #include "world/i_battle_hud.h"
 #include "world/i_tank_actor.h"
+#include "world/link_timing.h"
 #include "world/tank_actor_manager.h"
 #include "world/tank_templates.h"
 
@@ -240,6 +241,7 @@ void LoginManager::OnRecvPackage(const MessagePtr& msg) {
         // Stamped when the echo's bytes arrived, not when this frame got to them.
         const double arrived = Now() - net::PBNetworkWrapper::ReceiveLateness();
         mPingTime = static_cast<float>(std::max(0.0, arrived - mPingSentAt));
+        world::LinkTiming::SetRoundTrip(mPingTime);
         engine::Log::Debug(kTag, "ping echo after {:.3f} s at {:.3f}", mPingTime, engine::Time::RealtimeSinceStartup());
         if (!mOnPingEvent.Empty()) mOnPingEvent.Raise(mPingTime);
         return;

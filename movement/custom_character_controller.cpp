@@ -6,17 +6,17 @@
 #include "engine/core/time.h"
 #include "engine/fx/particle_system.h"
 #include "engine/physics/capsule_collider.h"
-#include "movement/move_angle.h"
 #include "movement/push_out.h"
 #include "net/pb_network_wrapper.h"
+#include "rules/shell_rule.h"
+#include "world/link_timing.h"
+#include "world/tank_actor_manager.h"
 
 namespace movement {
 
 namespace {
 constexpr std::string_view kTag = "movement";
 constexpr const char* kHiddenTimer = "Hidden";
-constexpr float kMuzzleGap = 0.25f;
-constexpr float kMuzzleHeight = 0.5f;
 }  // namespace
 
 void CustomCharacterController::OnEnable() {
@@ -76,12 +76,29 @@ void CustomCharacterController::SetTankAttackEnd() {
     const int shells = mTankActor->GetCurBulletCount();
     if (shells < 1) return;
     mTankActor->SetBulletCount(shells - 1, mTankActor->GetMaxBulletCount());
-    mPredictor.Fire();
-    // Where the server spawns the bullet: just past the hull along the gun.
-    const float theta = MoveAngle(mPredictor.mGunMovementForward);
-    const engine::Vector3 muzzle = Position() + engine::Vector3{std::cos(theta), 0.0f, std::sin(theta)} * (mRadius + kMuzzleGap) +
-                                   engine::Vector3{0.0f, kMuzzleHeight, 0.0f};
-    mTankActor->ShowOwnShot(muzzle);
+    mPredictor.Fire({.pingTime = world::LinkTiming::RoundTrip(), .viewDelay = ShownDelay()});
+}
+
+void CustomCharacterController::ShotFired(float shootTheta) {
+    if (!mTankActor) return;
+    // Where the server spawns the bullet: just past the hull along the gun,
+    // from where the move that carries the shot left the tank.
+    mTankActor->ShowOwnShot(rules::Muzzle(Position(), -shootTheta), -shootTheta);
+}
+
+float CustomCharacterController::ShownDelay() {
+    // The mean over the tanks being replayed: they all come over this link.
+    float sum = 0.0f;
+    int count = 0;
+    world::TankActorManager::GetAllTank(mTanks);
+    for (const engine::Ref<world::ITankActor>& tank : mTanks) {
+        if (!tank || tank->IsLocalPlayer()) continue;
+        const engine::Ref<CustomCharacterController> ctl = tank->GetComponent<CustomCharacterController>();
+        if (!ctl || !ctl->mReplay.Replaying()) continue;
+        sum += ctl->mReplay.ShownDelay();
+        ++count;
+    }
+    return count > 0 ? sum / static_cast<float>(count) : 0.0f;
 }
 
 void CustomCharacterController::DropShot() { mPredictor.mbFire = false; }

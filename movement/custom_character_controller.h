@@ -46,7 +46,7 @@ public:
     void SetTankMove(engine::Vector2 nor) override { mPredictor.SetTankMove(nor); }
     void SetTankMoveEnd() override { mPredictor.SetTankMoveEnd(); }
     void SetTankAttackMove(engine::Vector2 nor) override { mPredictor.SetTankAttackMove(nor); }
-    // Fires with the next move when a shell is left.
+    // Fires with the next move when a shell is left; the shot shows with that move.
     void SetTankAttackEnd() override;
 
     int getServerMoveIndex() const { return mPredictor.getServerMoveIndex(); }
@@ -73,12 +73,17 @@ private:
     void SetRotaion(float angle) override;
     void SetGunRotaion(float angle) override;
     void SendMove(GSProto::CSMessage& msg) override;
+    void ShotFired(float shootTheta) override;
 
     enum Reported : unsigned { kNoPosition = 1u, kNotFinite = 2u, kBacklogCut = 4u };
+
+    // How long ago the places of the other tanks shown now arrived.
+    float ShownDelay();
 
     MovePredictor mPredictor;
     RemoteReplay mReplay;
     std::vector<engine::Ref<engine::Collider>> mOverlaps;
+    std::vector<engine::Ref<world::ITankActor>> mTanks;
     bool mLocal = false;
     unsigned mReported = 0;
 };

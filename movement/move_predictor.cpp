@@ -70,6 +70,13 @@ void MovePredictor::LocalStep(float dt, IMoveBody& body) {
     save.set_rotation(MoveAngle(mMovementForward));
     save.set_bfire(mbFire);
     save.set_shootrotation(MoveAngle(mGunMovementForward));
+    if (mbFire) {
+        save.set_pingtime(mShotView.pingTime);
+        save.set_viewdelay(mShotView.viewDelay);
+    } else {
+        save.clear_pingtime();
+        save.clear_viewdelay();
+    }
     mbFire = false;
     PerformMove(record, body);
     const engine::Vector3 at = body.Position();
@@ -78,6 +85,7 @@ void MovePredictor::LocalStep(float dt, IMoveBody& body) {
     resultPos->set_y(at.y);
     resultPos->set_z(at.z);
     mMoves.PushWaiting(record);
+    if (save.bfire()) body.ShotFired(save.shootrotation());
 
     // Cleared, not rebuilt: its sub-records keep their memory.
     GSProto::CSMessage& msg = mSendMsg;

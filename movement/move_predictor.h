@@ -37,6 +37,16 @@ public:
     virtual void SetRotaion(float angle) = 0;
     virtual void SetGunRotaion(float angle) = 0;
     virtual void SendMove(GSProto::CSMessage& msg) = 0;
+    // The move just made carries a shot along the gun angle `shootTheta`,
+    // from where the tank now stands.
+    virtual void ShotFired(float shootTheta) { (void)shootTheta; }
+};
+
+// How the player saw the battle at a shot: the heartbeat's round trip and
+// how long ago the other tanks' shown places arrived (seconds).
+struct ShotView {
+    float pingTime = 0.0f;
+    float viewDelay = 0.0f;
 };
 
 class MovePredictor {
@@ -54,8 +64,11 @@ public:
     void SetTankMove(engine::Vector2 nor);
     void SetTankMoveEnd() { mMovementInput = 0.0f; }
     void SetTankAttackMove(engine::Vector2 nor) { mGunMovementForward = nor; }
-    // A shot goes out with the next move.
-    void Fire() { mbFire = true; }
+    // A shot goes out with the next move, carrying `view`.
+    void Fire(ShotView view = {}) {
+        mbFire = true;
+        mShotView = view;
+    }
 
     // Keeps the latest acknowledgement for the next frame. One that cannot
     // be used (a rejection without a position, a NaN or infinite value) is
@@ -87,6 +100,7 @@ private:
     float mTimeStamp = 0.0f;
     ServerMovePtr mServerMove;
     unsigned mReported = 0;
+    ShotView mShotView;
     // The outgoing move, reused so a frame's move costs no allocation.
     GSProto::CSMessage mSendMsg;
 };

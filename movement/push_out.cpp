@@ -11,14 +11,6 @@
 
 namespace movement {
 
-engine::Vector3 BoxReferencePoint(const engine::Pose& node, engine::Vector3 center, engine::Vector3 size,
-                                  engine::Vector3 to) {
-    if (engine::QuatApproxEqual(node.rotation, engine::kQuaternionIdentity)) {
-        return engine::ClosestPointOnBounds(engine::BoxWorldBounds(node, center, size), to);
-    }
-    return engine::ClosestPointOnOrientedBox(node, center, size, to);
-}
-
 engine::Vector3 RoundReferencePoint(engine::Vector3 nodePosition, float radius, float scaleX, engine::Vector3 to) {
     return rules::PointOnSphereToward(nodePosition, radius * scaleX, to);
 }
@@ -32,7 +24,7 @@ bool IsObstacle(const engine::GameObject& self, const engine::GameObject& go) {
 engine::Vector3 ReferencePoint(const engine::Collider& collider, engine::Vector3 to) {
     const engine::Transform& node = collider.GetTransform();
     if (const auto* box = dynamic_cast<const engine::BoxCollider*>(&collider)) {
-        return BoxReferencePoint(node.WorldPose(), box->Center(), box->Size(), to);
+        return engine::BoxReferencePoint(node.WorldPose(), box->Center(), box->Size(), to);
     }
     if (const auto* sphere = dynamic_cast<const engine::SphereCollider*>(&collider)) {
         return RoundReferencePoint(node.Position(), sphere->Radius(), node.LocalScale().x, to);

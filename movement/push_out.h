@@ -16,9 +16,9 @@ namespace movement {
 
 // The reference point of a box collider (`center`, `size` in the local space
 // of the node at `node`): the closest point of its world axis-aligned bounds
-// when the node is not rotated, of the oriented box otherwise.
-engine::Vector3 BoxReferencePoint(const engine::Pose& node, engine::Vector3 center, engine::Vector3 size,
-                                  engine::Vector3 to);
+// when the node is not rotated, of the oriented box otherwise. The server
+// takes its boxes' points from the same function.
+using engine::BoxReferencePoint;
 
 // The reference point of a sphere or capsule collider: the point toward `to`
 // on a sphere of `radius` x `scaleX` about its node's position (the

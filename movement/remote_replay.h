@@ -3,10 +3,20 @@
 // Replay of a remote tank from the server's replicated moves.
 //
 // Each move runs over its own duration, from wherever the tank stood when it
-// began to the move's end position. The replay clock runs at 1x while less
-// than one server tick of moves waits behind the current one, at 1.1x up to
-// 0.1 s, and at 2x, 3x or 4x when more than 0.1, 0.5 or 1.0 s wait; several
-// short moves can finish in one frame.
+// began to the move's end position; several short moves can finish in one
+// frame. Moves come in batches, one a server write, a little early or late:
+// between two batches the backlog (the moves still to play) runs down, and
+// a batch fills it again. Hurrying through that would make the tank run
+// ahead and then wait for the next batch, so the replay only hurries for
+// lag that persists: the least backlog seen just before the batches of
+// about the last second, above an allowance for the link's jitter (how much
+// longer than usual the longest wait for a batch of the last few seconds
+// was). The clock then runs
+// at 1.1x, or at 2x, 3x or 4x when more than 0.1, 0.5 or 1.0 s of that lag
+// waits. A backlog far beyond any batch and its jitter (moves held up and
+// then let go at once) counts as lag at once, and what was seen before it
+// no longer counts. A tank that starts off waits
+// the allowance first, as far behind as it will run.
 //
 // Moves come from the server and are checked on the way in: one without an
 // end position, or with a NaN or infinite value, is refused; a negative
@@ -15,6 +25,7 @@
 // kMaxBacklogSeconds or kMaxBacklogMoves is cut to its newest moves: the
 // tank snaps to where the dropped ones end and replays the rest.
 
+#include <array>
 #include <cstddef>
 #include <optional>
 
@@ -34,8 +45,18 @@ public:
     static constexpr std::size_t kMaxBacklogMoves = 512;
     static constexpr float kKeepSeconds = 0.5f;
     static constexpr std::size_t kKeepMoves = 32;
-    // The server replicates once a tick; more than that queued is lag.
-    static constexpr float kServerTickSeconds = static_cast<float>(GSProto::LOGIC_FRAMETIME) / 1000.0f;
+    // How far back a lag must have lasted to count.
+    static constexpr float kPersistSeconds = 1.0f;
+    // The jitter allowance is taken over this long a stretch of batches, and
+    // is at most kMaxAllowance.
+    static constexpr float kAllowanceSeconds = 4.0f;
+    static constexpr float kMaxAllowance = 0.25f;
+    // Until this many batches are seen, the allowance is kFirstAllowance.
+    static constexpr std::size_t kLearnBatches = 8;
+    static constexpr float kFirstAllowance = 0.05f;
+    // A backlog this much above the allowance is more than a batch and its
+    // jitter can leave: lag at once.
+    static constexpr float kBeyondBatchSeconds = 0.25f;
     static constexpr float kDrainRate = 1.1f;
 
     struct Move {
@@ -58,12 +79,12 @@ public:
     // A checked move, or the reason it is refused.
     static std::optional<Move> FromItem(const GSProto::ReplicateMoveItem& item, Refusal* why = nullptr);
 
-    // How fast the replay clock runs with `queuedSeconds` of moves waiting.
-    static float CatchUpRate(float queuedSeconds);
+    // How fast the replay clock runs with `lagSeconds` of lag to drain.
+    static float CatchUpRate(float lagSeconds);
 
     // Queues a move; true when this cut the backlog.
     bool Add(const Move& move);
-    // Drops the queued moves and resets the clock; the current move stays.
+    // Drops the queued moves, the batches seen and the clock; the current move stays.
     void ClearQueue();
     // Drops the queue, the current move and the clock.
     void Clear();
@@ -75,15 +96,46 @@ public:
     std::size_t QueuedCount() const { return mQueue.size(); }
     // The duration of the queued moves, the current one not included.
     float QueuedSeconds() const;
+    // The queued moves and what is left of the current one: how far the
+    // tank is shown behind the newest position received.
+    float Backlog() const;
+    // The lag the replay drains now (see above); 0 when none.
+    float Lag() const;
+    // The jitter allowance of the last second's batches.
+    float Allowance() const;
+    // How long ago the tank's shown position arrived: since its newest
+    // batch, plus the backlog. 0 while nothing is replayed.
+    float ShownDelay() const;
     bool HasCurrent() const { return mCurrent.has_value(); }
+    bool Replaying() const { return mCurrent.has_value() || !mQueue.empty(); }
     float PassTime() const { return mSimPassTime; }
 
 private:
+    // A batch of moves came in (the first move added in a frame).
+    struct Batch {
+        double mAt = 0.0;      // replay clock
+        float mBefore = 0.0f;  // the backlog just before it
+        float mGap = -1.0f;    // since the batch before; negative for the first
+    };
+    static constexpr std::size_t kBatches = 128;
+
+    void NoteBatch();
+    // The batches of the last `seconds`, newest first, through `fn`.
+    template <typename Fn>
+    void ForRecentBatches(float seconds, Fn fn) const;
+
     engine::RingQueue<Move> mQueue;
     std::optional<Move> mCurrent;
     double mQueuedSeconds = 0.0;
     float mSimPassTime = 0.0f;
     engine::Vector3 mOrgPosition{0.0f};
+
+    double mClock = 0.0;
+    std::array<Batch, kBatches> mBatches{};
+    std::size_t mBatchCount = 0;  // kept, up to kBatches
+    std::size_t mBatchNext = 0;   // where the next one goes
+    double mStartAt = 0.0;        // replay clock the replay starts off at
+    double mBeyondAt = -1.0;      // when the backlog was last beyond any batch
 };
 
 }  // namespace movement

@@ -22,6 +22,10 @@ inline constexpr double kBulletLifetime = 3.0;  // seconds; ends without a targe
 // A shot starts this far from its tank's position along the gun (just past
 // the hull), kBulletHeight up; the client tells who fired by it.
 inline constexpr float kMuzzleDistance = kTankRadius + kBulletRadius + 0.05f;
+// The server judges a shot where its shooter saw the battle, at most this
+// far back, and may start its shell where the shooter saw it, up to this
+// long a flight along its line from the muzzle.
+inline constexpr double kMaxShotLagSeconds = 0.2;
 
 // Death and revive.
 inline constexpr int kReliveDelaySeconds = 5;  // iReliveTime; a revive request is honoured after it

@@ -23,9 +23,8 @@ Shape ReadShape(const GSProto::SceneItem& item) {
     out.mHeading = item.rotation();
     switch (item.ishapetype()) {
         case GSProto::enShape_Box:
-            out.mKind = Shape::Kind::Box;
-            out.mHalfExtents = glm::vec3{item.boxshape().x(), item.boxshape().y(), item.boxshape().z()} * 0.5f;
-            break;
+            return Shape::Box(out.mCenter, out.mHeading,
+                              glm::vec3{item.boxshape().x(), item.boxshape().y(), item.boxshape().z()} * 0.5f);
         case GSProto::enShape_Sphere:
             out.mKind = Shape::Kind::Sphere;
             out.mRadius = item.sphereshape().radius();

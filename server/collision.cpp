@@ -10,28 +10,18 @@
 
 namespace server {
 
-namespace {
-
-// World to the box's local frame: undo the heading rotation about +Y.
-glm::vec3 ToLocal(const Shape& box, const glm::vec3& p) {
-    const glm::vec3 d = p - box.mCenter;
-    const float c = std::cos(box.mHeading), s = std::sin(box.mHeading);
-    return {d.x * c - d.z * s, d.y, d.x * s + d.z * c};
+Shape Shape::Box(glm::vec3 center, float heading, glm::vec3 halfExtents) {
+    Shape s;
+    s.mKind = Kind::Box;
+    s.mCenter = center;
+    s.mHeading = heading;
+    s.mHalfExtents = halfExtents;
+    s.mPose = engine::Pose{.position = center, .rotation = engine::HeadingRotation(heading)};
+    return s;
 }
-
-glm::vec3 ToWorld(const Shape& box, const glm::vec3& l) {
-    const float c = std::cos(box.mHeading), s = std::sin(box.mHeading);
-    return box.mCenter + glm::vec3{l.x * c + l.z * s, l.y, -l.x * s + l.z * c};
-}
-
-}  // namespace
-
-glm::vec3 HeadingDirection(float heading) { return {std::cos(heading), 0.0f, -std::sin(heading)}; }
 
 glm::vec3 ClosestPointOnBox(const Shape& box, const glm::vec3& to) {
-    glm::vec3 l = ToLocal(box, to);
-    l = glm::clamp(l, -box.mHalfExtents, box.mHalfExtents);
-    return ToWorld(box, l);
+    return engine::BoxReferencePoint(box.mPose, glm::vec3{0.0f}, box.mHalfExtents * 2.0f, to);
 }
 
 glm::vec3 ReferencePoint(const Shape& shape, const glm::vec3& to) {
@@ -45,10 +35,9 @@ glm::vec3 ReferencePoint(const Shape& shape, const glm::vec3& to) {
 
 bool OverlapsSphere(const Shape& shape, const glm::vec3& centre, float radius) {
     switch (shape.mKind) {
-        case Shape::Kind::Box: {
-            const glm::vec3 d = centre - ClosestPointOnBox(shape, centre);
-            return glm::dot(d, d) <= radius * radius;
-        }
+        case Shape::Kind::Box:
+            return engine::OverlapsSphere(engine::OrientedBoxOf(shape.mPose, glm::vec3{0.0f}, shape.mHalfExtents * 2.0f),
+                                          centre, radius);
         case Shape::Kind::Sphere: {
             const float reach = radius + shape.mRadius;
             const glm::vec3 d = centre - shape.mCenter;
@@ -64,6 +53,10 @@ bool OverlapsSphere(const Shape& shape, const glm::vec3& centre, float radius) {
         }
     }
     return false;
+}
+
+bool OverlapsAny(std::span<const Shape> shapes, const glm::vec3& centre, float radius) {
+    return std::any_of(shapes.begin(), shapes.end(), [&](const Shape& s) { return OverlapsSphere(s, centre, radius); });
 }
 
 glm::vec3 PushOut(glm::vec3 pos, float radius, std::span<const Shape> shapes, std::span<const glm::vec3> tanks,

@@ -2,11 +2,15 @@
 
 // Collision maths of the server: the arena's shapes, the tank push-out that
 // the client runs after every predicted move (the rule itself is in
-// rules/push_out_rule.h), and the overlap tests bullets use.
+// rules/push_out_rule.h), and the overlap tests bullets use. Boxes are the
+// engine's own (engine/math/geometry.h), the geometry the client's physics
+// and push-out use, so both ends agree to the bit.
 
 #include <glm/vec3.hpp>
 
+#include "engine/math/geometry.h"
 #include "rules/move_rule.h"
+#include "rules/shell_rule.h"
 
 #include <span>
 
@@ -21,19 +25,27 @@ struct Shape {
     glm::vec3 mHalfExtents{0.0f};   // boxes only
     float mRadius = 0.0f;           // spheres and capsules
     float mHeight = 0.0f;           // capsules: total height along the vertical axis, caps included
+    // Boxes: the node the client builds for it (at mCenter, turned by mHeading).
+    engine::Pose mPose;
+
+    static Shape Box(glm::vec3 center, float heading, glm::vec3 halfExtents);
 };
 
 // Direction of a client move angle theta: (cos theta, 0, sin theta).
 using rules::MoveDirection;
 // Forward direction of a heading: (cos a, 0, -sin a).
-glm::vec3 HeadingDirection(float heading);
+using rules::HeadingDirection;
 
 // The reference point of a shape for the push-out.
 glm::vec3 ReferencePoint(const Shape& shape, const glm::vec3& to);
-// Closest point of the box (oriented by its heading) to `to`; `to` itself when inside.
+// The point of the box the push-out starts from (engine::BoxReferencePoint);
+// `to` itself when inside.
 glm::vec3 ClosestPointOnBox(const Shape& box, const glm::vec3& to);
 // Whether the shape's volume meets the sphere (centre, radius).
 bool OverlapsSphere(const Shape& shape, const glm::vec3& centre, float radius);
+
+// Whether the sphere (centre, radius) meets any of `shapes`.
+bool OverlapsAny(std::span<const Shape> shapes, const glm::vec3& centre, float radius);
 
 // Pushes `pos` out of `shapes` and out of `tanks` (other tanks, as spheres
 // of `radius` around their positions, which is how the client sees their

@@ -52,6 +52,10 @@ inline constexpr double kMaxMoveTimeCredit = 6.0;
 // Match::ResolveAsSeen). Against several tanks at once, the tick history is
 // searched in this many steps between two ticks.
 inline constexpr double kViewHistorySeconds = 1.0;
+// A shell is judged where its shooter saw the others (its view delay) and
+// starts where its shooter saw it (its uplink), each up to
+// kMaxShotLagSeconds back (rules/game_rules.h).
+using rules::kMaxShotLagSeconds;
 inline constexpr int kViewSubsteps = 4;
 // Flood control: moves per second a client may send, and the burst allowed.
 inline constexpr double kMoveRateLimit = 120.0;

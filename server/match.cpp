@@ -3,9 +3,11 @@
 #include "engine/core/log.h"
 #include "rules/push_out_rule.h"
 #include "rules/rank_rule.h"
+#include "rules/shell_rule.h"
 #include "server/bot.h"
 #include "server/collision.h"
 #include "server/move_ack.h"
+#include "server/push_as_seen.h"
 
 #include <glm/geometric.hpp>
 
@@ -36,9 +38,6 @@ int WholeSeconds(double seconds) { return std::max(0, static_cast<int>(std::ceil
 
 bool Near(float value, float target) { return std::abs(value - target) <= kSpeedTolerance; }
 
-// A result this close to the server's is the same move, but for rounding.
-constexpr float kExactResult = 1e-3f;
-
 // How far a move may land from the server's result through the rounding of
 // its time stamp alone (a float sum of frame times), with room for the
 // rounding of the position itself.
@@ -58,7 +57,7 @@ int32_t HandleSource::Next() {
 Match::Match(int id, const Arena& arena, Outbox& outbox, HandleSource& handles, const MatchConfig& config,
              uint32_t seed)
     : mId(id), mArena(arena), mOutbox(outbox), mHandles(handles), mConfig(config), mRng(seed),
-      mTimeLeft(config.mMatchSeconds) {}
+      mTimeLeft(config.mMatchSeconds), mView(kViewHistorySeconds) {}
 
 Match::~Match() = default;
 
@@ -123,7 +122,7 @@ void Match::SpawnAt(Player& player, const std::vector<glm::vec3>& taken) {
     player.mPos = starts[best].mPos;
     player.mRotation = starts[best].mHeading;
     player.mShootRotation = starts[best].mHeading;
-    mPaths[player.mHandle].push_back({mNow, player.mPos, true});
+    mView.Placed(player.mHandle, mNow, player.mPos);
 }
 
 void Match::FillWithBots(int reserve) {
@@ -258,6 +257,7 @@ void Match::FillBullet(const Bullet& b, GSProto::BulletBaseInfo& out) const {
     SetVec(out.mutable_pos(), b.mPos);
     out.set_rotation(b.mHeading);
     out.set_speed(kBulletSpeed);
+    if (b.mViewDelay > 0.0f) out.set_viewdelay(b.mViewDelay);
 }
 
 void Match::SendJoinReply(Player& player) {
@@ -290,161 +290,6 @@ glm::vec3 Match::Simulate(const Player& player, float speed, float theta, float 
     const glm::vec3 moved = player.mPos + MoveDirection(theta) * (speed * duration);
     const std::vector<glm::vec3> tanks = OtherTanks(player);
     return PushOut(moved, kTankRadius, mArena.Obstacles(), tanks);
-}
-
-glm::vec3 Match::NearestOnPath(const std::deque<PathPoint>& path, glm::vec3 to) {
-    glm::vec3 best = path.front().mPos;
-    float bestDistance = std::numeric_limits<float>::infinity();
-    auto consider = [&](glm::vec3 q) {
-        const float dx = q.x - to.x, dz = q.z - to.z;
-        if (dx * dx + dz * dz < bestDistance) {
-            bestDistance = dx * dx + dz * dz;
-            best = q;
-        }
-    };
-    consider(path.front().mPos);
-    for (size_t i = 1; i < path.size(); ++i) {
-        const glm::vec3 a = path[i - 1].mPos, b = path[i].mPos;
-        const float abx = b.x - a.x, abz = b.z - a.z;
-        const float length2 = abx * abx + abz * abz;
-        if (path[i].mJump || !(length2 > 0.0f)) {
-            consider(b);
-            continue;
-        }
-        const float t = std::clamp(((to.x - a.x) * abx + (to.z - a.z) * abz) / length2, 0.0f, 1.0f);
-        consider(a + (b - a) * t);
-    }
-    return best;
-}
-
-std::optional<glm::vec3> Match::ResolveAsSeen(const Player& player, glm::vec3 from, float speed, float theta,
-                                               float duration, glm::vec3 claimed, float within) const {
-    // The client pushes out of other tanks where it shows them, somewhere on
-    // the path it was sent, a little in the past. The server looks for the
-    // place on that path from which the client's result is the push-out, and
-    // resolves the move there.
-    const glm::vec3 moved = from + MoveDirection(theta) * (speed * duration);
-    const float contact = 2.0f * kTankRadius;
-    auto flat = [](glm::vec3 a, glm::vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); };
-    std::optional<glm::vec3> best;
-    float bestOff = within;
-    auto consider = [&](glm::vec3 result) {
-        const float off = glm::length(result - claimed);
-        if (off <= bestOff) {
-            bestOff = off;
-            best = result;
-        }
-    };
-
-    thread_local std::vector<const std::deque<PathPoint>*> near;
-    near.clear();
-    bool eachWasClear = true;  // every tank near now was out of contact at some point of its path
-    for (const auto& [handle, path] : mPaths) {
-        if (handle == player.mHandle || path.empty()) continue;
-        if (flat(NearestOnPath(path, moved), moved) > contact + kPositionTolerance) continue;
-        near.push_back(&path);
-        eachWasClear = eachWasClear && std::any_of(path.begin(), path.end(), [&](const PathPoint& q) {
-            return flat(q.mPos, moved) > contact;
-        });
-    }
-    if (!near.empty()) {
-        const glm::vec3 clear = PushOut(moved, kTankRadius, mArena.Obstacles(), {});
-        // The client did not show a tank in the way yet.
-        if (eachWasClear) consider(clear);
-        // One tank pushed it: that tank's centre is where the push says, and
-        // the client showed it at the nearest point of its path.
-        const rules::PushSources sources = rules::TankCentresPushing(clear, claimed, kTankRadius);
-        for (const std::deque<PathPoint>* path : near) {
-            for (int i = 0; i < sources.mCount; ++i) {
-                const glm::vec3 tank[1] = {NearestOnPath(*path, sources.mCentres[i])};
-                consider(PushOut(moved, kTankRadius, mArena.Obstacles(), tank));
-            }
-        }
-    }
-    if (best && bestOff <= kExactResult) return best;
-
-    // Not found that way: the client may have met the tank before a shape it
-    // also touches (the shape's push then moves the point the tank's push
-    // starts from), or a slight difference of where the move starts turns
-    // the direction of a small push. Search each near path for the place that
-    // explains the result: the off-by changes no faster than twice the
-    // tank's place, so only segments that start or end near enough are
-    // narrowed down.
-    if (!near.empty()) {
-        const bool shapes = PushOut(moved, kTankRadius, mArena.Obstacles(), {}) != moved;
-        for (const std::deque<PathPoint>* path : near) {
-            for (const PushOrder order : {PushOrder::ShapesFirst, PushOrder::TanksFirst}) {
-                if (order == PushOrder::TanksFirst && !shapes) continue;
-                auto pushedFrom = [&](glm::vec3 tank) {
-                    const glm::vec3 tanks[1] = {tank};
-                    return PushOut(moved, kTankRadius, mArena.Obstacles(), tanks, order);
-                };
-                auto offAt = [&](glm::vec3 tank) { return glm::length(pushedFrom(tank) - claimed); };
-                float previousOff = offAt(path->front().mPos);
-                consider(pushedFrom(path->front().mPos));
-                for (size_t i = 1; i < path->size(); ++i) {
-                    const glm::vec3 a = (*path)[i - 1].mPos, b = (*path)[i].mPos;
-                    const float endOff = offAt(b);
-                    const float startOff = previousOff;
-                    previousOff = endOff;
-                    consider(pushedFrom(b));
-                    if ((*path)[i].mJump || std::min(startOff, endOff) > 2.0f * glm::length(b - a) + bestOff) continue;
-                    float lo = 0.0f, hi = 1.0f;
-                    for (int k = 0; k < 24; ++k) {
-                        const float m1 = lo + (hi - lo) / 3.0f, m2 = hi - (hi - lo) / 3.0f;
-                        if (offAt(a + (b - a) * m1) <= offAt(a + (b - a) * m2)) hi = m2;
-                        else lo = m1;
-                    }
-                    consider(pushedFrom(a + (b - a) * ((lo + hi) * 0.5f)));
-                }
-            }
-        }
-        if (best && bestOff <= kExactResult) return best;
-    }
-
-    // Pushed by several tanks at once: the moments of the tick history.
-    const float reach = 2.0f * kTankRadius + kMoveSpeed * static_cast<float>(kViewHistorySeconds) + kPositionTolerance;
-    const bool nearTank = std::any_of(mPlayers.begin(), mPlayers.end(), [&](const auto& p) {
-        return p.get() != &player && glm::length(p->mPos - moved) <= reach;
-    });
-    if (!nearTank || mHistory.empty()) return best;
-    std::vector<glm::vec3> tanks;
-    for (size_t i = mHistory.size(); i-- > 0;) {
-        const TankSnapshot& newer = mHistory[i];
-        const TankSnapshot* older = i > 0 ? &mHistory[i - 1] : nullptr;
-        // Between two ticks the client shows a tank part of the way along.
-        for (int k = 0; k < (older ? kViewSubsteps : 1); ++k) {
-            const float f = static_cast<float>(k) / static_cast<float>(kViewSubsteps);
-            tanks.clear();
-            for (const auto& [handle, pos] : newer.mTanks) {
-                if (handle == player.mHandle) continue;
-                glm::vec3 at = pos;
-                if (older) {
-                    for (const auto& [h, p] : older->mTanks) {
-                        if (h == handle) at = pos + (p - pos) * f;
-                    }
-                }
-                tanks.push_back(at);
-            }
-            consider(PushOut(moved, kTankRadius, mArena.Obstacles(), tanks));
-        }
-    }
-    return best;
-}
-
-void Match::RecordHistory() {
-    TankSnapshot snap{mNow, {}};
-    for (const auto& p : mPlayers) {
-        if (p->mAlive) snap.mTanks.emplace_back(p->mHandle, p->mPos);
-    }
-    mHistory.push_back(std::move(snap));
-    while (mHistory.size() > 1 && mNow - mHistory.front().mTime > kViewHistorySeconds) mHistory.pop_front();
-    for (auto it = mPaths.begin(); it != mPaths.end();) {
-        std::deque<PathPoint>& path = it->second;
-        while (path.size() > 1 && mNow - path[1].mTime > kViewHistorySeconds) path.pop_front();
-        if (!Find(it->first) && mNow - path.back().mTime > kViewHistorySeconds) it = mPaths.erase(it);
-        else ++it;
-    }
 }
 
 void Match::ApplyStep(Player& player, float speed, float theta, float shootTheta, float duration) {
@@ -526,7 +371,8 @@ void Match::OnMove(Player& player, const GSProto::MoveSave& move, double sinceTi
         if (!(off <= kExactResult)) {
             const float within = good ? off : kPositionTolerance;
             if (const std::optional<glm::vec3> seen =
-                    ResolveAsSeen(player, from, appliedSpeed, move.rotation(), duration, result, within)) {
+                    ResolvePushAsSeen(mView, mArena.Obstacles(), mPlayers, player, from, appliedSpeed,
+                                      move.rotation(), duration, result, within)) {
                 player.mPos = *seen;
                 player.mPendingSteps.back().mPos = *seen;
                 off = glm::length(result - player.mPos);
@@ -547,7 +393,7 @@ void Match::OnMove(Player& player, const GSProto::MoveSave& move, double sinceTi
         if (!good) Log::Debug(kTag, "match {}: move {} of tank {} corrected, {} off", mId, ts, player.mHandle, off);
     }
     SendAck(player, ts, good);
-    if (move.bfire()) TryFire(player);
+    if (move.bfire()) TryFire(player, SightOf(move, mNow + sinceTick));
 }
 
 void Match::RefillShells(Player& player) const {
@@ -557,7 +403,19 @@ void Match::RefillShells(Player& player) const {
     }
 }
 
-void Match::TryFire(Player& player) {
+ShotSight Match::SightOf(const GSProto::MoveSave& move, double at) {
+    auto seconds = [](float v) {
+        // Anything a client sends: NaN and the like count as nothing.
+        return std::isfinite(v) ? std::clamp(v, 0.0f, static_cast<float>(kMaxShotLagSeconds)) : 0.0f;
+    };
+    const float oneWay = std::isfinite(move.pingtime()) ? move.pingtime() * 0.5f : 0.0f;
+    const float viewDelay = std::isfinite(move.viewdelay()) ? move.viewdelay() : 0.0f;
+    // The others' places reached the client a downlink trip after they
+    // were sent; the shell meets them at that same moment of its flight.
+    return ShotSight{.mAt = at, .mLead = seconds(oneWay), .mViewDelay = viewDelay > 0.0f ? seconds(oneWay + viewDelay) : 0.0f};
+}
+
+void Match::TryFire(Player& player, const ShotSight& sight) {
     RefillShells(player);
     if (player.mShells < 1) {
         Log::Debug(kTag, "match {}: tank {} fired without a shell", mId, player.mHandle);
@@ -570,8 +428,16 @@ void Match::TryFire(Player& player) {
     b.mHandle = mHandles.Next();
     b.mOwner = player.mHandle;
     b.mHeading = player.mShootRotation;
-    b.mPos = player.mPos + HeadingDirection(b.mHeading) * kMuzzleDistance +
-             glm::vec3{0.0f, kBulletHeight, 0.0f};
+    b.mMuzzle = rules::Muzzle(player.mPos, b.mHeading);
+    b.mPos = b.mMuzzle;
+    // It left the gun its lead ago and is where its shooter sees it now.
+    b.mTime = sight.mAt - sight.mLead;
+    b.mViewDelay = sight.mViewDelay;
+    b.mTarget = FlyShell(b, sight.mAt);
+    if (sight.mLead > 0.0f || sight.mViewDelay > 0.0f) {
+        Log::Debug(kTag, "match {}: shell {} of tank {} starts {:.3f} s on, meets tanks as shown {:.3f} s before", mId,
+                   b.mHandle, player.mHandle, sight.mLead, sight.mViewDelay);
+    }
     mBullets.push_back(b);
     GSProto::SCMessage msg;
     msg.set_icmd(GSProto::CMD_BULLET_APPEAR);
@@ -667,8 +533,8 @@ void Match::Tick(double dt, bool replicate) {
     }
     UpdateBots(dt);
     if (replicate) FlushSteps();
-    RecordHistory();
-    UpdateBullets(dt);
+    mView.RecordTick(mNow, mPlayers);
+    UpdateBullets();
     ExpireAway();
     FlushRemovals();
     if (mTimeLeft <= 1e-6) Finish();
@@ -684,7 +550,8 @@ void Match::UpdateBots(double dt) {
             continue;
         }
         ApplyStep(bot, intent.mMove ? kMoveSpeed : 0.0f, intent.mTheta, intent.mShootTheta, static_cast<float>(dt));
-        if (intent.mFire) TryFire(bot);
+        // A bot's shot leaves at the start of the tick it thought in.
+        if (intent.mFire) TryFire(bot, ShotSight{.mAt = mNow - dt});
     }
 }
 
@@ -693,7 +560,7 @@ void Match::FlushSteps() {
     msg.set_icmd(GSProto::CMD_REPLICATE_MOVE);
     auto* list = msg.mutable_screplicatemove();
     auto add = [&](const Player& p, const ReplicatedStep& s) {
-        mPaths[p.mHandle].push_back({mNow, s.mPos, false});
+        mView.Sent(p.mHandle, mNow, s.mPos);
         auto* item = list->add_szmovelist();
         item->set_entityhandle(p.mHandle);
         item->set_deltatime(s.mDeltaTime);
@@ -730,35 +597,51 @@ void Match::FlushSteps() {
     if (list->szmovelist_size() > 0) Broadcast(msg);
 }
 
-void Match::UpdateBullets(double dt) {
+int32_t Match::FlyShell(Bullet& b, double to) const {
+    const double span = to - b.mTime;
+    if (!(span > 0.0)) return -1;
+    const float reach = kTankRadius + kBulletRadius;
+    const float from = b.mDistance;
+    const float until = from + kBulletSpeed * static_cast<float>(span);
+    int32_t target = -1;  // -1: still flying; 0: ended on no tank
+    for (; target < 0 && rules::ShellSampleDistance(b.mNextSample) <= until; ++b.mNextSample) {
+        const float distance = rules::ShellSampleDistance(b.mNextSample);
+        b.mPos = rules::ShellPoint(b.mMuzzle, b.mHeading, distance);
+        b.mDistance = distance;
+        const double at = b.mTime + static_cast<double>(distance - from) / kBulletSpeed;
+        for (const auto& p : mPlayers) {
+            if (!p->mAlive || p->mHandle == b.mOwner || p->IsProtected(mNow)) continue;
+            glm::vec3 tank = p->mPos;
+            if (b.mViewDelay > 0.0f) {
+                const std::optional<glm::vec3> shown = mView.ShownAt(p->mHandle, at - b.mViewDelay);
+                if (!shown) continue;  // not yet there (or gone) as the shooter saw it
+                tank = *shown;
+            }
+            const float dx = tank.x - b.mPos.x, dz = tank.z - b.mPos.z;
+            if (dx * dx + dz * dz <= reach * reach) {
+                target = p->mHandle;
+                break;
+            }
+        }
+        if (target >= 0) break;
+        if (!mArena.Inside(b.mPos, 1.0f) || OverlapsAny(mArena.Obstacles(), b.mPos, kBulletRadius)) target = 0;
+    }
+    if (target < 0) {
+        b.mDistance = until;
+        b.mPos = rules::ShellPoint(b.mMuzzle, b.mHeading, until);
+    }
+    b.mTime = to;
+    b.mAge += span;
+    if (target < 0 && b.mAge >= kBulletLifetime) target = 0;
+    return target;
+}
+
+void Match::UpdateBullets() {
     std::vector<GSProto::BulletHitInfo> hits;
     // Deaths go out after the hits that caused them.
     std::vector<std::pair<int32_t, int32_t>> deaths;  // victim, killer
-    const float travel = kBulletSpeed * static_cast<float>(dt);
-    const int steps = std::max(1, static_cast<int>(std::ceil(travel / kBulletRadius)));
-    const float stepLength = travel / static_cast<float>(steps);
     for (Bullet& b : mBullets) {
-        const glm::vec3 dir = HeadingDirection(b.mHeading);
-        int32_t target = -1;  // -1: still flying; 0: ended on no tank
-        for (int s = 0; s < steps && target < 0; ++s) {
-            b.mPos += dir * stepLength;
-            for (auto& p : mPlayers) {
-                if (!p->mAlive || p->mHandle == b.mOwner || p->IsProtected(mNow)) continue;
-                const float dx = p->mPos.x - b.mPos.x, dz = p->mPos.z - b.mPos.z;
-                const float reach = kTankRadius + kBulletRadius;
-                if (dx * dx + dz * dz <= reach * reach) {
-                    target = p->mHandle;
-                    break;
-                }
-            }
-            if (target >= 0) break;
-            if (!mArena.Inside(b.mPos, 1.0f)) target = 0;
-            for (const Shape& shape : mArena.Obstacles()) {
-                if (target < 0 && OverlapsSphere(shape, b.mPos, kBulletRadius)) target = 0;
-            }
-        }
-        b.mAge += dt;
-        if (target < 0 && b.mAge >= kBulletLifetime) target = 0;
+        const int32_t target = b.mTarget >= 0 ? b.mTarget : FlyShell(b, mNow);
         if (target < 0) continue;
         GSProto::BulletHitInfo hit;
         hit.set_entityhandle(b.mHandle);
@@ -766,6 +649,7 @@ void Match::UpdateBullets(double dt) {
         hits.push_back(hit);
         if (target > 0) {
             Player* victim = Find(target);
+            Log::Debug(kTag, "match {}: shell {} of tank {} hit tank {}", mId, b.mHandle, b.mOwner, target);
             if (victim && victim->mAlive) {
                 victim->mHP -= kBulletDamage;
                 if (victim->mHP <= 0) {

@@ -13,9 +13,9 @@
 #include "server/bot.h"
 #include "server/outbox.h"
 #include "server/player.h"
+#include "server/view_history.h"
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -52,6 +52,23 @@ struct Bullet {
     glm::vec3 mPos{0.0f};
     float mHeading = 0.0f;
     double mAge = 0.0;
+    // Its line (rules/shell_rule.h): where it left the gun, how far along
+    // it is, and the next point of the line it meets things at.
+    glm::vec3 mMuzzle{0.0f};
+    float mDistance = 0.0f;
+    int mNextSample = 1;
+    double mTime = 0.0;  // the match time mPos is for
+    // How far in the past its shooter was shown the other tanks: the shell
+    // meets them where they were shown then. 0: where they are.
+    float mViewDelay = 0.0f;
+    int32_t mTarget = -1;  // ended already (0: on no tank), before its first tick
+};
+
+// When a shot leaves the gun and how its shooter saw the battle then.
+struct ShotSight {
+    double mAt = 0.0;         // match time the shot is taken at
+    float mLead = 0.0f;       // seconds the shell has flown by then
+    float mViewDelay = 0.0f;  // see Bullet::mViewDelay
 };
 
 class Match {
@@ -104,31 +121,17 @@ public:
     glm::vec3 Simulate(const Player& player, float speed, float theta, float duration) const;
 
 private:
-    // The path of each tank as the others were sent it: every replicated
-    // step's end, oldest first, back to just before kViewHistorySeconds ago.
-    // A client shows a tank somewhere on it, moving straight between points.
-    struct PathPoint {
-        double mTime = 0.0;
-        glm::vec3 mPos{0.0f};
-        bool mJump = false;  // placed there (join, revive), not driven from the point before
-    };
-
     void ApplyStep(Player& player, float speed, float theta, float shootTheta, float duration);
-    // Where a move lands when pushed out of the other tanks where its client
-    // may have shown them: a point of a tank's recent path (the one the
-    // client's result points back to), or, for several tanks at once, a
-    // moment of the tick history. The one closest to the client's result,
-    // if within `within`.
-    std::optional<glm::vec3> ResolveAsSeen(const Player& player, glm::vec3 from, float speed, float theta, float duration,
-                                           glm::vec3 claimed, float within) const;
-    // The point of `path` nearest to `to` in the ground plane.
-    static glm::vec3 NearestOnPath(const std::deque<PathPoint>& path, glm::vec3 to);
-    void RecordHistory();
     void RefillShells(Player& player) const;
-    void TryFire(Player& player);
+    void TryFire(Player& player, const ShotSight& sight);
+    // How the client that sent `move` saw the shot it fires, arriving at `at`.
+    static ShotSight SightOf(const GSProto::MoveSave& move, double at);
+    // Flies the shell on to match time `to`; the tank it met (0: something
+    // else), or -1 while it flies on.
+    int32_t FlyShell(Bullet& b, double to) const;
     void SendAck(Player& player, float timeStamp, bool good);
     void UpdateBots(double dt);
-    void UpdateBullets(double dt);
+    void UpdateBullets();
     void Kill(Player& victim, int32_t killer, int reliveTime);
     void MarkDead(Player& victim, int32_t killer, int reliveTime);
     void AnnounceDeath(Player& victim, int32_t killer, int reliveTime);
@@ -161,13 +164,8 @@ private:
     std::vector<std::unique_ptr<Player>> mPlayers;
     std::vector<Bullet> mBullets;
     std::vector<int32_t> mRemovals;
-    // Where the tanks stood after each recent tick, oldest first.
-    struct TankSnapshot {
-        double mTime = 0.0;
-        std::vector<std::pair<int32_t, glm::vec3>> mTanks;
-    };
-    std::deque<TankSnapshot> mHistory;
-    std::map<int32_t, std::deque<PathPoint>> mPaths;
+    // What the players were shown of the tanks (contact, shells).
+    ViewHistory mView;
     bool mFinished = false;
 };
 

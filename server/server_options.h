@@ -28,10 +28,12 @@ struct ServerOptions {
     int mAckDelayMs = 0;              // move acknowledgements held back this much longer
     // A connection's frames go out together every this many ticks, the
     // tanks' steps with them; replies (ping echoes) at once; 0: after every
-    // read batch and every tick. Every second tick is a quarter of a write
-    // per acknowledgement; the steps are paced (StepPacer) and each tank's
-    // sent as one move, so the bursts do not show in the remote replay.
-    int mWriteTicks = 2;
+    // read batch and every tick. Every tick is what players see best: the
+    // others' tanks 40 ms sooner than every second tick, in smaller batches
+    // the remote replay keeps steadier, for less than half a write per
+    // acknowledgement; the steps are paced (StepPacer) and each tank's sent
+    // as one move.
+    int mWriteTicks = 1;
     bool mBotsHuntHumans = false;     // bots aim only at human players (tests)
     BotSkill mBotSkill = BotSkill::Normal;
     double mSpawnProtectionSeconds = kSpawnProtectionSeconds;

@@ -21,6 +21,16 @@ TANK_CONTACT = 1.6       # two hulls of radius 0.75 touch at 1.5
 CONTACT_NEAR = 2.0       # a correction this close to another tank is put down to contact
 FRAME_MS = 17.0          # one frame at 60 a second
 SERVER_TICK = 0.04       # the server replicates once a tick
+DRIVE_SPEED = 4.0        # units a second
+JERKS_PER_MIN = 3.0      # remote replay, while the other tank drives steadily
+STALL_SHARE = 0.03
+CONTACT = 0.97           # a shell meets a tank at 0.95 (hull and shell), a little more for the trace's rounding
+PASS_REACH = 0.75        # a shell whose centre passed this near a tank's (its hull) passed through it
+SEEN_NEAR = 1.3          # a hit whose shell never came this near the tank on a screen was not seen there
+# Duels: shells through the target on the shooter's screen that missed, hits
+# the shooter never saw near the target, hits the target never saw near itself.
+DUEL_GOALS = {"duel-150ms": (0.03, 0.03, 0.15), "duel-300ms": (0.05, 0.05, 0.34)}
+DISPLAY_150_MS = 293     # the display delay at 150 ms before the replay drained only lasting lag, + 20
 
 CLOCK = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) ")
 
@@ -146,6 +156,55 @@ def replay_error(viewer, driver):
     return same, best, best_shift
 
 
+def speed_at(path, times, t, half=0.05):
+    """The path's ground speed over [t - half, t + half]; None outside it or across a jump."""
+    a, b = at_time(path, times, t - half), at_time(path, times, t + half)
+    if a is None or b is None:
+        return None
+    return math.hypot(b[0] - a[0], b[1] - a[1]) / (2 * half)
+
+
+def replay_smoothness(viewer, driver, shift):
+    """How steadily the viewer shows the driver's tank while it drives, over
+    the frames in which the driver, `shift` seconds before, drove steadily
+    (no start, stop or push within 0.15 s): jerks a minute (runs of frames
+    in which the shown tank moved at under half or over one and a half times
+    its driving speed: a hitch, a leap, a hurry) and the share of frames in
+    which the shown tank stood still (under a quarter of its speed)."""
+    if viewer.offset is None or driver.offset is None or not driver.nickname:
+        return None
+    path = driver.path()
+    times = [p[0] for p in path]
+    shown = []  # (engine time, x, z)
+    for line in viewer.trace:
+        for t in line.get("tanks") or []:
+            if not t.get("local") and t.get("active") and t.get("name") == driver.nickname:
+                shown.append((line["time"], t["pos"][0], t["pos"][2]))
+                break
+    jerks = stalls = frames = 0
+    seconds = 0.0
+    in_jerk = False
+    for (t0, x0, z0), (t1, x1, z1) in zip(shown, shown[1:]):
+        dt = t1 - t0
+        w = t1 + viewer.offset - shift - driver.offset
+        if not 0.0 < dt < 0.1 or any(s is None or abs(s - DRIVE_SPEED) > 0.5
+                                     for s in (speed_at(path, times, w + k * 0.05) for k in range(-3, 4))):
+            in_jerk = False
+            continue
+        frames += 1
+        seconds += dt
+        v = math.hypot(x1 - x0, z1 - z0) / dt
+        if v < 0.25 * DRIVE_SPEED:
+            stalls += 1
+        off = abs(v - DRIVE_SPEED) > 0.5 * DRIVE_SPEED
+        if off and not in_jerk:
+            jerks += 1
+        in_jerk = off
+    if frames < 100:
+        return None
+    return jerks / (seconds / 60.0), stalls / frames, seconds
+
+
 def contact_seconds(client):
     total = 0.0
     for line in client.trace:
@@ -250,28 +309,193 @@ def remote_lag(viewer, driver, stall_at):
     return peak, (back - peak_t) if back is not None else None
 
 
-def fire_to_bullet(client):
-    """Milliseconds from a shell spent on screen to the bullet the server
-    announced for it (a new bullet beside the local tank)."""
-    out = []
-    seen = set()
+def own_shells(client):
+    """Each own shot this client showed, from the trace: {shot: [(line index,
+    time, x, z, handle)]}; the handle is 0 until the server's bullet takes
+    the shell over."""
+    shots = {}
+    for i, line in enumerate(client.trace):
+        for b in line.get("bullets") or []:
+            if "shot" in b:
+                shots.setdefault(b["shot"], []).append((i, line["time"], b["pos"][0], b["pos"][2], b["handle"]))
+    # A shell the server announced and ended within one frame has its handle
+    # only in the log.
+    for line in client.log:
+        m = re.search(r"own shot (\d+) is bullet (\d+)", line)
+        if m and int(m[1]) in shots:
+            track = shots[int(m[1])]
+            if all(s[4] == 0 for s in track):
+                i, t, x, z, _ = track[-1]
+                track.append((i, t, x, z, int(m[2])))
+    return shots
+
+
+def own_shell_delays(client):
+    """Milliseconds from a shell spent on screen to the player's own shell
+    shown beside the tank, and from there to the server's bullet taking it
+    over."""
+    shots = own_shells(client)
+    first = sorted((v[0][0], k) for k, v in shots.items())  # (line index, shot) of each shell's first frame
+    shown, handover = [], []
     pending = []
     last_ammo = None
-    for line in client.trace:
+    nxt = 0
+    for i, line in enumerate(client.trace):
         t = line["time"]
         me = client.local(line)
         ammo = me["ammo"][0] if me and me.get("ammo") else None
         if me and me.get("active") and last_ammo is not None and ammo is not None and ammo < last_ammo:
             pending.append(t)
         last_ammo = ammo
-        for b in line.get("bullets") or []:
-            if b["handle"] in seen:
+        while nxt < len(first) and first[nxt][0] <= i:
+            track = shots[first[nxt][1]]
+            nxt += 1
+            _, t0, x, z, _ = track[0]
+            if pending and me and math.hypot(x - me["pos"][0], z - me["pos"][2]) < 3.0:
+                shown.append((t0 - pending.pop(0)) * 1000.0)
+            announced = next((s[1] for s in track if s[4] != 0), None)
+            if announced is not None:
+                handover.append((announced - t0) * 1000.0)
+        pending = [p for p in pending if t - p < 2.0]  # a shell spent that never showed
+    return shown, handover
+
+
+def segment_miss(r0, r1):
+    """The least distance from the origin to the segment r0..r1 (2-D)."""
+    dx, dz = r1[0] - r0[0], r1[1] - r0[1]
+    length2 = dx * dx + dz * dz
+    f = 0.0 if length2 <= 0 else max(0.0, min(1.0, -(r0[0] * dx + r0[1] * dz) / length2))
+    return math.hypot(r0[0] + f * dx, r0[1] + f * dz)
+
+
+def closest_approach(shell, other):
+    """The least distance between a shell's track and a tank's, both {line
+    index: (x, z)}, moving straight between the frames both are shown in."""
+    best = None
+    frames = sorted(set(shell) & set(other))
+    for a, b in zip(frames, frames[1:] + frames[-1:]):
+        if b - a > 2:
+            b = a
+        r0 = (shell[a][0] - other[a][0], shell[a][1] - other[a][1])
+        r1 = (shell[b][0] - other[b][0], shell[b][1] - other[b][1])
+        d = segment_miss(r0, r1)
+        best = d if best is None else min(best, d)
+    return best
+
+
+def through_distance(shell, other):
+    """How near a tank's centre a shell passed on screen. A shell the
+    shooter sees meet the tank stops there (and waits for the server): how
+    near the centre the straight line it came along, relative to the tank,
+    would have taken it."""
+    frames = sorted(set(shell) & set(other))
+    prev = None
+    for i in frames:
+        r = (shell[i][0] - other[i][0], shell[i][1] - other[i][1])
+        if math.hypot(*r) <= CONTACT:
+            if prev is not None and prev[0] == i - 1:
+                u = (r[0] - prev[1][0], r[1] - prev[1][1])
+                length = math.hypot(*u)
+                if length > 1e-6:
+                    return abs(r[0] * u[1] - r[1] * u[0]) / length
+            return math.hypot(*r)
+        prev = (i, r)
+    return closest_approach(shell, other)
+
+
+def tank_track(client, nickname=None):
+    """{line index: (x, z)} of the tank shown with `nickname`, or of the local
+    tank without one, while it is in the world."""
+    out = {}
+    for i, line in enumerate(client.trace):
+        for t in line.get("tanks") or []:
+            if not t.get("active"):
                 continue
-            seen.add(b["handle"])
-            if pending and me and math.hypot(b["pos"][0] - me["pos"][0], b["pos"][2] - me["pos"][2]) < 3.0:
-                out.append((t - pending.pop(0)) * 1000.0)
-        pending = [p for p in pending if t - p < 2.0]  # a shell that never became a bullet
+            if (nickname is None and t.get("local")) or (nickname is not None and not t.get("local") and t.get("name") == nickname):
+                out[i] = (t["pos"][0], t["pos"][2])
+                break
     return out
+
+
+def server_tanks(folder):
+    """Tank handle to nickname, from the server's join lines."""
+    names = {}
+    for log in ("server.log", "server2.log"):
+        for line in read_lines(os.path.join(folder, log)):
+            m = re.search(r"match \d+: (.*) (?:joined as|is back on) tank (\d+)$", line)
+            if m:
+                names[int(m[2])] = m[1]
+    return names
+
+
+def server_hits(folder):
+    """(shell, shooter, target) handles of every shell that hit a tank."""
+    hits = []
+    for log in ("server.log", "server2.log"):
+        for line in read_lines(os.path.join(folder, log)):
+            m = re.search(r"shell (\d+) of tank (\d+) hit tank (\d+)", line)
+            if m:
+                hits.append((int(m[1]), int(m[2]), int(m[3])))
+    return hits
+
+
+def duel_figures(folder, shooter, target):
+    """A shooter's shells at its target, as both saw them: how many passed
+    through the target on the shooter's screen, how many of those missed,
+    the hits, and how many the shooter, and the target, never saw within
+    SEEN_NEAR units of the target."""
+    names = server_tanks(folder)
+    hits = {s for s, o, t in server_hits(folder) if names.get(o) == shooter.nickname and names.get(t) == target.nickname}
+    drawn = tank_track(shooter, target.nickname)
+    passed = missed = 0
+    seen = {}  # handle: closest approach on the shooter's screen
+    for track in own_shells(shooter).values():
+        shell = {i: (x, z) for i, _, x, z, _ in track}
+        handle = next((h for *_, h in track if h != 0), 0)
+        d = closest_approach(shell, drawn)
+        if d is None:
+            continue
+        if handle:
+            seen[handle] = d
+        if through_distance(shell, drawn) <= PASS_REACH:
+            passed += 1
+            missed += handle not in hits
+    unseen = sum(1 for h in hits if seen.get(h) is None or seen[h] > SEEN_NEAR)
+    me = tank_track(target)
+    remote = {}
+    for i, line in enumerate(target.trace):
+        for b in line.get("bullets") or []:
+            if b["handle"] in hits:
+                remote.setdefault(b["handle"], {})[i] = (b["pos"][0], b["pos"][2])
+    target_unseen = 0
+    for h in hits:
+        d = closest_approach(remote.get(h, {}), me) if h in remote else None
+        target_unseen += d is None or d > SEEN_NEAR
+    return {"passed": passed, "missed": missed, "hits": len(hits), "unseen": unseen, "target_unseen": target_unseen}
+
+
+def add_duels(row, name, short, folder, duels, clients):
+    by_name = {c.name: c for c in clients}
+    total = {"passed": 0, "missed": 0, "hits": 0, "unseen": 0, "target_unseen": 0}
+    for s, t in duels:
+        if s in by_name and t in by_name and by_name[s].nickname and by_name[t].nickname:
+            for k, v in duel_figures(folder, by_name[s], by_name[t]).items():
+                total[k] += v
+    goals = None if short else DUEL_GOALS.get(name)
+
+    def share(part, whole, label, limit):
+        value = part / whole if whole else None
+        text = "-" if value is None else f"{value * 100:.1f}% ({part}/{whole})"
+        if limit is None:
+            row.add(label, text)
+        else:
+            row.add(label, text, f"<={limit * 100:g}%", value is not None and value <= limit)
+
+    share(total["missed"], total["passed"], "through, missed", goals and goals[0])
+    share(total["unseen"], total["hits"], "hits unseen", goals and goals[1])
+    share(total["target_unseen"], total["hits"], "hits target unseen", goals and goals[2])
+    if total["passed"] < (5 if short else 20) or total["hits"] < (3 if short else 15):
+        row.notes.append(f"few shells to judge by: {total['passed']} through the target, {total['hits']} hits")
 
 
 def relogin_seconds(client):
@@ -312,6 +536,23 @@ class Row:
 
     def add(self, label, value, goal=None, met=None):
         self.figures.append((label, value, goal or "", met))
+
+
+def add_smoothness(row, name, short, pairs):
+    """Jerks a minute and stall frames of the remote replay, each viewer
+    showing each driver at that pair's display delay."""
+    seen = [s for v, d, shift in pairs for s in [replay_smoothness(v, d, shift)] if s]
+    if not seen:
+        return
+    seconds = sum(s[2] for s in seen)
+    jerks = sum(s[0] * s[2] for s in seen) / seconds
+    stalled = sum(s[1] * s[2] for s in seen) / seconds
+    # Pushing tanks (contact) are anything but steady: their figures are for reading.
+    goals = name.startswith(("drive-", "duel-")) and name.endswith(("-0ms", "-150ms"))
+    jl, sl = (JERKS_PER_MIN, STALL_SHARE) if not short else (30.0, 0.2)
+    row.add("jerks/min", f"{jerks:.1f}", f"<={jl:g}" if goals else "", (jerks <= jl) if goals else None)
+    row.add("stall frames", f"{stalled * 100:.1f}%", f"<={sl * 100:g}%" if goals else "",
+            (stalled <= sl) if goals else None)
 
 
 def analyse(folder, sc):
@@ -371,17 +612,28 @@ def analyse(folder, sc):
 
     # Remote replay against the other player's own path.
     if len(clients) == 2 and stall_at is None:
-        errs = [e for e in (replay_error(clients[0], clients[1]), replay_error(clients[1], clients[0])) if e]
+        pairs = [(clients[0], clients[1]), (clients[1], clients[0])]
+        errs = [(v, d, e) for v, d in pairs for e in [replay_error(v, d)] if e]
         if errs:
-            same = max(e[0] for e in errs if e[0] is not None) if any(e[0] is not None for e in errs) else None
-            best = max(e[1] for e in errs)
-            shift = max(e[2] for e in errs)
+            same = max(e[0] for _, _, e in errs if e[0] is not None) if any(e[0] is not None for _, _, e in errs) else None
+            best = max(e[1] for _, _, e in errs)
+            shift = max(e[2] for _, _, e in errs)
             limit = 0.15 if not short else 0.5
             row.add("replay p95", fmt(same, ".2f"), "")
             row.add("shifted p95", f"{best:.2f}@{shift * 1000:.0f}ms", f"<={limit}", best <= limit)
+            if name == "drive-150ms" and not short:
+                row.add("display ms", f"{shift * 1000:.0f}", f"<={DISPLAY_150_MS}", shift * 1000 <= DISPLAY_150_MS)
+            add_smoothness(row, name, short, [(v, d, e[2]) for v, d, e in errs])
         else:
             row.add("shifted p95", "-", "<=0.15", False)
             row.notes.append("no replay error: the players never saw each other long enough")
+
+    if sc.get("duels"):
+        by_name = {c.name: c for c in clients}
+        pairs = [(by_name[a], by_name[b]) for s, t in sc["duels"] for a, b in ((s, t), (t, s))
+                 if a in by_name and b in by_name]
+        errs = [(v, d, e) for v, d in pairs for e in [replay_error(v, d)] if e]
+        add_smoothness(row, name, short, [(v, d, e[2]) for v, d, e in errs])
 
     shown = [e[1] * 1000.0 for c in clients for e in c.echoes]
     row.add("ping p50 ms", f"{median(shown):.0f} (rtt {sc['rtt_ms']})" if shown else "-")
@@ -393,9 +645,16 @@ def analyse(folder, sc):
     else:
         row.add("ping-rtt p95", "-", "", None)
 
-    shots = [d for c in clients for d in fire_to_bullet(c)]
-    if shots:
-        row.add("fire->bullet p50/p95", f"{median(shots):.0f}/{percentile(shots, 95):.0f}ms")
+    delays = [own_shell_delays(c) for c in clients]
+    shown = [d for s, _ in delays for d in s]
+    handover = [d for _, h in delays for d in h]
+    if shown:
+        p95 = percentile(shown, 95)
+        row.add("own shell p50/p95", f"{median(shown):.0f}/{p95:.0f}ms", f"<={FRAME_MS:.0f}", p95 <= FRAME_MS)
+    if handover:
+        row.add("handover p50", f"{median(handover):.0f}ms")
+    if sc.get("duels"):
+        add_duels(row, name, short, folder, sc["duels"], clients)
 
     if stall_at is not None:
         r = stall_recovery(clients[0], stall_at)

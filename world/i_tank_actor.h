@@ -33,8 +33,9 @@ public:
     virtual int GetCurBulletCount() const = 0;
     virtual int GetMaxBulletCount() const = 0;
     virtual void SetBulletCount(int iCurBulletCount, int iMaxBulletCount) = 0;
-    // The shot sound and muzzle flash at `muzzle` the moment the player fires.
-    virtual void ShowOwnShot(glm::vec3 muzzle) = 0;
+    // The shot the moment the player fires: its sound, its muzzle flash at
+    // `muzzle` and its shell, flying along `heading` (radians about world up).
+    virtual void ShowOwnShot(glm::vec3 muzzle, float heading) = 0;
     // Health as this client counts it from the server's reports: the join,
     // each hit, the death, the revive.
     virtual int Hp() const = 0;

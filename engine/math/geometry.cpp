@@ -47,6 +47,32 @@ Vector3 ClosestPointOnOrientedBox(const Pose& node, Vector3 center, Vector3 size
     return node.ToWorld(clamped + center);
 }
 
+OrientedBox OrientedBoxOf(const Pose& node, Vector3 center, Vector3 size) {
+    return {.center = node.ToWorld(center), .rotation = node.rotation, .halfExtents = glm::abs(node.scale * size) * 0.5f};
+}
+
+Vector3 ClosestPoint(const OrientedBox& box, Vector3 p) {
+    const Vector3 local = glm::inverse(box.rotation) * (p - box.center);
+    const Vector3 clamped = glm::clamp(local, -box.halfExtents, box.halfExtents);
+    // Inside: `to` as it was, free of the round trip's rounding.
+    if (clamped == local) return p;
+    return box.center + box.rotation * clamped;
+}
+
+bool OverlapsSphere(const OrientedBox& box, Vector3 centre, float radius) {
+    // In the box's frame the test is the axis-aligned one.
+    const Vector3 local = glm::inverse(box.rotation) * (centre - box.center);
+    const Vector3 clamped = glm::clamp(local, -box.halfExtents, box.halfExtents);
+    return SqrMagnitude(clamped - local) <= radius * radius;
+}
+
+Vector3 BoxReferencePoint(const Pose& node, Vector3 center, Vector3 size, Vector3 to) {
+    if (QuatApproxEqual(node.rotation, kQuaternionIdentity)) {
+        return ClosestPointOnBounds(BoxWorldBounds(node, center, size), to);
+    }
+    return ClosestPointOnOrientedBox(node, center, size, to);
+}
+
 Vector3 PointOnSphereToward(Vector3 center, float radius, Vector3 to) {
     return center + Normalized(to - center) * radius;
 }

@@ -4,16 +4,6 @@
 
 namespace engine {
 
-namespace {
-
-OrientedBox BoxAt(const Pose& pose, Vector3 center, Vector3 size) {
-    return {.center = pose.ToWorld(center),
-            .rotation = pose.rotation,
-            .halfExtents = glm::abs(pose.scale * size) * 0.5f};
-}
-
-}  // namespace
-
 BoxCollider::BoxCollider(const Config& config)
     : Collider(config.isTrigger), mCenter(config.center), mSize(config.size) {}
 
@@ -28,7 +18,7 @@ void BoxCollider::SetSize(Vector3 size) {
 }
 
 OrientedBox BoxCollider::WorldBox() const {
-    return BoxAt(GetTransform().WorldPose(), mCenter, mSize);
+    return OrientedBoxOf(GetTransform().WorldPose(), mCenter, mSize);
 }
 
 Vector3 BoxCollider::ClosestPointOnBounds(Vector3 to) const {
@@ -41,7 +31,7 @@ Vector3 BoxCollider::ClosestPointOnOrientedBox(Vector3 to) const {
 
 Collider::WorldGeometry BoxCollider::ComputeWorldGeometry() const {
     const Pose pose = GetTransform().WorldPose();
-    return {.shape = BoxAt(pose, mCenter, mSize), .bounds = BoxWorldBounds(pose, mCenter, mSize)};
+    return {.shape = OrientedBoxOf(pose, mCenter, mSize), .bounds = BoxWorldBounds(pose, mCenter, mSize)};
 }
 
 }  // namespace engine

@@ -32,14 +32,6 @@ Vector3 ClosestPointOnSegment(Vector3 a, Vector3 b, Vector3 p) {
     return a + ab * t;
 }
 
-Vector3 ClosestPoint(const OrientedBox& box, Vector3 p) {
-    const Vector3 local = glm::inverse(box.rotation) * (p - box.center);
-    const Vector3 clamped = glm::clamp(local, -box.halfExtents, box.halfExtents);
-    // Inside: `to` as it was, free of the round trip's rounding.
-    if (clamped == local) return p;
-    return box.center + box.rotation * clamped;
-}
-
 Vector3 ClosestPoint(const Sphere& sphere, Vector3 p) {
     if (Within(p, sphere.center, sphere.radius)) return p;
     return PointOnSphereToward(sphere.center, sphere.radius, p);
@@ -54,12 +46,7 @@ bool Overlaps(const Bounds& bounds, const Sphere& sphere) {
     return Within(ClosestPointOnBounds(bounds, sphere.center), sphere.center, sphere.radius);
 }
 
-bool Overlaps(const OrientedBox& box, const Sphere& sphere) {
-    // In the box's frame the test is the axis-aligned one.
-    const Vector3 local = glm::inverse(box.rotation) * (sphere.center - box.center);
-    const Vector3 clamped = glm::clamp(local, -box.halfExtents, box.halfExtents);
-    return Within(clamped, local, sphere.radius);
-}
+bool Overlaps(const OrientedBox& box, const Sphere& sphere) { return OverlapsSphere(box, sphere.center, sphere.radius); }
 
 bool Overlaps(const Sphere& a, const Sphere& b) {
     return Within(a.center, b.center, a.radius + b.radius);

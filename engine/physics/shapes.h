@@ -2,19 +2,12 @@
 
 // World-space collider shapes and the exact tests the overlap query runs on
 // them. Pure functions of world-space values, like engine/math/geometry.h
-// that they build on. Touching counts as overlapping.
+// that they build on (the oriented box and its tests are there, shared with
+// the development server). Touching counts as overlapping.
 
 #include "engine/math/geometry.h"
 
 namespace engine {
-
-// A box turned by `rotation`: `halfExtents` (never negative) run along the
-// box's own axes from `center`.
-struct OrientedBox {
-    Vector3 center{0.0f, 0.0f, 0.0f};
-    Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    Vector3 halfExtents{0.5f, 0.5f, 0.5f};
-};
 
 struct Sphere {
     Vector3 center{0.0f, 0.0f, 0.0f};
@@ -35,7 +28,6 @@ Bounds BoundsOf(const Capsule& capsule);
 Vector3 ClosestPointOnSegment(Vector3 a, Vector3 b, Vector3 p);
 
 // The point of the solid shape closest to p: p itself when it is inside.
-Vector3 ClosestPoint(const OrientedBox& box, Vector3 p);
 Vector3 ClosestPoint(const Sphere& sphere, Vector3 p);
 Vector3 ClosestPoint(const Capsule& capsule, Vector3 p);
 

@@ -30,8 +30,11 @@ TEST(InputScript, ParsesEveryCommand) {
         "at 3 mouse up right\n"
         "at +4 quit\n"
         "at 5 chase Bot 2.5\n"
-        "at 6 chase *\n");
-    ASSERT_EQ(s.commands.size(), 12u);
+        "at 6 chase *\n"
+        "at 7 follow Bravo 7\n"
+        "at 7 follow Alpha 9 0.5\n"
+        "at 7 aim Bravo\n");
+    ASSERT_EQ(s.commands.size(), 15u);
     const auto& type = std::get<TypeCommand>(s.commands[0].action);
     EXPECT_EQ(type.name, "NickNameInput");
     EXPECT_EQ(type.text, "Big   Tank");
@@ -63,6 +66,13 @@ TEST(InputScript, ParsesEveryCommand) {
     EXPECT_EQ(chase.name, "Bot");
     EXPECT_EQ(chase.seconds, 2.5);
     EXPECT_EQ(std::get<ChaseCommand>(s.commands[11].action).seconds, std::nullopt);
+    EXPECT_EQ(std::get<ChaseCommand>(s.commands[11].action).keep, 0.0f);
+    const auto& follow = std::get<ChaseCommand>(s.commands[12].action);
+    EXPECT_EQ(follow.name, "Bravo");
+    EXPECT_EQ(follow.keep, 7.0f);
+    EXPECT_EQ(follow.seconds, std::nullopt);
+    EXPECT_EQ(std::get<ChaseCommand>(s.commands[13].action).seconds, 0.5);
+    EXPECT_EQ(std::get<AimCommand>(s.commands[14].action).name, "Bravo");
 }
 
 TEST(InputScript, ErrorsNameTheLine) {
@@ -94,6 +104,11 @@ TEST(InputScript, ErrorsNameTheLine) {
         {"at 1 chase Bot 2 3\n", "s.txt:1: usage: chase NAME [SECONDS]"},
         {"at 1 chase Bot 0\n", "s.txt:1: chase SECONDS must be a number above 0"},
         {"at 1 chase Bot soon\n", "s.txt:1: chase SECONDS must be a number above 0"},
+        {"at 1 follow Bravo\n", "s.txt:1: usage: follow NAME DISTANCE [SECONDS]"},
+        {"at 1 follow Bravo 7 0\n", "s.txt:1: follow SECONDS must be a number above 0"},
+        {"at 1 follow Bravo -2\n", "s.txt:1: follow DISTANCE must be a number above 0"},
+        {"at 1 aim\n", "s.txt:1: usage: aim NAME"},
+        {"at 1 aim Bot 2\n", "s.txt:1: usage: aim NAME"},
     };
     for (const Case& c : cases) {
         InputScript s;

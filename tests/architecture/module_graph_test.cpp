@@ -210,7 +210,10 @@ TEST(ModuleGraph, EveryModuleASourceIncludesIsLinked) {
                 std::smatch m;
                 std::string node;
                 if (std::regex_search(line, m, include) && modules.count(m[1])) {
-                    node = m[1] == "engine" && m[2] == "core" ? "engine-core" : std::string(m[1]);
+                    // The core links the engine's pure maths for all who link it
+                    // (the server takes its boxes from there).
+                    const bool core = m[1] == "engine" && (m[2] == "core" || m[2] == "math");
+                    node = core ? "engine-core" : std::string(m[1]);
                 } else if (std::regex_search(line, generated)) {
                     node = "proto";
                 } else {

@@ -1,4 +1,7 @@
 #include "battle_fixture.h"
+#include "rules/game_rules.h"
+#include "rules/shell_rule.h"
+#include "world/link_timing.h"
 
 namespace battletest {
 namespace {
@@ -151,6 +154,87 @@ TEST_F(BattleTest, ABulletNeverEndedByTheServerEndsAfterCrossingTheArena) {
     EXPECT_FALSE(TankActorManager::GetBullet(41));
     EXPECT_EQ(engine::Object::FindObjectsOfType<battle::BulletMove>().size(), 0u);
     EXPECT_EQ(cap.Count("Bullet Expired|"), 1u);
+}
+
+// The server meets another's shell with the tanks as its shooter saw them,
+// viewDelay back: it is shown that far ahead, and its record's downlink trip.
+MessagePtr SeenBullet(int cmd, int handle, float x, float z, float viewDelay) {
+    auto m = cmd == GSProto::CMD_BULLET_APPEAR ? BulletAppear(handle, x, z, 0, 10) : BulletMoveMsg(handle, x, z, 0, 10);
+    auto* list = cmd == GSProto::CMD_BULLET_APPEAR ? m->mutable_scbulletappear()->mutable_szbulletlist()
+                                                   : m->mutable_scbulletmove()->mutable_szbulletlist();
+    list->Mutable(0)->set_viewdelay(viewDelay);
+    return m;
+}
+
+TEST_F(BattleTest, AnothersShellIsShownAsFarAheadAsTheServerLooksBack) {
+    StartMatch();
+    world::LinkTiming::SetRoundTrip(0.1f);
+    Send(SeenBullet(GSProto::CMD_BULLET_APPEAR, 40, 0, 10, 0.1f));
+    Send(SeenBullet(GSProto::CMD_BULLET_APPEAR, 41, 0, 12, 5.0f));  // at most 0.2 s ahead
+    Send(BulletAppear(42, 0, 14, 0, 10));                            // judged as it flies: the record
+    Frames(1);
+    EXPECT_NEAR(TankActorManager::GetBullet(40)->GetTransform().Position().x, 1.5f, 1e-4);
+    EXPECT_NEAR(TankActorManager::GetBullet(41)->GetTransform().Position().x, 2.5f, 1e-4);
+    EXPECT_NEAR(TankActorManager::GetBullet(42)->GetTransform().Position().x, 0.0f, 1e-4);
+    Frames(1);
+    EXPECT_NEAR(TankActorManager::GetBullet(40)->GetTransform().Position().x, 1.7f, 1e-4);
+    Send(BulletMoveMsg(40, 1, 10, 0, 10));  // a later record without it: still ahead
+    Frames(1);
+    EXPECT_NEAR(TankActorManager::GetBullet(40)->GetTransform().Position().x, 2.5f, 1e-4);
+}
+
+// Local tank at (1, 2); the shell comes along z = 2, 2 units ahead of its records.
+TEST_F(BattleTest, AnothersShellShownAheadWaitsAtThisPlayersTankForTheServersWord) {
+    constexpr float reach = rules::kTankRadius + rules::kBulletRadius;
+    struct Case {
+        const char* what;
+        float recordAt;  // a record after it stopped
+        bool hit;        // then the server's word
+        float shownAt;   // where it is shown after (past 10: where it stopped)
+    };
+    for (const Case& c : {Case{"the hit: explodes where it stopped", 0.0f, true, 0.0f},
+                          Case{"the server's shell went past: on with it", 1.5f, false, 3.5f},
+                          Case{"no word: on from where it stopped", 0.5f, false, 99.0f}}) {
+        SCOPED_TRACE(c.what);
+        StartMatch();
+        Send(SeenBullet(GSProto::CMD_BULLET_APPEAR, 40, -3, 2, 0.2f));
+        Frames(1);
+        auto bullet = TankActorManager::GetBullet(40);
+        EXPECT_NEAR(bullet->GetTransform().Position().x, -1.0f, 1e-4);
+        Frames(10);
+        const float stopped = bullet->GetTransform().Position().x;
+        EXPECT_GE(stopped, 1.0f - reach - 1e-4);
+        EXPECT_LE(stopped, 1.0f - reach + rules::kShellSampleSpacing + 1e-4);
+        Send(SeenBullet(GSProto::CMD_BULLET_MOVE, 40, c.recordAt, 2, 0.2f));
+        Frames(1);
+        if (c.hit) {
+            EXPECT_EQ(bullet->GetTransform().Position().x, stopped);
+            Send(Disappear(40, kLocal));
+            auto bomb = engine::GameObject::Find("Bomb");
+            ASSERT_TRUE(bomb);
+            EXPECT_EQ(bomb->GetTransform().Position().x, stopped);
+        } else if (c.shownAt < 10.0f) {
+            EXPECT_NEAR(bullet->GetTransform().Position().x, c.shownAt, 1e-4);
+        } else {
+            EXPECT_EQ(bullet->GetTransform().Position().x, stopped);
+            Frames(50);  // past the wait: flies on, and stops no more
+            EXPECT_GT(bullet->GetTransform().Position().x, 1.0f + reach);
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(BattleTest, AnothersShellShownAheadBurstsBesideTheTankItHitNotPastIt) {
+    StartMatch({{7, "bot"}});
+    const glm::vec3 bot = Pos(Tank(7));
+    Send(SeenBullet(GSProto::CMD_BULLET_APPEAR, 40, bot.x - 5, bot.z, 0.2f));  // shown 2 ahead
+    Frames(25);  // on past the bot: only the player's own tank stops it
+    ASSERT_GT(TankActorManager::GetBullet(40)->GetTransform().Position().x, bot.x + 1);
+    Send(Disappear(40, 7));
+    auto bomb = engine::GameObject::Find("Bomb");
+    ASSERT_TRUE(bomb);
+    EXPECT_NEAR(bomb->GetTransform().Position().x, bot.x, 1e-4);
 }
 
 }  // namespace

@@ -42,7 +42,15 @@ TEST_F(DeathTest, RemoteDeathHidesTankAndTagAndTouchesNoCameraOrHud) {
 TEST_F(DeathTest, LocalDeathSwitchesToTheDeathCameraAndOpensTheCountdownASecondLater) {
     auto local = StartMatch();
     local->GetTransform().SetPosition({3, 0, 4});
+    // A shot the server has not announced by the death went to a destroyed tank: it ends with it.
+    local->ShowOwnShot(Pos(local), 0.0f);
+    ASSERT_EQ(local->PendingShots().size(), 1u);
+    engine::Ref<battle::BulletMove> shell = local->PendingShots().front().mShell;
+    ASSERT_TRUE(shell);
     Send(DeathMsg(kLocal, 7, 5));
+    EXPECT_TRUE(local->PendingShots().empty());
+    Frames(1);
+    EXPECT_FALSE(shell && shell->GetGameObject().ActiveSelf());  // back in its pool
     EXPECT_FALSE(local->GetGameObject().ActiveSelf());
     EXPECT_EQ(mHud->Count("CloseBullet"), 1u);
     EXPECT_TRUE(mDeathCam->Enabled());

@@ -117,7 +117,7 @@ TEST_F(HitFeedbackTest, TheSpawnShieldLastsTheProtectionAndEndsAtTheFirstShot) {
     EXPECT_FALSE(Fx(8)->mShield->ActiveSelf());
     EXPECT_TRUE(Tank(9)->SpawnShielded());
     // The player fires: gone at once, not when the server's shell comes.
-    local->ShowOwnShot(Pos(local));
+    local->ShowOwnShot(Pos(local), 0.0f);
     EXPECT_FALSE(local->SpawnShielded());
 
     // The others' protection runs out after the rules' time, to the frame.

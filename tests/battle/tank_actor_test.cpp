@@ -60,10 +60,19 @@ TEST_F(BattleTest, JoiningWhileDeadOpensTheReviveCountdownAndNegativeTimesShowAs
     p->set_relivetime(-3);
     p->set_gamelefttime(-10);
     AcceptJoin(join);
-    battle::CreatePlayersFromJoinReply();
+    auto local = battle::CreatePlayersFromJoinReply();
     Frames(1);
     EXPECT_EQ(mHud->mRePlay, 0);
     EXPECT_EQ(mHud->mStartTime, 0);
+    // Out of the battle, as after a death, until the server brings it back.
+    ASSERT_TRUE(local);
+    EXPECT_FALSE(local->GetGameObject().ActiveSelf());
+    auto relive = Msg(GSProto::CMD_RELIVE);
+    FillBase(relive->mutable_screlive()->mutable_playerinfo(), kLocal, "me", 3, 4);
+    Send(relive);
+    Frames(1);
+    EXPECT_TRUE(local->GetGameObject().ActiveSelf());
+    EXPECT_EQ(Pos(local).x, 3);
 }
 
 TEST_F(BattleTest, MessagesCachedBeforeTheLocalTankAreReplayedAtItsFirstFrame) {

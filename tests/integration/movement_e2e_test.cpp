@@ -138,9 +138,10 @@ TEST_F(MovementE2E, SticksDriveAtFourUnitsASecondFireBulletsAndStopAtBricks) {
     }
     // 2 s of driving (and a frame at each change) on the move clock.
     EXPECT_NEAR(idle.front().stamp, 2.0, 2 * dt + 1e-4);
-    // The server writes every second tick of 40 ms, so an acknowledgement
-    // waits up to 80 ms there: four frames at the paced 50 a second, on top
-    // of three, and 0.1 s more for a loaded machine's late tick or frame.
+    // The server writes every tick of 40 ms, so an acknowledgement waits up
+    // to two frames at the paced 50 a second there, on top of three, with
+    // room for a loaded machine's late ticks and frames (or a server that
+    // writes every second tick).
     for (const Sample& s : Between(track, 1.0, 3.5)) EXPECT_LE(s.queue, 12) << s.time;
     EXPECT_EQ(idle.back().queue, 0);
 
@@ -150,20 +151,21 @@ TEST_F(MovementE2E, SticksDriveAtFourUnitsASecondFireBulletsAndStopAtBricks) {
     EXPECT_EQ(At(track, 3.8).ammo, 7);
     EXPECT_NEAR(At(track, 4.2).gun, M_PI, 1e-3);
     EXPECT_EQ(At(track, 4.2).ammo, 6);
+    // The player's own shells, by shot: shown from the release on.
     std::map<int, std::vector<std::pair<double, Vec3>>> bullets;
     for (const Json& l : trace) {
-        for (const Json& b : l["bullets"]) bullets[b["handle"]].emplace_back(l["time"], ToVec3(b["pos"]));
+        for (const Json& b : l["bullets"]) bullets[b.value("shot", -1)].emplace_back(l["time"], ToVec3(b["pos"]));
     }
     ASSERT_EQ(bullets.size(), 2u);
+    ASSERT_FALSE(bullets.contains(-1)) << "every bullet is one of the player's own shots";
     const Vec3 shooter = At(track, 3.6).pos;
     const std::vector<Vec3> aims{{0, 0, -1}, {-1, 0, 0}};
     size_t i = 0;
     for (const auto& [h, seen] : bullets) {
         ASSERT_GE(seen.size(), 3u) << h;
-        // After the release, and a server round trip later (longer when
-        // the machine is loaded).
-        EXPECT_GT(seen.front().first, i == 0 ? 3.7 : 4.1);
-        EXPECT_LT(seen.front().first, i == 0 ? 4.3 : 4.7);
+        // At the release (a frame or two later when the machine is loaded).
+        EXPECT_GE(seen.front().first, i == 0 ? 3.7 : 4.1);
+        EXPECT_LT(seen.front().first, i == 0 ? 3.9 : 4.3);
         EXPECT_LT(Flat(seen.front().second, shooter), kTankRadius + 1.5);
         const Vec3& a = seen.front().second;
         const Vec3& b = seen.back().second;
@@ -317,7 +319,7 @@ TEST_F(MovementE2E, KeyboardAndMouseJoinDriveAimAndFire) {
     // then along the mouse's aim, whose bullet flies towards +X.
     std::map<int, std::vector<std::pair<double, Vec3>>> bullets;
     for (const Json& l : trace) {
-        for (const Json& b : l["bullets"]) bullets[b["handle"]].emplace_back(l["time"], ToVec3(b["pos"]));
+        for (const Json& b : l["bullets"]) bullets[b.value("shot", -1)].emplace_back(l["time"], ToVec3(b["pos"]));
     }
     ASSERT_EQ(bullets.size(), 2u);
     const auto& mouseShot = std::prev(bullets.end())->second;

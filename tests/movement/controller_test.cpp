@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/bullet_move.h"
 #include "controller_fixture.h"
+#include "rules/game_rules.h"
 #include "engine/fx/particle_system.h"
 #include "engine/math/rotation.h"
 #include "world/arena_markers.h"
@@ -142,32 +144,136 @@ TEST_F(LocalTankTest, FiringTakesAShellAndGoesOutWithTheNextMove) {
     EXPECT_EQ(m.shootrotation(), engine::kPi);
 }
 
-TEST_F(LocalTankTest, TheShooterSeesItsFlashAtOnceAndTheBulletOnTheAnnouncement) {
+TEST_F(LocalTankTest, TheShooterSeesItsShotAtOnceAndTheAnnouncementTakesTheShellOver) {
     auto flashes = [] {
         int n = 0;
         for (const auto& fx : engine::Object::FindObjectsOfType<engine::ParticleSystem>()) n += fx->GetGameObject().Name() == "Muzzle";
         return n;
     };
-    auto appear = [](int handle, Vector3 at) {
+    auto appear = [](int handle, Vector3 at, float heading) {
         auto m = Msg(GSProto::CMD_BULLET_APPEAR);
         auto* b = m->mutable_scbulletappear()->add_szbulletlist();
         b->set_bullethandle(handle);
         SetVec(b->mutable_pos(), at.x, at.y, at.z);
+        b->set_rotation(heading);
         b->set_speed(15.0f);
         return m;
     };
+    const Vector3 start = Pos(mLocal);
     mCtl->SetTankAttackMove({0.0f, 1.0f});
     mCtl->SetTankAttackEnd();
-    ASSERT_EQ(flashes(), 1);  // before any frame or server word
+    // In the frame of the tap, before any server word: the flash and the
+    // shell at the muzzle, where the move that carries the shot left the tank.
+    EXPECT_EQ(flashes(), 0);
+    Frames(1);
+    ASSERT_EQ(flashes(), 1);
+    ASSERT_EQ(mLocal->PendingShots().size(), 1u);
+    const Ref<battle::BulletMove> shell = mLocal->PendingShots().front().mShell;
+    ASSERT_TRUE(shell);
+    const Vector3 muzzle = shell->GetTransform().Position();
+    EXPECT_NEAR(muzzle.x, start.x, 1e-5f);
+    EXPECT_NEAR(muzzle.y, start.y + 0.5f, 1e-5f);
+    EXPECT_NEAR(muzzle.z, start.z + 1.0f, 1e-5f);
     EXPECT_FALSE(world::TankActorManager::GetBullet(900));
     Frames(3);
-    // The announcement brings the bullet, without a second flash.
-    Send(appear(900, Pos(mLocal) + Vector3{0, 0.5f, 1.0f}));
-    EXPECT_TRUE(world::TankActorManager::GetBullet(900));
-    EXPECT_EQ(flashes(), 1);
-    // Someone else's shot flashes as before.
-    Send(appear(901, Pos(mLocal) + Vector3{15.0f, 0.5f, 0}));
+    // It flies by the bullet rules: along the gun (+Z; heading -pi/2), 15 a second.
+    EXPECT_NEAR(shell->GetTransform().Position().z, start.z + 1.0f + 15.0f * 3 * kDt, 1e-4f);
+    EXPECT_EQ(Sent().size(), 1u);  // the shot's move
+
+    // Another's bullet beside it flashes as before.
+    Send(appear(901, start + Vector3{15.0f, 0.5f, 0}, 0.0f));
     EXPECT_EQ(flashes(), 2);
+    // The announcement (a little way along the line: the server starts it
+    // where the shooter sees it) takes the shell over, without a flash.
+    Send(appear(900, start + Vector3{0, 0.5f, 1.6f}, -engine::kPi / 2));
+    EXPECT_EQ(flashes(), 2);
+    EXPECT_EQ(world::TankActorManager::GetBullet(900).As<battle::BulletMove>(), shell);
+    EXPECT_TRUE(mLocal->PendingShots().empty());
+    // Its records are a downlink trip old: near enough, the shell keeps its flight.
+    Frames(1);
+    EXPECT_NEAR(shell->GetTransform().Position().z, start.z + 1.0f + 15.0f * 4 * kDt, 1e-4f);
+    EXPECT_EQ(engine::Object::FindObjectsOfType<battle::BulletMove>().size(), 2u);
+}
+
+// Aims the gun from `from` at `to`.
+void AimAt(CustomCharacterController& ctl, Vector3 from, Vector3 to) {
+    ctl.SetTankAttackMove(glm::normalize(engine::Vector2{to.x - from.x, to.z - from.z}));
+}
+
+TEST_F(LocalTankTest, AnOwnShellStopsWhereItMeetsATankAndExplodesThereOnTheServersWord) {
+    AimAt(*mCtl, Pos(mLocal), Pos(Tank(7)));
+    mCtl->SetTankAttackEnd();
+    Frames(1);
+    const battle::TankActor::OwnShot shot = mLocal->PendingShots().front();
+    const Ref<battle::BulletMove> shell = shot.mShell;
+    Frames(40);
+    ASSERT_TRUE(shell);
+    EXPECT_TRUE(shell->Held());
+    const Vector3 held = shell->GetTransform().Position();
+    // Where it first came within a hull and a shell's radius of the bot.
+    const float apart = glm::length(engine::Vector2{held.x - Pos(Tank(7)).x, held.z - Pos(Tank(7)).z});
+    EXPECT_LE(apart, 0.95f);
+    EXPECT_GE(apart, 0.95f - 0.2f);
+    Frames(20);
+    EXPECT_EQ(shell->GetTransform().Position(), held);  // not announced: it waits
+
+    auto appear = Msg(GSProto::CMD_BULLET_APPEAR);
+    auto* b = appear->mutable_scbulletappear()->add_szbulletlist();
+    b->set_bullethandle(900);
+    const Vector3 at = shot.mMuzzle + engine::Rotate(engine::HeadingRotation(shot.mHeading), Vector3(1, 0, 0));
+    SetVec(b->mutable_pos(), at.x, at.y, at.z);
+    b->set_rotation(shot.mHeading);
+    b->set_speed(15.0f);
+    Send(appear);
+    EXPECT_EQ(world::TankActorManager::GetBullet(900).As<battle::BulletMove>(), shell);
+    Send(battletest::Disappear(900, 7));
+    Frames(1);
+    EXPECT_FALSE(shell && shell->GetGameObject().ActiveSelf());  // back in its pool
+    const auto bomb = engine::GameObject::Find("Bomb");
+    ASSERT_TRUE(bomb);
+    EXPECT_EQ(bomb->GetTransform().Position(), held);
+}
+
+TEST_F(LocalTankTest, AnOwnShellThatMissedOnTheServerFliesOnAndOneNeverAnnouncedEndsQuietly) {
+    AimAt(*mCtl, Pos(mLocal), Pos(Tank(7)));
+    mCtl->SetTankAttackEnd();
+    Frames(1);
+    const battle::TankActor::OwnShot shot = mLocal->PendingShots().front();
+    const Ref<battle::BulletMove> missed = shot.mShell;
+    Frames(40);
+    ASSERT_TRUE(missed->Held());
+    const Vector3 along = engine::Rotate(engine::HeadingRotation(shot.mHeading), Vector3(1, 0, 0));
+    auto record = [&](int type, float flown) {
+        auto m = Msg(type);
+        auto* b = type == GSProto::CMD_BULLET_APPEAR ? m->mutable_scbulletappear()->add_szbulletlist()
+                                                     : m->mutable_scbulletmove()->add_szbulletlist();
+        b->set_bullethandle(900);
+        const Vector3 at = shot.mMuzzle + along * flown;
+        SetVec(b->mutable_pos(), at.x, at.y, at.z);
+        b->set_rotation(shot.mHeading);
+        b->set_speed(15.0f);
+        return m;
+    };
+    Send(record(GSProto::CMD_BULLET_APPEAR, 1.0f));
+    // The server has it past the tank: it flies on from there.
+    const float past = glm::length(Pos(Tank(7)) - Pos(mLocal)) + 3.0f;
+    Send(record(GSProto::CMD_BULLET_MOVE, past));
+    Frames(1);
+    EXPECT_FALSE(missed->Held());
+    EXPECT_NEAR(glm::dot(missed->GetTransform().Position() - shot.mMuzzle, along), past, 1e-3f);
+    Frames(1);
+    EXPECT_NEAR(glm::dot(missed->GetTransform().Position() - shot.mMuzzle, along), past + 15.0f * kDt, 1e-3f);
+
+    // A shot the server never announces: gone after a shell's flight, without a sound.
+    mCtl->SetTankAttackMove({-1.0f, 0.0f});
+    mCtl->SetTankAttackEnd();
+    Frames(1);
+    const Ref<battle::BulletMove> lost = mLocal->PendingShots().back().mShell;
+    engine::AudioSource::ClearPlayed();
+    Frames(static_cast<int>(rules::kBulletLifetime / kDt) + 2);
+    EXPECT_FALSE(lost && lost->GetGameObject().ActiveSelf());  // back in its pool
+    EXPECT_EQ(engine::AudioSource::PlayedCount(), 0u);
+    EXPECT_FALSE(engine::GameObject::Find("Bomb"));
 }
 
 TEST_F(LocalTankTest, AShotNotSentAtDeathAndShotsWhileDeadNeverGoOut) {
@@ -254,13 +360,16 @@ battletest::MessagePtr Replicate(int handle, std::initializer_list<std::tuple<fl
 TEST_F(RemoteTankTest, ARemoteTankFollowsTheReplicatedMovesSmoothly) {
     StartMatch({{7, "bot"}});
     Ref<battle::TankActor> bot = Tank(7);  // at (10, 0, 0)
-    // Two ticks' moves at once: a tick of lag, replayed at 1.1x until it is gone.
+    // Two ticks' moves at once. Starting off, the tank waits the jitter
+    // allowance of a link not seen yet, then plays them at their own pace.
     Send(Replicate(7, {{10.4f, 0.0f, 0.04f}, {10.8f, 0.0f, 0.04f}}));
+    Frames(2);
+    EXPECT_EQ(Pos(bot).x, 10.0f);
     Frames(1);
-    EXPECT_NEAR(Pos(bot).x, 10.22f, 1e-5f);
+    EXPECT_NEAR(Pos(bot).x, 10.1f, 1e-5f);
     EXPECT_EQ(bot->mAngle, 0.25f);
-    Frames(1);
-    EXPECT_NEAR(Pos(bot).x, 10.42f, 1e-5f);
+    Frames(2);
+    EXPECT_NEAR(Pos(bot).x, 10.5f, 1e-5f);
     Frames(2);
     EXPECT_NEAR(Pos(bot).x, 10.8f, 1e-5f);
     Frames(1);

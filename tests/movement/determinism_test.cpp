@@ -73,7 +73,7 @@ constexpr std::array kFrameTimes{0.016f, 0.017f, 0.0166f, 0.02f, 0.033f, 0.015f}
 constexpr int kAckDelayFrames = 6;
 constexpr int kRejectEvery = 37;
 // The hash of the recorded session's final state; see the file comment.
-constexpr uint64_t kExpectedHash = 0x1e50d57945ed38aaull;
+constexpr uint64_t kExpectedHash = 0xb3eb16e025cf46d9ull;
 
 class DeterminismTest : public ControllerTest {};
 

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "battle/bullet_move.h"
 #include "engine/core/engine.h"
 #include "engine/core/game_object.h"
 #include "movement/push_out.h"
+#include "rules/shell_rule.h"
 #include "rules/arena_rules.h"
 #include "rules/game_rules.h"
 #include "scenes/scene_template.h"
@@ -97,6 +99,60 @@ TEST_F(ClientServerTest, BothEndsPushATankToTheSamePlace) {
         EXPECT_NEAR(client.z, server.z, 1e-5f) << c.name;
         EXPECT_EQ(client.y, server.y) << c.name;
         EXPECT_EQ(glm::distance(server, c.tank) > 1e-4f, c.pushed) << c.name;
+    }
+}
+
+// A shell the shooter's client shows stops at the same point of its line as
+// the server's meets the arena: for shells that graze a corner too.
+TEST_F(ClientServerTest, BothEndsStopAShellAtTheSamePointOfItsLine) {
+    struct Case {
+        const char* name;
+        std::string brick;
+        glm::vec3 tank;
+        float heading;
+        bool stops;
+    };
+    const std::string box = "iShapeType: 1 boxShape { x: 2 y: 2 z: 2 }";
+    const std::string wall = "iShapeType: 1 boxShape { x: 6 y: 2 z: 1.5 }";
+    const std::string sphere = "iShapeType: 2 sphereShape { radius: 1.5 }";
+    const std::vector<Case> cases = {
+        {"square on a box", Brick("x: 6 y: 1 z: 0", 0, box), {0, 0, 0}, 0.0f, true},
+        {"along a box's side", Brick("x: 6 y: 1 z: 1.18", 0, box), {0, 0, 0}, 0.0f, true},
+        {"just clear of a box's side", Brick("x: 6 y: 1 z: 1.21", 0, box), {0, 0, 0}, 0.0f, false},
+        {"into a turned wall", Brick("x: -18 y: 1 z: -18", 0.7853982f, wall), {-13.46f, 0, -15.31f}, 2.4f, true},
+        {"at a sphere", Brick("x: 0 y: 1 z: -6", 0, sphere), {0.9f, 0, 0}, 1.5707964f, true},
+        // Within reach of the sphere for a third of a unit of the line: a
+        // point or two of it, as many for each end.
+        {"grazing a sphere", Brick("x: 6 y: 0.5 z: 1.69", 0, sphere), {0, 0, 0}, 0.0f, true},
+        {"past a sphere", Brick("x: 6 y: 0.5 z: 1.71", 0, sphere), {0, 0, 0}, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        const GSProto::GameScene scene = Parse(std::string(kGroundAndStart) + c.brick);
+        const glm::vec3 muzzle = Muzzle(c.tank, c.heading);
+        // The server: the first point of the line in the arena's way, within 20 units.
+        std::string error;
+        const std::optional<server::Arena> arena = server::Arena::FromScene(scene, error);
+        ASSERT_TRUE(arena) << error;
+        int server = 0;
+        for (int k = 1; ShellSampleDistance(k) <= 20.0f && server == 0; ++k) {
+            if (server::OverlapsAny(arena->Obstacles(), ShellPoint(muzzle, c.heading, ShellSampleDistance(k)), kBulletRadius)) {
+                server = k;
+            }
+        }
+        // The client: an own shell flown through the battle scene.
+        scenes::BuildArena(scene);
+        engine::Ref<engine::GameObject> go = engine::GameObject::Create("Shell");
+        engine::Ref<battle::BulletMove> shell = go->AddComponent<battle::BulletMove>();
+        shell->StartOwnShot(1, muzzle, c.heading);
+        for (int frame = 0; frame < 80 && !shell->Held(); ++frame) engine::Engine::Step(1.0 / 60.0);
+        const float along = glm::length(shell->GetTransform().Position() - muzzle);
+        engine::Engine::Reset();
+        EXPECT_EQ(server != 0, c.stops) << c.name;
+        if (server == 0) {
+            EXPECT_FALSE(shell && shell->Held()) << c.name;
+            continue;
+        }
+        EXPECT_NEAR(along, ShellSampleDistance(server), 1e-4f) << c.name;
     }
 }
 

@@ -13,14 +13,7 @@ using namespace server;
 
 namespace {
 
-Shape Box(glm::vec3 centre, glm::vec3 size, float heading = 0.0f) {
-    Shape s;
-    s.mKind = Shape::Kind::Box;
-    s.mCenter = centre;
-    s.mHalfExtents = size * 0.5f;
-    s.mHeading = heading;
-    return s;
-}
+Shape Box(glm::vec3 centre, glm::vec3 size, float heading = 0.0f) { return Shape::Box(centre, heading, size * 0.5f); }
 
 Shape Sphere(glm::vec3 centre, float radius) {
     Shape s;

@@ -1,4 +1,5 @@
 #include "engine/core/log.h"
+#include "rules/shell_rule.h"
 #include "world.h"
 
 #include <gtest/gtest.h>
@@ -443,6 +444,67 @@ TEST(Match, ShotsFlyHitAndDestroy) {
     EXPECT_EQ(d.alice->mKillCount, 1);
     EXPECT_EQ(d.bob->mDeathCount, 1);
     EXPECT_EQ(d.w.out.Count(kB, GSProto::CMD_DEATH), 1);
+}
+
+// A fire move that says how its player saw the battle.
+GSProto::CSMessage SeenShot(Duel& d, float pingTime, float viewDelay) {
+    d.ts += 0.02f;
+    GSProto::CSMessage m = Move(d.ts, d.alice->mPos, 0.0f, 0.0f, true, d.aim);
+    m.mutable_move()->mutable_szmovelist(0)->set_pingtime(pingTime);
+    m.mutable_move()->mutable_szmovelist(0)->set_viewdelay(viewDelay);
+    return m;
+}
+
+TEST(Match, AShellStartsWhereItsShooterSawItFlownOnByTheUplink) {
+    struct Case {
+        float ping;
+        float flown;  // beyond the muzzle, along the aim
+        float back;   // how far back it meets the tanks: uplink and view delay 0.05, at most 0.2 s
+    };
+    // Half the round trip, at most 0.2 s; anything not a time counts as none.
+    for (const Case& c : {Case{0.0f, 0.0f, 0.05f}, Case{0.2f, 0.1f * kBulletSpeed, 0.15f},
+                          Case{10.0f, 0.2f * kBulletSpeed, 0.2f}, Case{-1.0f, 0.0f, 0.0f},
+                          Case{std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.05f}}) {
+        Duel d;
+        const glm::vec3 muzzle = rules::Muzzle(d.alice->mPos, -d.aim);
+        d.w.Send(kA, SeenShot(d, c.ping, 0.05f));
+        const auto& b = d.w.Last(kB, GSProto::CMD_BULLET_APPEAR).scbulletappear().szbulletlist(0);
+        const glm::vec3 at{b.pos().x(), b.pos().y(), b.pos().z()};
+        EXPECT_NEAR(glm::length(at - muzzle), c.flown, 0.2f + 1e-4f) << c.ping;  // to the shell's points, 0.2 apart
+        EXPECT_LE(glm::length(at - muzzle), c.flown + 1e-4f) << c.ping;
+        // The others are told how far back it meets the tanks, to show it that far ahead.
+        EXPECT_NEAR(b.viewdelay(), c.back, 1e-4f) << c.ping;
+        d.w.lobby.Tick(kTickSeconds, false);
+        const auto& moved = d.w.Last(kB, GSProto::CMD_BULLET_MOVE).scbulletmove().szbulletlist(0);
+        EXPECT_NEAR(moved.viewdelay(), c.back, 1e-4f) << c.ping;
+    }
+}
+
+TEST(Match, AShellMeetsTheTanksWhereItsShooterWasShownThem) {
+    // Bob drives 2 units aside, and the others are not sent his moves: as
+    // Alice is shown him, he still stands where he was. A shell at that
+    // place meets him there only when its move says Alice saw the battle late.
+    struct Case {
+        float ping, viewDelay;
+        bool hit;
+    };
+    for (const Case& c : {Case{0.0f, 0.0f, false}, Case{0.1f, 0.05f, true}, Case{0.0f, 1000.0f, true},
+                          Case{0.0f, std::numeric_limits<float>::infinity(), false}}) {
+        Duel d;
+        const glm::vec3 shown = d.bob->mPos;
+        d.w.lobby.Tick(0.6, false);
+        float bobTs = 0.0f;
+        glm::vec3 pos = d.bob->mPos;
+        for (int i = 0; i < 25; ++i) {
+            bobTs += 0.02f;
+            pos.z += kMoveSpeed * 0.02f;
+            d.w.Send(kB, Move(bobTs, pos, kMoveSpeed, 1.5707964f));
+        }
+        ASSERT_GT(glm::length(d.bob->mPos - shown), 1.9f);
+        d.w.Send(kA, SeenShot(d, c.ping, c.viewDelay));
+        for (int i = 0; i < 50; ++i) d.w.lobby.Tick(kTickSeconds, false);
+        EXPECT_EQ(d.bob->mHP < kMaxHP, c.hit) << c.ping << " " << c.viewDelay;
+    }
 }
 
 TEST(Match, ShotsNeedAShellAndShellsRefillOnePerSecond) {

@@ -15,6 +15,7 @@
 #include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
 #include "world/battle_hud.h"
+#include "world/link_timing.h"
 #include "world/player_creation_hook.h"
 #include "world/tank_actor_manager.h"
 #include "world/tank_templates.h"
@@ -26,6 +27,7 @@ void ResetBattleState() {
     world::TankActorManager::Reset();
     battle::BulletMove::ResetStatics();
     world::BattleHud::Reset();
+    world::LinkTiming::Reset();
     world::TankTemplates::Reset();
     world::PlayerCreationHook::ClearCreateHook();
     battle::ResetRefusedRecords();

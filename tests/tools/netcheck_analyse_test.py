@@ -123,11 +123,89 @@ class AnalyserTest(unittest.TestCase):
         self.assertEqual(f["sanitizer"], ("b.out", False))
         self.assertEqual(f["replaced"], ("1", False))
 
+    def test_the_replay_s_hitches_are_counted_while_the_other_tank_drives(self):
+        f, _ = self.figures()
+        self.assertEqual(f["jerks/min"][0], "0.0")
+        self.assertEqual(f["stall frames"][0], "0.0%")
+        # Bravo's view stands still for three frames, then catches up.
+        with open(self.path("b.jsonl")) as b:
+            frozen = [json.loads(l) for l in b.read().splitlines()]
+        for i in range(300, 303):
+            frozen[i]["tanks"][1]["pos"] = frozen[299]["tanks"][1]["pos"]
+        with open(self.path("b.jsonl"), "w") as b:
+            b.write("\n".join(json.dumps(l) for l in frozen) + "\n")
+        f, _ = self.figures()
+        # One run of hitches (the three frames and the leap after them) in
+        # the 19 s Bravo sees Alpha drive steadily: three frames of 950.
+        self.assertEqual(f["jerks/min"][0], "3.1")
+        self.assertEqual(f["stall frames"][0], "0.3%")
+
     def test_a_cut_off_last_line_is_skipped(self):
         with open(self.path("a.jsonl"), "a") as a:
             a.write('{"frame": 99999, "time": 30')
         f, _ = self.figures()
         self.assertEqual(f["shifted p95"], ("0.00@200ms", True))
+
+
+class DuelTest(unittest.TestCase):
+    """Alpha at (0, 0) fires three shells along x at Bravo, who stands at
+    (10, 0): one straight at him (it stops where it meets his hull and the
+    server lets it hit), one half a unit aside (it passes through him on
+    Alpha's screen, and the server says no), one three units aside (no one
+    sees it near him, and the server says it hit)."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = os.path.join(self.tmp.name, "duel-150ms")
+        os.mkdir(self.dir)
+        self.sc = {"name": "duel-150ms", "rtt_ms": 150, "jitter_ms": 45, "bots": 0, "seconds": 60, "run_seconds": 20,
+                   "short": 0, "schedule": "-", "restart_at": "-", "clients": ["a", "b"], "duels": [["a", "b"]]}
+        shells = {1: (0.0, 101), 2: (0.5, 102), 3: (3.0, 103)}  # shot: (z, handle)
+        with open(self.path("a.jsonl"), "w") as a, open(self.path("b.jsonl"), "w") as b:
+            for i in range(1, 200):
+                t = i * DT
+                line = {"frame": i, "time": t, "dt": DT, "login_state": 10}
+                mine, seen = [], []
+                for shot, (z, handle) in shells.items():
+                    fired = 1.0 * shot
+                    if t < fired:
+                        continue
+                    flown = 1.0 + 15.0 * (t - fired)
+                    x = min(flown, 9.05 if z == 0 else 30.0)
+                    if x >= 30.0 or (z == 0 and t > fired + 0.8):
+                        continue
+                    announced = t >= fired + 0.1
+                    mine.append({"handle": handle if announced else 0, "pos": [x, 0.5, z], "active": True, "shot": shot})
+                    if t >= fired + 0.1:
+                        # Bravo sees it a little behind, to where the server ended it.
+                        seen.append({"handle": handle, "pos": [min(flown - 1.0, 9.2 if z == 0 else 30.0), 0.5, z],
+                                     "active": True})
+                a.write(json.dumps(dict(line, tanks=[tank("Alpha", True, 0.0, 0.0), tank("Bravo", False, 10.0, 0.0)],
+                                        bullets=mine)) + "\n")
+                b.write(json.dumps(dict(line, tanks=[tank("Bravo", True, 10.0, 0.0), tank("Alpha", False, 0.0, 0.0)],
+                                        bullets=seen)) + "\n")
+        for c, name in (("a", "Alpha"), ("b", "Bravo")):
+            with open(self.path(c + ".log"), "w") as f:
+                f.write(f"{clock(START[c] + 0.5)} I [login] join as {name} (stored user id)\n")
+        with open(self.path("server.log"), "w") as f:
+            f.write("00:16:40.000 I [match] match 1: Alpha joined as tank 1\n"
+                    "00:16:40.500 I [match] match 1: Bravo joined as tank 2\n"
+                    "00:16:42.000 D [match] match 1: shell 101 of tank 1 hit tank 2\n"
+                    "00:16:44.000 D [match] match 1: shell 103 of tank 1 hit tank 2\n")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def test_shells_are_judged_as_both_players_saw_them(self):
+        row = na.analyse(self.dir, self.sc)
+        f = {label: (value, met) for label, value, _, met in row.figures}
+        self.assertEqual(f["through, missed"], ("50.0% (1/2)", False))
+        self.assertEqual(f["hits unseen"], ("50.0% (1/2)", False))
+        self.assertEqual(f["hits target unseen"], ("50.0% (1/2)", False))
+        self.assertNotIn("own shell p50/p95", f)  # the ammunition row never changed: no tap to time from
 
 
 if __name__ == "__main__":
