@@ -90,7 +90,10 @@ TEST(Log, EveryLineReachesTheSinksWithItsControlCharactersEscaped) {
 TEST(Log, PeerTextIsCutAndAddressesLoseTheirQuery) {
     EXPECT_EQ(engine::PeerText("thanks"), "thanks");
     const std::string answer(1000000, 'x');
-    EXPECT_EQ(engine::PeerText(answer), std::string(300, 'x') + "… (999700 more bytes)");
+    // Built by +=: g++ 12 sees a false bounds fault in string(n, c) + "…".
+    std::string cut(300, 'x');
+    cut += "… (999700 more bytes)";
+    EXPECT_EQ(engine::PeerText(answer), cut);
     // Never through the middle of a character: "é" is two bytes.
     EXPECT_EQ(engine::PeerText("ééé", 3), "é… (4 more bytes)");
 

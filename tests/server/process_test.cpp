@@ -32,7 +32,10 @@ using namespace std::chrono_literals;
 class ServerProcess {
 public:
     explicit ServerProcess(std::vector<std::string> args) {
-        args.insert(args.begin(), TB_SERVER_EXE);
+        // Not args.insert(begin()): g++ 12 sees a false bounds fault in it.
+        std::vector<std::string> command{TB_SERVER_EXE};
+        command.insert(command.end(), args.begin(), args.end());
+        args = std::move(command);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
