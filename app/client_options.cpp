@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/parse_decimal.h"
+#include "engine/core/log.h"
 #include "frontend/screenshot_path.h"
 #include "login/build_system_config.h"
 
@@ -28,23 +29,25 @@ bool ParseInt(std::string_view text, int64_t& out) {
 namespace {
 
 bool ParseWebSocketUrl(const std::string& text, ServerAddress& out, std::string& error) {
+    // The query may carry a token: errors quote the address without it.
+    const std::string shown = engine::UrlForLog(text);
     auto url = boost::urls::parse_uri(text);
     if (!url) {
-        error = "not a valid URL: '" + text + "'";
+        error = "not a valid URL: '" + shown + "'";
         return false;
     }
     const bool tls = url->scheme() == "wss";
     if (!tls && url->scheme() != "ws") {
-        error = "Unsupported protocol: " + std::string(url->scheme()) + " (ws:// or wss:// only) in '" + text + "'";
+        error = "Unsupported protocol: " + std::string(url->scheme()) + " (ws:// or wss:// only) in '" + shown + "'";
         return false;
     }
     if (url->host_address().empty()) {
-        error = "the host is empty in '" + text + "'";
+        error = "the host is empty in '" + shown + "'";
         return false;
     }
     int64_t port = tls ? 443 : 80;
     if (url->has_port() && (!ParseInt(url->port(), port) || port < 1 || port > 65535)) {
-        error = "the port must be a number from 1 to 65535 in '" + text + "'";
+        error = "the port must be a number from 1 to 65535 in '" + shown + "'";
         return false;
     }
     out.host = url->host_address();

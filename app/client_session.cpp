@@ -267,6 +267,11 @@ std::optional<int> ClientSession::Start() {
 
     if (options.server && !options.server->webSocketUrl.empty() &&
         !net::PBNetworkWrapper::UseWebSocket(options.server->webSocketUrl, error)) {
+        // The reason may quote the whole address, token and all.
+        const std::string& url = options.server->webSocketUrl;
+        for (size_t at = error.find(url); at != std::string::npos; at = error.find(url, at)) {
+            error.replace(at, url.size(), engine::UrlForLog(url));
+        }
         engine::Log::Error(kTag, "--server: {}", error);
         return 2;
     }
@@ -326,6 +331,7 @@ int ClientSession::Finish() {
     net::NetworkManager::Reset();
     net::PBNetworkWrapper::Reset();
     engine::Engine::Reset();
+    engine::Log::FlushRepeats();
     return p.shots.Failed() ? 1 : 0;
 }
 

@@ -333,6 +333,10 @@ void TankActor::OnDestroy() {
     CancelInvoke();
     net::PBNetworkWrapper::mRecvEvent.Remove(this, &TankActor::OnRecvPackage);
     mSubscribed = false;
+    // Every tank grew the bullet pool by its share when it was made; a
+    // server that announces one tank again and again would otherwise grow
+    // it for good (and the frame's work with it).
+    if (mBullet) framework::VkObjectPoolManager::TrimObjectPool(mBullet, kBulletPoolSize);
     mBullet.reset();
     mDeath.reset();
     mBulletShoot.reset();

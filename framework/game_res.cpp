@@ -7,6 +7,9 @@ namespace framework {
 
 namespace {
 constexpr std::string_view kTag = "GameRes";
+// The tables that ship are a few hundred bytes each; a file far past this
+// is not one of them, and decoding it would take seconds and gigabytes.
+constexpr size_t kMaxTableBytes = size_t{1} << 20;
 }
 
 void GameRes::Init() {
@@ -19,8 +22,12 @@ void GameRes::Initlize() {
 
 std::optional<engine::ResourceBytes> GameRes::ReadTable(std::string_view strTableName) {
     std::optional<engine::ResourceBytes> bytes = engine::Resources::LoadBytes(strTableName);
-    if (!bytes)
+    if (!bytes) {
         engine::Log::Warning(kTag, "LoadData {} Error !!!  Please Check FileName!!!", strTableName);
+    } else if (bytes->size() > kMaxTableBytes) {
+        engine::Log::Error(kTag, "LoadData {}: {} bytes, over {}", strTableName, bytes->size(), kMaxTableBytes);
+        return std::nullopt;
+    }
     return bytes;
 }
 

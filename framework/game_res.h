@@ -31,8 +31,8 @@ public:
     static void Init();
 
     // T is the table record, U its row type. Returns false, leaving the
-    // database unchanged, when the file is missing (a warning) or does not
-    // decode ("Deserialize fail---" with the path).
+    // database unchanged, when the file is missing (a warning), is over
+    // 1 MiB or does not decode ("Deserialize fail---" with the path).
     template <typename T, typename U>
     bool LoadData(std::string_view strTableName, bool mergeSameKey);
 

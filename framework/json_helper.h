@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -210,8 +211,20 @@ void JsonWrite(Json& j, const T& value) {
 // are not valid UTF-8 have the bad bytes replaced rather than failing.
 std::string JsonDump(const Json& j, bool prettyPrint = false);
 
+// Limits of a JSON text from outside. No record nests past a few levels;
+// deeper input would only run the reader and the copies of what it built
+// (which recurse) out of stack.
+inline constexpr std::size_t kMaxJsonBytes = std::size_t{1} << 20;
+inline constexpr int kMaxJsonDepth = 64;
+
+// Why `text` is refused before it is parsed ("nested deeper than 64
+// levels", "2000000 bytes, over 1048576"), or empty when it is within the
+// limits.
+std::string JsonLimitError(std::string_view text, std::size_t maxBytes = kMaxJsonBytes);
+
 // Parses `text`, or logs one line under `tag` ("Invalid Json|<what> at byte
-// <n>": the position, never the text) and returns nothing.
+// <n>": the position, never the text; or the limit it is over) and returns
+// nothing.
 std::optional<Json> JsonParse(std::string_view text, std::string_view tag, std::string_view what);
 
 // One line under `tag`: "Json Read Fail|<what>: <reason>".

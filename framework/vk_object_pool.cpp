@@ -17,6 +17,14 @@ void VkObjectPool::Append(int iSize) {
     for (int i = 0; i < iSize; ++i) PushNewCopy();
 }
 
+void VkObjectPool::Trim(int iSize) {
+    for (int i = 0; i < iSize && !mObjectList.empty(); ++i) {
+        Ref<VkObjectPoolRes> res = std::move(mObjectList.back());
+        mObjectList.pop_back();
+        if (res) engine::Object::Destroy(Ref<engine::GameObject>(&res->GetGameObject()));
+    }
+}
+
 Ref<VkObjectPoolRes> VkObjectPool::Instantiate(bool bFree) const {
     Ref<engine::GameObject> go = engine::Object::Instantiate(mTemplate);
     if (!go) {

@@ -33,6 +33,10 @@ public:
     engine::Ref<VkObjectPoolRes> Aquire();
     // Makes iSize more free copies (none for zero or less).
     void Append(int iSize);
+    // Gives back what an Append added: destroys up to iSize free copies, the
+    // entries of copies already destroyed counted among them. Held copies
+    // are not touched.
+    void Trim(int iSize);
     // Takes a held copy back; a copy that is already free is logged and left.
     void Release(const engine::Ref<VkObjectPoolRes>& data);
     // Drops the template and destroys every free copy.

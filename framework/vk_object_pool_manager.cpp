@@ -28,6 +28,10 @@ bool VkObjectPoolManager::CreateObjectPool(const PrefabPtr& templateObject, int 
     return true;
 }
 
+void VkObjectPoolManager::TrimObjectPool(const PrefabPtr& templateObject, int iSize) {
+    if (VkObjectPool* pool = GetPool(templateObject)) pool->Trim(iSize);
+}
+
 Ref<VkObjectPoolRes> VkObjectPoolManager::Aquire(const PrefabPtr& templateObject) {
     if (VkObjectPool* pool = GetPool(templateObject)) return pool->Aquire();
     if (!CreateObjectPool(templateObject, 1, true)) return {};

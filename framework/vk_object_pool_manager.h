@@ -25,6 +25,10 @@ public:
     // Registers a pool with iSize free copies, or grows the existing one by
     // iSize when bAppend is set. False only for a null template.
     static bool CreateObjectPool(const engine::PrefabPtr& templateObject, int iSize, bool bAppend);
+    // The other half of an append: up to iSize free copies of the
+    // template's pool destroyed (see VkObjectPool::Trim). The pool stays
+    // registered, however small it gets.
+    static void TrimObjectPool(const engine::PrefabPtr& templateObject, int iSize);
     // A held copy, making a pool of one first when the template has none.
     // Absent for a null template.
     static engine::Ref<VkObjectPoolRes> Aquire(const engine::PrefabPtr& templateObject);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -14,6 +15,8 @@ namespace hostext {
 namespace {
 
 constexpr const char* kTag = "ScriptedHost";
+// Room for many answers of the facade's own limit.
+constexpr std::size_t kMaxAnswersFileBytes = 4 * framework::kMaxJsonBytes;
 
 constexpr std::array kStringGetters = {"getRoomId",        "getExtUUID",     "getExtName",
                                        "getExtVersion",    "getExtPType",    "getHostName",
@@ -153,6 +156,10 @@ void PostText(HostStringCallback cb, int requestId, std::string text) {
 
 std::unique_ptr<ScriptedHostBridge> ScriptedHostBridge::FromText(std::string_view text,
                                                                  std::string& error) {
+    if (std::string refused = framework::JsonLimitError(text, kMaxAnswersFileBytes); !refused.empty()) {
+        error = "not an answers file: " + refused;
+        return nullptr;
+    }
     Json script;
     try {
         script = Json::parse(text.begin(), text.end());
@@ -173,6 +180,12 @@ std::unique_ptr<ScriptedHostBridge> ScriptedHostBridge::FromFile(const std::stri
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot read " + path;
+        return nullptr;
+    }
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > kMaxAnswersFileBytes) {
+        error = path + ": not an answers file: " + std::to_string(size) + " bytes, over " +
+                std::to_string(kMaxAnswersFileBytes);
         return nullptr;
     }
     std::ostringstream text;

@@ -75,7 +75,11 @@ std::string ColorName(const engine::Color& c) {
 Json TraceFeedback() {
     const engine::Ref<UIEvaluate> form = engine::Object::FindObjectOfType<UIEvaluate>(engine::FindInactive::Include);
     if (!form) return nullptr;
-    return Json{{"open", form->IsOpen()}, {"filled", form->FilledStars()}, {"ok", form->IsSubmitShown()}};
+    return Json{{"open", form->IsOpen()},
+                {"filled", form->FilledStars()},
+                {"ok", form->IsSubmitShown()},
+                {"thanks", form->ShowsThanks()},
+                {"message", form->Outcome()}};
 }
 
 Json TraceHud() {

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/http_form_post.h"
+#include "framework/caption.h"
 #include "framework/loc_manager.h"
 
 namespace hud {
@@ -20,6 +21,8 @@ void Show(const engine::Ref<engine::GameObject>& go, bool shown) {
 }  // namespace
 
 void UIEvaluate::OpenEvaluate() {
+    StopAllCoroutines();  // an outcome still showing from the last time
+    ClearOutcome();
     Show(mComment, false);
     Show(mOK, false);
     for (const auto& star : mEvaluateItemArray) {
@@ -36,7 +39,7 @@ void UIEvaluate::OpenEvaluate() {
 }
 
 void UIEvaluate::HandleClickEvent(engine::Ref<engine::GameObject> obj) {
-    if (!obj) return;
+    if (!obj || !mOutcome.empty()) return;  // the form is telling how the post went
     const std::string& name = obj->Name();
     int index = 0;
     const auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), index);
@@ -54,6 +57,12 @@ void UIEvaluate::HandleClickEvent(engine::Ref<engine::GameObject> obj) {
 }
 
 void UIEvaluate::OnSumbitEvent() {
+    if (mPostUrl.empty()) {
+        // A build without an endpoint: nothing leaves the machine.
+        engine::Log::Warning(kTag, "feedback is not set up");
+        StartCoroutine(ShowOutcome(framework::Caption(VkGame::KEY_EVALUATE_NOT_SET_UP), false));
+        return;
+    }
     const std::string comment = mInput ? mInput->Value() : std::string();
     engine::HttpForm form;
     form.AddField("rate", std::to_string(static_cast<long long>(mStarCnt) + 1));
@@ -64,6 +73,7 @@ void UIEvaluate::OnSumbitEvent() {
 
 void UIEvaluate::OnCancel() {
     GetGameObject().SetActive(false);
+    ClearOutcome();
 }
 
 int UIEvaluate::FilledStars() const {
@@ -75,16 +85,35 @@ int UIEvaluate::FilledStars() const {
 engine::Routine UIEvaluate::PostSend(std::string url, engine::HttpForm form) {
     engine::HttpFormPost post(url, form);
     while (!post.IsDone()) co_yield engine::NextFrame{};
-    const std::string error = post.Error();
+    // The answer, and an error's reason phrase, are the peer's text: cut short.
+    const std::string error = engine::PeerText(post.Error());
     if (!error.empty()) {
         engine::Log::Error(kTag, "{}", error);
+        StartCoroutine(ShowOutcome(framework::Caption(VkGame::KEY_EVALUATE_FAILED, engine::PeerText(error, 80)), false));
     } else {
-        // The answer is the peer's text: kept to one log line.
-        std::string answer = post.ResponseText();
-        std::replace_if(answer.begin(), answer.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-        engine::Log::Info(kTag, "{}", answer);
+        engine::Log::Info(kTag, "{}", engine::PeerText(post.ResponseText()));
+        StartCoroutine(ShowOutcome(framework::Caption(VkGame::KEY_EVALUATE_THANKS), true));
     }
+}
+
+engine::Routine UIEvaluate::ShowOutcome(std::string text, bool thanks) {
+    mOutcome = std::move(text);
+    mThanks = thanks;
+    Show(mComment, false);
+    Show(mOK, false);
+    if (mMessage) {
+        mMessage->SetText(mOutcome);
+        mMessage->GetGameObject().SetActive(true);
+    }
+    co_yield engine::WaitForSeconds{kOutcomeSeconds};
     GetGameObject().SetActive(false);
+    ClearOutcome();
+}
+
+void UIEvaluate::ClearOutcome() {
+    mOutcome.clear();
+    mThanks = false;
+    if (mMessage) mMessage->GetGameObject().SetActive(false);
 }
 
 void UIEvaluate::OnDestroy() {
@@ -95,6 +124,7 @@ void UIEvaluate::OnDestroy() {
     mEvaluateItemArray.clear();
     mComment.Reset();
     mOK.Reset();
+    mMessage.Reset();
 }
 
 }  // namespace hud

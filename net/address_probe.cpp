@@ -18,6 +18,9 @@
 #include "engine/core/log.h"
 #include "net/io_service.h"
 #include "net/network_manager.h"
+#include "net/probe_hosts.h"
+
+#include <mutex>
 
 namespace net {
 
@@ -39,6 +42,25 @@ void Report(const std::vector<IPAddress>& address) {
         // A failing subscriber must not keep the event alive for a second report.
     }
     NetworkManager::mSelectAddressEvent.Clear();
+}
+
+struct ProbeHosts {
+    std::mutex mutex;
+    std::map<std::string, std::vector<IPAddress>> hosts;
+};
+
+ProbeHosts& Hosts() {
+    static ProbeHosts h;
+    return h;
+}
+
+bool LookUpProbeHost(const std::string& name, std::vector<IPAddress>& out) {
+    auto& h = Hosts();
+    std::lock_guard lock(h.mutex);
+    const auto it = h.hosts.find(name);
+    if (it == h.hosts.end()) return false;
+    out = it->second;
+    return true;
 }
 
 struct Probe;
@@ -94,6 +116,11 @@ struct Probe : std::enable_shared_from_this<Probe> {
             }
             if (name.empty()) {
                 engine::Log::Error(kTag, "Resolve fail|no address given");
+                ++nextName;
+                continue;
+            }
+            if (std::vector<IPAddress> listed; LookUpProbeHost(name, listed)) {
+                Add(std::move(listed));
                 ++nextName;
                 continue;
             }
@@ -171,6 +198,12 @@ SelectSocketCallback::SelectSocketCallback(Probe& p, std::vector<IPAddress> host
     : probe(p), mHost(std::move(host)), mSocket(p.strand) {}
 
 }  // namespace
+
+void SetProbeHosts(std::map<std::string, std::vector<IPAddress>> hosts) {
+    auto& h = Hosts();
+    std::lock_guard lock(h.mutex);
+    h.hosts = std::move(hosts);
+}
 
 void NetworkManager::SelectFastAddress(const std::vector<std::string>& addressList, int iPort,
                                        std::chrono::milliseconds timeLimit) {

@@ -70,6 +70,10 @@ Ref<hud::UIEvaluate> AddEvaluateForm(const Ref<GameObject>& parent) {
     field->SetLabel(ui::AddLabel(ui::Child(input, "Label"), "", kDepth + 2, 500, 22));
     form->mInput = field;
     form->mComment = comment;
+    // How the post went, in place of the comment area.
+    Ref<GameObject> message = ui::Child(go, "EvaluateMessage", {0, -20, 0});
+    form->mMessage = ui::AddLabel(message, "", kDepth + 1, 560, 24);
+    message->SetActive(false);
 
     form->mOK = ui::AddButton(go, "EvaluateOK", {-120, -150, 0}, 200, 70,
                               framework::Caption(VkGame::KEY_EVALUATE_OK), kDepth + 1,

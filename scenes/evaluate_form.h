@@ -2,8 +2,9 @@
 
 // The feedback form as both screens hold it: five stars named "0" to "4",
 // the comment field "EvaluateInput" (inside "EvaluateComment"), the submit
-// button "EvaluateOK" and the cancel button "EvaluateCancel". Hidden until
-// opened; drawn above everything else of its screen.
+// button "EvaluateOK", the cancel button "EvaluateCancel" and the label
+// "EvaluateMessage" that tells how a post went. Hidden until opened; drawn
+// above everything else of its screen.
 
 #include <string>
 
@@ -14,7 +15,8 @@
 namespace scenes {
 
 // Where both forms post: the build's FEEDBACK_POST_URL unless the app set
-// another (its --feedback-url).
+// another (its --feedback-url). Empty when neither is set: feedback is not
+// set up.
 void SetFeedbackPostUrl(std::string url);
 std::string FeedbackPostUrl();
 

@@ -65,6 +65,10 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, ServerOpt
                        ->needs(wsPortOpt);
     certOpt->needs(keyOpt);
     keyOpt->needs(certOpt);
+    uint16_t feedbackPort = 0;
+    auto* feedbackOpt = app.add_option(
+        "--feedback-port", feedbackPort,
+        "also take the feedback form's posts at http://HOST:PORT/feedback/feedback.php; 0 picks a free port");
     app.add_option("--log-level", logLevel, "trace, debug, info, warning, error or off")->capture_default_str();
     app.set_version_flag("--version", std::string(TB_VERSION), "print the version and exit");
     // A later value wins, so wrappers can put defaults first (scripts/play).
@@ -120,6 +124,7 @@ std::optional<int> ParseCommandLine(int argc, const char* const* argv, ServerOpt
     }
     options.mFrameTimeoutSeconds = options.mJoinTimeoutSeconds;
     if (wsPortOpt->count() > 0) options.mWsPort = wsPort;
+    if (feedbackOpt->count() > 0) options.mFeedbackPort = feedbackPort;
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "server/game_server.h"
 
 #include "engine/core/log.h"
+#include "server/listen.h"
 
 #include <boost/asio/post.hpp>
 
@@ -18,9 +19,6 @@ namespace {
 
 constexpr std::string_view kTag = "server";
 constexpr auto kTick = std::chrono::milliseconds(GSProto::LOGIC_FRAMETIME);
-constexpr auto kFirstAcceptBackoff = std::chrono::milliseconds(50);
-constexpr auto kMaxAcceptBackoff = std::chrono::milliseconds(1000);
-constexpr auto kAcceptLogInterval = std::chrono::seconds(1);
 
 Clock::duration Seconds(double s) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(std::max(s, 0.0)));
@@ -52,7 +50,8 @@ LobbyConfig MakeLobbyConfig(const ServerOptions& o) {
 }  // namespace
 
 GameServer::GameServer(const ServerOptions& options, Arena arena)
-    : mOptions(options), mArena(std::move(arena)), mAcceptor(mIo), mTickTimer(mIo), mAcceptTimer(mIo), mSweepTimer(mIo),
+    : mOptions(options), mArena(std::move(arena)), mAcceptor(mIo), mTickTimer(mIo), mSweepTimer(mIo),
+      mAcceptBackoff(mIo, "accept failed"),
       mLobby(mArena, *this, MakeLobbyConfig(options)),
       mAckHistogram(std::make_unique<std::array<uint64_t, kBuckets>>()) {
     mAckHistogram->fill(0);
@@ -64,24 +63,17 @@ GameServer::GameServer(const ServerOptions& options, Arena arena)
 GameServer::~GameServer() = default;
 
 bool GameServer::Start(std::string& error) {
-    boost::system::error_code ec;
-    const auto address = asio::ip::make_address(mOptions.mHost, ec);
-    if (ec) {
-        error = "not an IP address: " + mOptions.mHost;
-        return false;
-    }
-    const asio::ip::tcp::endpoint endpoint(address, mOptions.mPort);
-    if (mAcceptor.open(endpoint.protocol(), ec) || mAcceptor.set_option(asio::socket_base::reuse_address(true), ec) ||
-        mAcceptor.bind(endpoint, ec) || mAcceptor.listen(asio::socket_base::max_listen_connections, ec)) {
-        error = "cannot listen on " + mOptions.mHost + ":" + std::to_string(mOptions.mPort) + ": " + ec.message();
-        return false;
-    }
+    if (!Listen(mAcceptor, mOptions.mHost, mOptions.mPort, "", error)) return false;
     mPort = mAcceptor.local_endpoint().port();
     if (mOptions.mWsPort) {
         mWsListener = std::make_unique<WsListener>(mIo, *this);
         if (!mWsListener->Start(mOptions.mHost, *mOptions.mWsPort, mOptions.mTlsCert, mOptions.mTlsKey, error)) {
             return false;
         }
+    }
+    if (mOptions.mFeedbackPort) {
+        mFeedback = std::make_unique<FeedbackEndpoint>(mIo);
+        if (!mFeedback->Start(mOptions.mHost, *mOptions.mFeedbackPort, error)) return false;
     }
     Accept();
     mLastTick = Clock::now();
@@ -103,11 +95,13 @@ void GameServer::Stop() {
         mStopping = true;
         boost::system::error_code ec;
         mAcceptor.close(ec);
+        mParked.reset();
         mTickTimer.cancel();
-        mAcceptTimer.cancel();
+        mAcceptBackoff.Cancel();
         mSweepTimer.cancel();
         if (mSignals) mSignals->cancel(ec);
         if (mWsListener) mWsListener->Stop();
+        if (mFeedback) mFeedback->Stop();
         for (auto& [id, connection] : mConnections) connection->Close("");
         // Let the closes post their notifications, then stop.
         asio::post(mIo, [this] { mIo.stop(); });
@@ -125,55 +119,61 @@ void GameServer::StopOnSignals() {
 
 void GameServer::Accept() {
     if (mStopping || mAccepting) return;
-    if (static_cast<int>(mConnections.size()) >= mOptions.mMaxConnections) {
-        // Waiting clients stay in the listen backlog until one closes.
-        if (!mAcceptPaused) Log::Warning(kTag, "{} connections: not accepting until one closes", mConnections.size());
-        mAcceptPaused = true;
-        return;
+    // Waiting clients stay in the listen backlog until one closes.
+    mAcceptPaused = AtConnectionLimit();
+    if (mAcceptPaused) return;
+    if (mParked) {
+        Admit(std::move(*mParked));
+        mParked.reset();
+        return Accept();
     }
-    mAcceptPaused = false;
     mAccepting = true;
     mAcceptor.async_accept([this](boost::system::error_code ec, asio::ip::tcp::socket socket) {
         mAccepting = false;
         if (mStopping) return;
         if (ec) {
-            if (ec != asio::error::operation_aborted) OnAcceptFailed(ec);
+            if (ec != asio::error::operation_aborted) mAcceptBackoff.Failed(ec, [this] { Accept(); });
             return;
         }
-        mAcceptBackoff = std::chrono::milliseconds(0);
-        const SessionId id = mNextSession++;
-        auto connection = std::make_shared<Connection>(std::move(socket), id, *this, mConditions,
-                                                       static_cast<uint32_t>(id * 2246822519u));
-        mConnections.emplace(id, connection);
-        ++mConnectionCount;
-        mLobby.OnConnect(id);
-        connection->Start();
-        Log::Debug(kTag, "client {} connected", id);
+        mAcceptBackoff.Succeeded();
+        // The WebSocket door took the last place meanwhile: this one waits,
+        // unread, as it would have in the backlog.
+        if (AtConnectionLimit()) {
+            mParked.emplace(std::move(socket));
+            mAcceptPaused = true;
+            return;
+        }
+        Admit(std::move(socket));
         Accept();
     });
 }
 
-// Accepting again at once after a failure (out of descriptors) would spin:
-// the next accept waits, longer each time up to a second, and the failure
-// is logged at most once a second.
-void GameServer::OnAcceptFailed(const boost::system::error_code& ec) {
-    const Clock::time_point now = Clock::now();
-    if (now - mAcceptLoggedAt >= kAcceptLogInterval) {
-        if (mAcceptFailsHeld > 0) {
-            Log::Warning(kTag, "accept failed: {} ({} more since the last line)", ec.message(), mAcceptFailsHeld);
-        } else {
-            Log::Warning(kTag, "accept failed: {}", ec.message());
-        }
-        mAcceptLoggedAt = now;
-        mAcceptFailsHeld = 0;
-    } else {
-        ++mAcceptFailsHeld;
-    }
-    mAcceptBackoff = mAcceptBackoff.count() == 0 ? kFirstAcceptBackoff : std::min(mAcceptBackoff * 2, kMaxAcceptBackoff);
-    mAcceptTimer.expires_after(mAcceptBackoff);
-    mAcceptTimer.async_wait([this](boost::system::error_code timer) {
-        if (!timer) Accept();
-    });
+void GameServer::Admit(asio::ip::tcp::socket socket) {
+    const SessionId id = mNextSession++;
+    auto connection = std::make_shared<Connection>(std::move(socket), id, *this, mConditions,
+                                                   static_cast<uint32_t>(id * 2246822519u));
+    mConnections.emplace(id, connection);
+    ++mConnectionCount;
+    mLobby.OnConnect(id);
+    connection->Start();
+    Log::Debug(kTag, "client {} connected", id);
+}
+
+size_t GameServer::OpenConnections() const {
+    return mConnections.size() + (mWsListener ? mWsListener->OpenSockets() : 0);
+}
+
+bool GameServer::AtConnectionLimit() {
+    const size_t open = OpenConnections();
+    const bool atLimit = open >= static_cast<size_t>(mOptions.mMaxConnections);
+    if (atLimit && !mLimitLogged) Log::Warning(kTag, "{} connections: not accepting until one closes", open);
+    mLimitLogged = atLimit;
+    return atLimit;
+}
+
+void GameServer::ResumeAccepting() {
+    if (mAcceptPaused) Accept();
+    if (mWsListener) mWsListener->Resume();
 }
 
 void GameServer::ScheduleSweep() {
@@ -254,7 +254,7 @@ double GameServer::SinceTick(Clock::time_point received) const {
 void GameServer::OnClosed(SessionId session) {
     mConnections.erase(session);
     mLobby.OnDisconnect(session);
-    if (mAcceptPaused) Accept();
+    ResumeAccepting();
 }
 
 SessionId GameServer::OnWsConnect() {
@@ -270,6 +270,8 @@ void GameServer::OnWsFrame(SessionId session, std::span<const uint8_t> payload, 
 }
 
 void GameServer::OnWsClosed(SessionId session) { mLobby.OnDisconnect(session); }
+
+void GameServer::OnWsSocketClosed() { ResumeAccepting(); }
 
 void GameServer::OnAckWritten(Clock::duration elapsed) {
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();

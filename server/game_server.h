@@ -4,8 +4,10 @@
 // acceptor, one Connection per client and the Lobby ticking every
 // LOGIC_FRAMETIME. Start binds; Run serves until Stop.
 
+#include "server/accept_backoff.h"
 #include "server/arena.h"
 #include "server/connection.h"
+#include "server/feedback_endpoint.h"
 #include "server/lobby.h"
 #include "server/server_options.h"
 #include "server/ws_listener.h"
@@ -53,6 +55,8 @@ public:
     // The WebSocket listener's port, 0 without one; whether it speaks wss://.
     uint16_t WsPort() const { return mWsListener ? mWsListener->Port() : 0; }
     bool WsSecure() const { return mWsListener && mWsListener->Secure(); }
+    // The feedback endpoint's port, 0 without one.
+    uint16_t FeedbackPort() const { return mFeedback ? mFeedback->Port() : 0; }
     const std::string& Host() const { return mOptions.mHost; }
     // Read after Run has returned.
     ServerStats Stats() const;
@@ -72,6 +76,8 @@ private:
     SessionId OnWsConnect() override;
     void OnWsFrame(SessionId session, std::span<const uint8_t> payload, Clock::time_point received) override;
     void OnWsClosed(SessionId session) override;
+    bool AtConnectionLimit() override;
+    void OnWsSocketClosed() override;
     void OnSocketWrite() override { ++mWrites; }
     void RequestFlush(const std::shared_ptr<Connection>& connection, bool urgent) override;
     void OnReadBatchEnd() override;
@@ -81,7 +87,11 @@ private:
     void Flush(std::vector<std::shared_ptr<Connection>>& pending);
     void PostFlush();
     void Accept();
-    void OnAcceptFailed(const boost::system::error_code& ec);
+    void Admit(boost::asio::ip::tcp::socket socket);
+    // Both listeners' sockets, upgrades under way among them.
+    size_t OpenConnections() const;
+    // After a close: a listener that stopped at the limit accepts again.
+    void ResumeAccepting();
     void ScheduleTick();
     void RunTick(double dt);
     void ScheduleSweep();
@@ -93,14 +103,13 @@ private:
     boost::asio::io_context mIo;
     boost::asio::ip::tcp::acceptor mAcceptor;
     boost::asio::steady_timer mTickTimer;
-    // Paces accepting again after a failed accept (out of descriptors).
-    boost::asio::steady_timer mAcceptTimer;
     boost::asio::steady_timer mSweepTimer;
-    std::chrono::milliseconds mAcceptBackoff{0};
-    Clock::time_point mAcceptLoggedAt{};
-    uint64_t mAcceptFailsHeld = 0;
+    AcceptBackoff mAcceptBackoff;
     // Not accepting: the connection limit is reached.
     bool mAcceptPaused = false;
+    // Accepted as the limit was reached through the other door; served first.
+    std::optional<boost::asio::ip::tcp::socket> mParked;
+    bool mLimitLogged = false;
     bool mAccepting = false;
     std::optional<boost::asio::signal_set> mSignals;
     Lobby mLobby;
@@ -128,6 +137,7 @@ private:
     double mCpuSeconds = 0.0;
     uint64_t mConnectionCount = 0;
     std::unique_ptr<WsListener> mWsListener;
+    std::unique_ptr<FeedbackEndpoint> mFeedback;
 };
 
 }  // namespace server

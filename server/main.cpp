@@ -50,8 +50,14 @@ int main(int argc, char** argv) {
         std::printf("listening on %s://%s:%u\n", gameServer.WsSecure() ? "wss" : "ws", gameServer.Host().c_str(),
                     static_cast<unsigned>(gameServer.WsPort()));
     }
+    if (options.mFeedbackPort) {
+        const bool v6 = gameServer.Host().find(':') != std::string::npos;
+        std::printf("feedback on http://%s%s%s:%u%s\n", v6 ? "[" : "", gameServer.Host().c_str(), v6 ? "]" : "",
+                    static_cast<unsigned>(gameServer.FeedbackPort()), server::FeedbackEndpoint::kPath);
+    }
     std::fflush(stdout);
     gameServer.Run();
+    engine::Log::FlushRepeats();
     engine::Log::Info("server", "stopped");
     return 0;
 }

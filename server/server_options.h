@@ -48,6 +48,8 @@ struct ServerOptions {
     std::optional<uint16_t> mWsPort{};  // WebSocket listener too; 0 picks a free port
     std::string mTlsCert{};           // with mTlsKey: the WebSocket listener speaks wss://
     std::string mTlsKey{};
+    // The feedback form's endpoint too (http://HOST:PORT/feedback/feedback.php); 0 picks a free port.
+    std::optional<uint16_t> mFeedbackPort{};
     // Tests: the world moves on only by GameServer::AdvanceTime, not with
     // the tick timer, so seconds of a match pass in a moment.
     bool mManualTime = false;

@@ -2,8 +2,11 @@
 
 #include "engine/core/log.h"
 #include "server/game_rules.h"
+#include "server/listen.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
@@ -28,6 +31,8 @@ namespace {
 
 constexpr std::string_view kTag = "net";
 constexpr auto kHandshakeTimeout = std::chrono::seconds(10);
+// How long a dropped client's socket stays half open after its close frame.
+constexpr auto kCloseLinger = std::chrono::milliseconds(500);
 constexpr size_t kMaxFramesPerMessage = 64;
 // Client messages carry a few frames at most; this bounds a hostile one.
 constexpr size_t kMaxMessageBytes = 256 * 1024;
@@ -44,6 +49,8 @@ public:
 
     SessionId mId = 0;
     std::chrono::steady_clock::time_point mOpenedAt{};
+    // Dropped: the close is posted; nothing more it sent is handed on.
+    bool mDropped = false;
 
 protected:
     // The listener's side, reached through here: friendship is not inherited.
@@ -53,6 +60,7 @@ protected:
         mListener.mHost.OnWsFrame(mId, payload, received);
     }
     void Closed() { mListener.Closed(mId); }
+    void SocketClosed() { mListener.SocketClosed(); }
 
     WsListener& mListener;
     FrameReader mReader;
@@ -67,7 +75,7 @@ public:
                                       websocket::stream<beast::tcp_stream>>;
 
     PeerImpl(WsListener& listener, tcp::socket socket, ssl::context* tls)
-        : Peer(listener), mWs(MakeStream(std::move(socket), tls)) {}
+        : Peer(listener), mWs(MakeStream(std::move(socket), tls)), mLinger(mWs.get_executor()) {}
 
     void Start() override {
         error_code ec;
@@ -100,11 +108,11 @@ public:
         if (reason.empty()) Log::Info(kTag, "client {} disconnected", mId);
         else Log::Warning(kTag, "client {} dropped: {}", mId, reason);
         mQueue.clear();
-        if (mOpen) {
-            websocket::close_reason why(reason.empty() ? websocket::close_code::normal
-                                                       : websocket::close_code::policy_error);
-            why.reason = std::string(reason.substr(0, 120));  // a close frame holds at most 123 bytes of text
+        if (mOpen && reason.empty()) {
+            websocket::close_reason why(websocket::close_code::normal);
             mWs.async_close(why, [self = Self()](const error_code&) { self->CloseSocket(); });
+        } else if (mOpen) {
+            CloseAtOnce(reason);
         } else {
             CloseSocket();
         }
@@ -123,9 +131,36 @@ private:
     beast::tcp_stream& Lowest() { return beast::get_lowest_layer(mWs); }
 
     void CloseSocket() {
+        if (mSocketClosed) return;
+        mSocketClosed = true;
         error_code ec;
         Lowest().socket().shutdown(tcp::socket::shutdown_both, ec);
         Lowest().close();
+        SocketClosed();
+    }
+
+    // A dropped client is not read again: the closing handshake would read
+    // (and throw away) whatever it goes on sending until its time-out. The
+    // close frame tells it why; then our side of the stream ends, and the
+    // socket closes a moment later unread, so that a client that answers
+    // the close sees an orderly end rather than a reset.
+    void CloseAtOnce(std::string_view reason) {
+        if (mWriting) return CloseSocket();  // a frame is half written: no room for the close frame
+        reason = reason.substr(0, 120);      // a close frame holds at most 123 bytes of text
+        const uint16_t code = static_cast<uint16_t>(websocket::close_code::policy_error);
+        auto frame = std::make_shared<std::string>();
+        frame->push_back(static_cast<char>(0x88));  // FIN, close
+        frame->push_back(static_cast<char>(2 + reason.size()));
+        frame->push_back(static_cast<char>(code >> 8));
+        frame->push_back(static_cast<char>(code & 0xFF));
+        frame->append(reason);
+        asio::async_write(mWs.next_layer(), asio::buffer(*frame), [self = Self(), frame](const error_code& ec, size_t) {
+            if (ec) return self->CloseSocket();
+            error_code ignored;
+            self->Lowest().socket().shutdown(tcp::socket::shutdown_send, ignored);
+            self->mLinger.expires_after(kCloseLinger);
+            self->mLinger.async_wait([self](const error_code&) { self->CloseSocket(); });
+        });
     }
 
     void HandshakeFailed(std::string_view step, const error_code& ec) {
@@ -169,7 +204,7 @@ private:
         mReader.Append(std::span<const uint8_t>(static_cast<const uint8_t*>(data.data()), data.size()));
         mBuffer.consume(mBuffer.size());
         std::span<const uint8_t> payload;
-        while (!mClosed) {
+        while (!mClosed && !mDropped) {
             const FrameReader::Result r = mReader.Next(payload);
             if (r == FrameReader::Result::NeedMore) break;
             if (r == FrameReader::Result::Malformed) {
@@ -178,7 +213,7 @@ private:
             }
             Deliver(payload, received);
         }
-        if (!mClosed) Read();
+        if (!mClosed && !mDropped) Read();
     }
 
     // Everything queued goes out as one message: message boundaries need not
@@ -204,6 +239,7 @@ private:
     }
 
     Stream mWs;
+    asio::steady_timer mLinger;
     beast::flat_buffer mBuffer;
     std::deque<Frame> mQueue;
     std::vector<Frame> mInFlight;
@@ -212,11 +248,13 @@ private:
     bool mOpen = false;
     bool mWriting = false;
     bool mClosed = false;
+    bool mSocketClosed = false;
 };
 
 }  // namespace
 
-WsListener::WsListener(asio::io_context& io, Host& host) : mIo(io), mHost(host), mAcceptor(io) {}
+WsListener::WsListener(asio::io_context& io, Host& host)
+    : mIo(io), mHost(host), mAcceptor(io), mBackoff(io, "WebSocket accept failed") {}
 
 WsListener::~WsListener() = default;
 
@@ -236,36 +274,57 @@ bool WsListener::Start(const std::string& host, uint16_t port, const std::string
         }
         mTls = std::move(tls);
     }
-    const auto address = asio::ip::make_address(host, ec);
-    if (ec) {
-        error = "not an IP address: " + host;
-        return false;
-    }
-    const tcp::endpoint endpoint(address, port);
-    if (mAcceptor.open(endpoint.protocol(), ec) || mAcceptor.set_option(asio::socket_base::reuse_address(true), ec) ||
-        mAcceptor.bind(endpoint, ec) || mAcceptor.listen(asio::socket_base::max_listen_connections, ec)) {
-        error = "cannot listen for WebSocket on " + host + ":" + std::to_string(port) + ": " + ec.message();
-        return false;
-    }
+    if (!Listen(mAcceptor, host, port, "for WebSocket ", error)) return false;
     mPort = mAcceptor.local_endpoint().port();
     Accept();
     return true;
 }
 
 void WsListener::Accept() {
+    if (mStopping || mAccepting) return;
+    mPaused = mHost.AtConnectionLimit();
+    if (mPaused) return;
+    if (mParked) {
+        Admit(std::move(*mParked));
+        mParked.reset();
+        return Accept();
+    }
+    mAccepting = true;
     mAcceptor.async_accept([this](const error_code& ec, tcp::socket socket) {
+        mAccepting = false;
         if (mStopping) return;
         if (ec) {
-            if (ec == asio::error::operation_aborted) return;
-            Log::Warning(kTag, "WebSocket accept failed: {}", ec.message());
-        } else {
-            std::shared_ptr<Peer> peer;
-            if (mTls) peer = std::make_shared<PeerImpl<true>>(*this, std::move(socket), mTls.get());
-            else peer = std::make_shared<PeerImpl<false>>(*this, std::move(socket), nullptr);
-            peer->Start();
+            if (ec != asio::error::operation_aborted) mBackoff.Failed(ec, [this] { Accept(); });
+            return;
         }
+        mBackoff.Succeeded();
+        // The TCP door took the last place meanwhile: this one waits, unread,
+        // as it would have in the backlog.
+        if (mHost.AtConnectionLimit()) {
+            mParked.emplace(std::move(socket));
+            mPaused = true;
+            return;
+        }
+        Admit(std::move(socket));
         Accept();
     });
+}
+
+void WsListener::Admit(tcp::socket socket) {
+    std::shared_ptr<Peer> peer;
+    if (mTls) peer = std::make_shared<PeerImpl<true>>(*this, std::move(socket), mTls.get());
+    else peer = std::make_shared<PeerImpl<false>>(*this, std::move(socket), nullptr);
+    ++mOpenSockets;
+    peer->Start();
+}
+
+void WsListener::Resume() {
+    if (mPaused) Accept();
+}
+
+void WsListener::SocketClosed() {
+    if (mOpenSockets > 0) --mOpenSockets;
+    mHost.OnWsSocketClosed();
 }
 
 void WsListener::Upgraded(const std::shared_ptr<Peer>& peer) {
@@ -290,6 +349,7 @@ bool WsListener::Drop(SessionId session, std::string_view reason) {
     auto it = mPeers.find(session);
     if (it == mPeers.end()) return false;
     std::string why(reason);
+    it->second->mDropped = true;
     asio::post(mIo, [peer = it->second, why] { peer->Close(why); });
     return true;
 }
@@ -303,6 +363,8 @@ std::vector<std::pair<SessionId, std::chrono::steady_clock::time_point>> WsListe
 
 void WsListener::Stop() {
     mStopping = true;
+    mBackoff.Cancel();
+    mParked.reset();
     error_code ec;
     mAcceptor.close(ec);
     for (auto& [id, peer] : mPeers) peer->Close("");

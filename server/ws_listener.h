@@ -8,6 +8,7 @@
 //
 // NOTE: everything here runs on the server's one io_context thread.
 
+#include "server/accept_backoff.h"
 #include "server/frame.h"
 #include "server/player.h"
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +43,10 @@ public:
                                std::chrono::steady_clock::time_point received) = 0;
         // Posted after the session closed, never called from inside Close.
         virtual void OnWsClosed(SessionId session) = 0;
+        // Whether the server's connection limit stops accepting.
+        virtual bool AtConnectionLimit() = 0;
+        // A socket of this listener closed, in whatever state: one more may be accepted.
+        virtual void OnWsSocketClosed() = 0;
     };
 
     class Peer;
@@ -63,18 +69,30 @@ public:
     void Stop();
     // When each open session finished its upgrade.
     std::vector<std::pair<SessionId, std::chrono::steady_clock::time_point>> Sessions() const;
+    // Accepted sockets not yet closed, upgrades under way among them.
+    size_t OpenSockets() const { return mOpenSockets; }
+    // Accepts again if the connection limit had stopped it.
+    void Resume();
 
 private:
     void Accept();
+    void Admit(boost::asio::ip::tcp::socket socket);
     void Upgraded(const std::shared_ptr<Peer>& peer);
     void Closed(SessionId session);
+    void SocketClosed();
 
     boost::asio::io_context& mIo;
     Host& mHost;
     boost::asio::ip::tcp::acceptor mAcceptor;
     std::unique_ptr<boost::asio::ssl::context> mTls;
     std::unordered_map<SessionId, std::shared_ptr<Peer>> mPeers;
+    AcceptBackoff mBackoff;
+    size_t mOpenSockets = 0;
+    // Accepted as the limit was reached through the other door; served first.
+    std::optional<boost::asio::ip::tcp::socket> mParked;
     uint16_t mPort = 0;
+    bool mAccepting = false;
+    bool mPaused = false;
     bool mStopping = false;
     friend class Peer;
 };

@@ -2,9 +2,19 @@
 
 // The log facade: levels, a short tag per line, swappable sinks.
 // Thread-safe: the socket completion thread logs too.
+//
+// Lines carry text from outside (peers, files, the host app), so every
+// line reaches the sinks with its control characters escaped ("\x1b",
+// "\n"): nothing a peer sends can move the terminal's cursor, ring its
+// bell or forge a line of its own. With coalescing on (the default sinks
+// turn it on), a line repeated within a second is written once; the
+// repeats are counted and reported on a line of their own, "… N more in
+// the last second", when the second is over.
 
 #include <fmt/format.h>
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +29,19 @@ enum class LogLevel { Trace, Debug, Info, Warning, Error, Off };
 // Returns false for anything else.
 bool ParseLogLevel(std::string_view text, LogLevel& out);
 std::string_view LogLevelName(LogLevel level);
+
+// `text` with every control character (C0, DEL, C1) and every byte that is
+// not part of valid UTF-8 written as an escape: "\n", "\r", "\t", "\xNN".
+std::string EscapeControlCharacters(std::string_view text);
+
+// What a log line may quote of a peer's text: at most `maxBytes` of it (cut
+// at a character boundary), and how much was left out.
+inline constexpr std::size_t kPeerTextBytes = 300;
+std::string PeerText(std::string_view text, std::size_t maxBytes = kPeerTextBytes);
+
+// An address as a log line may show it: without its query, fragment and
+// user information, which can carry tokens.
+std::string UrlForLog(std::string_view url);
 
 struct LogLine {
     LogLevel level;
@@ -80,14 +103,26 @@ public:
     // Replaces every sink. An empty list silences the log.
     static void SetSinks(std::vector<std::shared_ptr<LogSink>> sinks);
     static void AddSink(std::shared_ptr<LogSink> sink);
-    // The default: stderr, and `logFile` too when it is not empty.
+    // The default: stderr, and `logFile` too when it is not empty, with
+    // coalescing on.
     static void UseDefaultSinks(const std::string& logFile = {});
 
+    // Repeated lines (the same level, tag and text) within a second written
+    // once, then counted. Off until turned on.
+    static void SetCoalescing(bool on);
+    // Writes the counts of repeats held back so far, whether their second is
+    // over or not (at the end of a run).
+    static void FlushRepeats();
+    // The clock coalescing reads; null puts the steady clock back. For tests.
+    using ClockFn = std::chrono::steady_clock::time_point (*)();
+    static void SetClock(ClockFn clock);
+
     // Installs a capturing sink in place of all others until destroyed,
-    // then puts the previous sinks and level back. For tests.
+    // then puts the previous sinks, level and coalescing back. For tests;
+    // every line is seen unless `coalesce` is set.
     class Capture {
     public:
-        explicit Capture(LogLevel level = LogLevel::Trace);
+        explicit Capture(LogLevel level = LogLevel::Trace, bool coalesce = false);
         ~Capture();
         Capture(const Capture&) = delete;
         Capture& operator=(const Capture&) = delete;
@@ -99,6 +134,7 @@ public:
         std::shared_ptr<CapturingLogSink> mSink;
         std::vector<std::shared_ptr<LogSink>> mPrevious;
         LogLevel mPreviousLevel;
+        bool mPreviousCoalescing;
     };
 
 private:
@@ -108,6 +144,7 @@ private:
         Write(level, tag, fmt::format(f, std::forward<A>(a)...));
     }
     static std::vector<std::shared_ptr<LogSink>> Sinks();
+    static bool Coalescing();
 };
 
 }  // namespace engine

@@ -41,12 +41,18 @@ engine::PrefabPtr Effect(const char* name) {
     });
 }
 
+// Colour 0 is the full tank; any other colour a tank without a bullet
+// template, as remote tanks may be (every bullet comes from the local
+// tank's): each tank's bullet template grows the bullet pool by ten copies
+// when the tank is made, and two remote tanks' twenty were most of the
+// cost of an input's start.
 struct Templates {
     engine::PrefabPtr bomb = Effect("Bomb");
     engine::PrefabPtr death = Effect("Explosion");
     engine::PrefabPtr muzzle = Effect("Muzzle");
     engine::PrefabPtr bullet;
     engine::PrefabPtr tank;
+    engine::PrefabPtr remoteTank;
 
     Templates() {
         auto b = bomb;
@@ -55,8 +61,13 @@ struct Templates {
             go->AddComponent<battle::BulletMove>()->mBomb = b;
             return go;
         });
-        auto bl = bullet, d = death, m = muzzle;
-        tank = engine::Prefab::Create("Tank", [bl, d, m] {
+        tank = Tank(bullet);
+        remoteTank = Tank(nullptr);
+    }
+
+    engine::PrefabPtr Tank(engine::PrefabPtr bl) const {
+        auto d = death, m = muzzle;
+        return engine::Prefab::Create("Tank", [bl, d, m] {
             auto root = engine::GameObject::Create("Tank");
             auto actor = root->AddComponent<battle::TankActor>();
             auto cam = engine::GameObject::Create("Camera", T(root))->AddComponent<engine::Camera>();
@@ -74,14 +85,15 @@ struct Templates {
 
 void StartMatch(const Templates& t) {
     testsupport::ResetBattleState();
-    auto tank = t.tank;
-    world::TankTemplates::SetProvider([tank](int) { return tank; });
+    auto tank = t.tank, remote = t.remoteTank;
+    world::TankTemplates::SetProvider([tank, remote](int colour) { return colour == 0 ? tank : remote; });
 
     testsupport::InstallBattleHud();
     auto dc = engine::GameObject::Create("DeathCamera");
     engine::GameObject::Create("Cam", T(dc))->AddComponent<engine::Camera>();
 
-    world::TankActorManager::mScJoinMsg = testsupport::JoinReply({.uuid = "u", .others = {{.handle = 2}, {.handle = 3}}});
+    world::TankActorManager::mScJoinMsg =
+        testsupport::JoinReply({.uuid = "u", .others = {{.handle = 2, .colour = 1}, {.handle = 3, .colour = 2}}});
     world::TankActorManager::mCacheMsgList = std::make_shared<world::MessageList>();
     battle::CreatePlayersFromJoinReply();
     engine::Engine::Step(0.02);

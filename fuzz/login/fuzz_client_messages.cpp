@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "battle/battle_trace.h"
@@ -28,6 +29,7 @@
 #include "engine/core/scene_manager.h"
 #include "engine/input/input.h"
 #include "engine/platform/device.h"
+#include "engine/platform/resources.h"
 #include "engine/platform/settings.h"
 #include "engine/render/screen.h"
 #include "engine/ui/ui_camera.h"
@@ -38,8 +40,10 @@
 #include "net/network_manager.h"
 #include "net/pb_network_wrapper.h"
 #include "scenes/client_scenes.h"
+#include "scenes/arena_file.h"
 #include "tests/support/server_messages.h"
 #include "tests/support/state_reset.h"
+#include "vkgame.pb.h"
 #include "world/tank_actor_manager.h"
 
 namespace {
@@ -50,11 +54,29 @@ void Step(int frames) {
     for (int i = 0; i < frames; ++i) engine::Engine::Step(kDt);
 }
 
+// The packaged files every input's start reads (the data tables, the
+// arena), read once and served from memory from then on.
+void KeepResourcesInMemory() {
+    auto keep = [](std::string_view path) {
+        if (std::optional<engine::ResourceBytes> bytes = engine::Resources::LoadBytes(path)) {
+            engine::Resources::Register(path, std::move(*bytes));
+        }
+    };
+    keep(scenes::kArenaResource);
+    keep("Export/Localization");
+    VkGame::Localization index;
+    if (std::optional<engine::ResourceBytes> bytes = engine::Resources::LoadBytes("Export/Localization");
+        bytes && index.ParseFromArray(bytes->data(), static_cast<int>(bytes->size()))) {
+        for (const VkGame::LocalizationItem& row : index.mszdatalist()) keep("Export/" + row.mlanguage());
+    }
+}
+
 // A fresh client with a settings file of its own, a landscape screen and a
 // network that looks reachable.
 void StartClient() {
     static const std::filesystem::path settings = [] {
         fuzzsupport::SilenceLog();
+        KeepResourcesInMemory();
         return fuzzsupport::MakeTempDir("fuzz-client") / "settings.json";
     }();
     testsupport::ResetClientState();

@@ -7,7 +7,8 @@
 // bits pick the client (3: tick the world by the next byte's worth of
 // 40 ms steps); bit 2 disconnects and reconnects that client first; the
 // upper five bits plus one are how many bytes follow, for that client's
-// stream.
+// stream. An input ticks the world at most 200 times (8 s: the 5 s match,
+// its end and what follows); more would only repeat the bots' work.
 
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +53,9 @@ const Arena& TheArena() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RecordingOutbox out;
     LobbyConfig config;
-    config.mMatch.mBots = 3;
+    // One bot beside the first player, none once two have joined: every
+    // bot path at a third of the cost of three.
+    config.mMatch.mBots = 2;
     config.mMatch.mMatchSeconds = 5;
     config.mMatch.mMaxPlayers = 4;
     config.mSeed = 3;
@@ -71,13 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     for (int i = 0; i < 3; ++i) connect(i);
 
+    constexpr int kMaxTicks = 200;
+    int ticks = 0;
     size_t at = 0;
     while (at < size) {
         const uint8_t control = data[at++];
         const int who = control & 3;
         if (who == 3) {
             const int steps = at < size ? data[at++] % 64 : 1;
-            for (int s = 0; s < steps; ++s) lobby.Tick(kTickSeconds);
+            for (int s = 0; s < steps && ticks < kMaxTicks; ++s, ++ticks) lobby.Tick(kTickSeconds);
             continue;
         }
         if (control & 4) {

@@ -2,34 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/app/parse_options.h"
 
 namespace apptest {
 
 using namespace app;
 
 namespace {
-
-struct Parsed {
-    ClientOptions options;
-    ParseOutcome outcome;
-    std::string out;
-    std::string err;
-};
-
-Parsed Parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "tankbattle");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    Parsed p;
-    std::ostringstream out, err;
-    p.outcome = ParseClientOptions(static_cast<int>(argv.size()), argv.data(), p.options, out, err);
-    p.out = out.str();
-    p.err = err.str();
-    return p;
-}
 
 TEST(ClientOptions, DefaultsWithNoArguments) {
     Parsed p = Parse({});
@@ -108,6 +90,9 @@ TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
         {{"--server", "ftp://h:21/x"}, "Unsupported protocol: ftp"},
         {{"--server", "ws://:80/x"}, "host is empty"},
         {{"--server", "wss://h:99999/"}, "port"},
+        // The query may carry a token: the message quotes the address without it.
+        {{"--server", "wss://h:99999/game?token=SECRET#SECRET"}, "in 'wss://h:99999/game'"},
+        {{"--server", "ws://user:SECRET@:80/x?token=SECRET"}, "host is empty in 'ws://:80/x'"},
         {{"--ca-file", "/nonexistent/ca.pem"}, "ca-file"},
         {{"--router", "h"}, "HOST:PORT"},
         {{"--router", "h:1", "--server", "h:2"}, "excludes"},
@@ -133,6 +118,7 @@ TEST(ClientOptions, BadValuesExitNonZeroWithAMessage) {
         EXPECT_NE(p.err.find(c.mentions), std::string::npos) << c.args[0] << ": " << p.err;
         EXPECT_EQ(*p.outcome.exitCode, 2) << c.args[0];
         EXPECT_LT(p.err.size(), 200u) << "a message a person can read: " << p.err;
+        EXPECT_EQ(p.err.find("SECRET"), std::string::npos) << p.err;
     }
 }
 

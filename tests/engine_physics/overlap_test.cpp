@@ -276,27 +276,33 @@ namespace {
 // Asks the physics from its OnDisable, as game code may.
 class AskOnDisable final : public Behaviour {
 public:
-    explicit AskOnDisable(std::vector<bool>* seen) : mSeen(seen) {}
+    AskOnDisable(std::vector<std::string>* seen, int* calls) : mSeen(seen), mCalls(calls) {}
 
 protected:
     void OnDisable() override {
+        ++*mCalls;
         for (const auto& c : Physics::OverlapSphere({0, 0, 0}, 1.0f))
-            mSeen->push_back(static_cast<bool>(c));
+            mSeen->push_back(c ? c->GetGameObject().Name() : "absent");
     }
 
 private:
-    std::vector<bool>* mSeen;
+    std::vector<std::string>* mSeen;
+    int* mCalls;
 };
 
 }  // namespace
 
 TEST_F(Overlap, CollidersOfATreeBeingDestroyedAreNotReportedToItsCallbacks) {
-    std::vector<bool> seen;  // one entry per reported collider: whether its Ref was present
+    std::vector<std::string> seen;  // the name of each reported collider's object
+    int calls = 0;
     auto root = Place("root", {0, 0, 0});
-    root->AddComponent<AskOnDisable>(&seen);
+    root->AddComponent<AskOnDisable>(&seen, &calls);
     GameObject::Create("child", Ref<Transform>(&root->GetTransform()))->AddComponent<BoxCollider>();
+    // Outside the tree, at the same place: the query must still find it.
+    Place("bystander", {0, 0, 0})->AddComponent<BoxCollider>();
     Object::Destroy(root);
-    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(calls, 1) << "the callback ran, and asked";
+    EXPECT_EQ(seen, std::vector<std::string>{"bystander"});
 }
 
 }  // namespace enginetest

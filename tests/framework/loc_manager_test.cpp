@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,6 +99,12 @@ TEST_F(LocTest, MissingAndCorruptTablesAreLoggedAndLeaveTheDatabaseAsItWas) {
     EXPECT_TRUE(log.Contains("LoadData Export/Missing Error !!!  Please Check FileName!!!"));
     EXPECT_FALSE((res.LoadData<VkGame::Language, VkGame::LanguageItem>("Export/Corrupt", false)));
     EXPECT_EQ(log.Count("Deserialize fail---Export/Corrupt"), 1u);
+    // A table of 2 MiB, well formed: far past any that ships, and seconds
+    // and gigabytes to decode at 88 MB.
+    engine::Resources::Register("Export/Huge", LanguageTable({{1, std::string(2 << 20, 'x')}}));
+    EXPECT_FALSE((res.LoadData<VkGame::Language, VkGame::LanguageItem>("Export/Huge", false)));
+    EXPECT_EQ(log.Count("LoadData Export/Huge: 20971"), 1u);
+    EXPECT_TRUE(log.Contains(" bytes, over 1048576"));
     EXPECT_EQ(Values(*res.GetData<VkGame::LanguageItem>()), (std::vector<std::string>{"kept"}));
 }
 
@@ -166,28 +175,28 @@ TEST_F(LocTest, WithoutAnIndexEveryLookupIsNothing) {
     EXPECT_TRUE(log.Contains("LoadData Export/Localization Error"));
 }
 
+// Every code of the device's language list, so that two names or keys
+// swapped show: the names are written out here, not taken from the code.
 TEST(LocLanguage, DeviceLanguagesMapToKeysAndNames) {
-    struct Case {
-        int code;
-        VkGame::enLocalization key;
-        const char* name;
+    const char* const names[] = {
+        "Afrikaans", "Arabic",     "Basque",   "Belarusian", "Bulgarian", "Catalan",    "Chinese",
+        "Czech",     "Danish",     "Dutch",    "English",    "Estonian",  "Faroese",    "Finnish",
+        "French",    "German",     "Greek",    "Hebrew",     "Unknown",   "Icelandic",  "Indonesian",
+        "Italian",   "Japanese",   "Korean",   "Latvian",    "Lithuanian", "Norwegian", "Polish",
+        "Portuguese", "Romanian",  "Russian",  "SerboCroatian", "Slovak", "Slovenian",  "Spanish",
+        "Swedish",   "Thai",       "Turkish",  "Ukrainian",  "Vietnamese",
+        "Unknown",   "Unknown",    "Unknown",  // ChineseSimplified, ChineseTraditional, unrecognised
+        "Unknown",   // past the list
     };
-    const Case cases[] = {
-        {0, VkGame::KEY_EN, "Afrikaans"}, {6, VkGame::KEY_CN, "Chinese"},
-        {10, VkGame::KEY_EN, "English"},  {14, VkGame::KEY_FR, "French"},
-        {15, VkGame::KEY_GE, "German"},   {17, VkGame::KEY_EN, "Hebrew"},
-        {18, VkGame::KEY_EN, "Unknown"},  {19, VkGame::KEY_EN, "Icelandic"},
-        {21, VkGame::KEY_IT, "Italian"},  {22, VkGame::KEY_JP, "Japanese"},
-        {23, VkGame::KEY_KR, "Korean"},   {30, VkGame::KEY_RU, "Russian"},
-        {34, VkGame::KEY_SP, "Spanish"},  {39, VkGame::KEY_EN, "Vietnamese"},
-        {40, VkGame::KEY_EN, "Unknown"},  {41, VkGame::KEY_EN, "Unknown"},
-        {42, VkGame::KEY_EN, "Unknown"},  {43, VkGame::KEY_EN, "Unknown"},
-        {-1, VkGame::KEY_EN, "Unknown"},
+    const std::map<int, VkGame::enLocalization> keys = {
+        {6, VkGame::KEY_CN},  {14, VkGame::KEY_FR}, {15, VkGame::KEY_GE}, {21, VkGame::KEY_IT},
+        {22, VkGame::KEY_JP}, {23, VkGame::KEY_KR}, {30, VkGame::KEY_RU}, {34, VkGame::KEY_SP},
     };
-    for (const Case& c : cases) {
-        const auto language = static_cast<DeviceLanguage>(c.code);
-        EXPECT_EQ(LocManager::GetLanguageAB(language), c.key) << c.code;
-        EXPECT_EQ(LocManager::LanguageName(language), c.name) << c.code;
+    for (int code = -1; code < static_cast<int>(std::size(names)); ++code) {
+        const auto language = static_cast<DeviceLanguage>(code);
+        const auto key = keys.find(code);
+        EXPECT_EQ(LocManager::GetLanguageAB(language), key == keys.end() ? VkGame::KEY_EN : key->second) << code;
+        EXPECT_EQ(LocManager::LanguageName(language), code < 0 ? "Unknown" : names[code]) << code;
     }
     engine::Device::SetLanguageOverride(DeviceLanguage::ChineseTraditional);
     EXPECT_EQ(LocManager::GetCurLangStr(), "Unknown");

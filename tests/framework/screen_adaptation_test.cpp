@@ -82,6 +82,9 @@ TEST_F(ScreenAdaptationTest, EveryLandscapeScreenShowsTheWholeDesign) {
         {2560, 1080, false, 640, 1517, 640},  // 21:9
         {1920, 1080, true, 639, 1138, 640},   // 1136 / 1.7777778f rounds to 639.0 in float
         {1024, 768, true, 768, 1136, 852},
+        // Exact halves, which go to the even neighbour: 1142.5 and 816.5.
+        {1828, 1024, false, 640, 1142, 640},
+        {672, 483, true, 483, 1136, 816},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.useRealScreen ? " real" : ""));
@@ -183,13 +186,11 @@ TEST_F(ScreenAdaptationTest, TheSpriteFollowsOnlyTheSidesItIsToldTo) {
 }
 
 TEST_F(ScreenAdaptationTest, ASpriteScaleWithoutASpriteLogsEachFrameAndChangesNothing) {
-    auto sink = std::make_shared<engine::CapturingLogSink>();
-    engine::Log::SetSinks({sink});
+    engine::Log::Capture capture(engine::LogLevel::Info);
     Ref<GameObject> go = GameObject::Create("NoSprite");
     go->AddComponent<VkUISpriteScale>();
     Frames(3);
-    EXPECT_EQ(sink->Count(VkUISpriteScale::kNoSpriteError), 3u);
-    engine::Log::UseDefaultSinks();
+    EXPECT_EQ(capture.Count(VkUISpriteScale::kNoSpriteError), 3u);
 }
 
 TEST_F(ScreenAdaptationTest, PositionsConvertBothWays) {
@@ -234,6 +235,34 @@ TEST_F(ScreenAdaptationTest, BoxesNextToAPointStayOnTheScreen) {
     near(t.GetTouchScreenPositon(world(500, 842), 200, 100, cam), world(500, 802));
     // Exactly at the top the strict test fails and the box stays at the top.
     near(t.GetTouchScreenPositon(world(500, 852), 200, 100, cam), world(500, 852));
+
+    // Every clamp at its edge, half a unit inside and beyond (a box of 200
+    // by 100 on a screen of 1136 by 852), so that none can move unseen.
+    struct Case {
+        float x, y;      // the point
+        float wx, wy;    // where the box goes
+    };
+    const Case deal[] = {
+        {100.5f, 400, 100.5f, 400}, {99.5f, 400, 100, 400},      // left
+        {1035.5f, 400, 1035.5f, 400}, {1036.5f, 400, 1036, 400}, // right
+        {500, 100.5f, 500, 100.5f}, {500, 99.5f, 500, 100},      // bottom
+        {500, 851.5f, 500, 851.5f}, {500, 852.5f, 500, 852}, {500, 900, 500, 852},  // top
+    };
+    for (const Case& c : deal) {
+        SCOPED_TRACE(testing::Message() << "deal " << c.x << ", " << c.y);
+        near(t.GetDealScreenPositon(world(c.x, c.y), 200, 100, cam), world(c.wx, c.wy));
+    }
+    const Case touch[] = {
+        {100.5f, 400, 100.5f, 540}, {99.5f, 400, 100, 540},      // left
+        {1035.5f, 400, 1035.5f, 540}, {1036.5f, 400, 1036, 540}, // right
+        {500, -39.5f, 500, 100.5f}, {500, -40.5f, 500, 100}, {500, -90, 500, 100},  // the bottom of the top
+        {500, 711.5f, 500, 851.5f}, {500, 712.5f, 500, 852},    // the top
+        {500, 751.5f, 500, 852}, {500, 752.5f, 500, 712.5f},    // then over the point: below it
+    };
+    for (const Case& c : touch) {
+        SCOPED_TRACE(testing::Message() << "touch " << c.x << ", " << c.y);
+        near(t.GetTouchScreenPositon(world(c.x, c.y), 200, 100, cam), world(c.wx, c.wy));
+    }
 }
 
 TEST_F(ScreenAdaptationTest, InstanceIsTheNewestAndTestsAbsentOnceDestroyed) {

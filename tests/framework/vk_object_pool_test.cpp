@@ -77,6 +77,24 @@ TEST_F(Pools, CreateThreeTimesAppendsOnlyWhenAsked) {
     }
 }
 
+TEST_F(Pools, TrimGivesBackFreeCopiesAndLeavesHeldOnes) {
+    ASSERT_TRUE(VkObjectPoolManager::CreateObjectPool(mBullet, 4, false));
+    Ref<VkObjectPoolRes> held = VkObjectPoolManager::Aquire(mBullet);
+    ASSERT_TRUE(held);
+    // A copy destroyed behind the pool's back (the top free one, the third
+    // made) still counts as one given back.
+    Object::Destroy(Ref<GameObject>(&AllCopies().at(2)->GetGameObject()));
+    Engine::Step(0.02);
+    VkObjectPoolManager::TrimObjectPool(mBullet, 2);
+    Engine::Step(0.02);
+    EXPECT_EQ(Free(mBullet), 1u);
+    EXPECT_EQ(AllCopies().size(), 2u) << "the held copy and one free one";
+    EXPECT_TRUE(held);
+    VkObjectPoolManager::TrimObjectPool(mBullet, 10);
+    EXPECT_EQ(Free(mBullet), 0u);
+    EXPECT_TRUE(VkObjectPoolManager::GetPool(mBullet)) << "the pool stays registered";
+}
+
 TEST_F(Pools, EmptyPoolInstantiatesAFreshHeldCopyOnAquire) {
     ASSERT_TRUE(VkObjectPoolManager::CreateObjectPool(mBullet, 0, true));
     ASSERT_NE(VkObjectPoolManager::GetPool(mBullet), nullptr);

@@ -14,30 +14,16 @@
 #include "app/client_run.h"
 #include "frontend/frontend.h"
 #include "frontend/screenshot_path.h"
+#include "tests/app/parse_options.h"
 #include "tests/support/temp_dir.h"
 
 namespace frontendtest {
 
 using namespace app;
+using apptest::Parse;
+using apptest::Parsed;
 
 namespace {
-
-struct Parsed {
-    ClientOptions options;
-    ParseOutcome outcome;
-    std::string err;
-};
-
-Parsed Parse(std::vector<std::string> args) {
-    args.insert(args.begin(), "tankbattle");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    Parsed p;
-    std::ostringstream out, err;
-    p.outcome = ParseClientOptions(static_cast<int>(argv.size()), argv.data(), p.options, out, err);
-    p.err = err.str();
-    return p;
-}
 
 TEST(WindowOptions, WindowByDefaultAndTheScreenshotOptionsAreRead) {
     Parsed p = Parse({});

@@ -117,7 +117,7 @@ TEST_F(HostBridgeTest, ItemsAndEventsFollowTheSubscriptions) {
 
 TEST_F(HostBridgeTest, BadAnswersFilesAreRefusedWithAReasonThatQuotesNothing) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* reason;
     };
     const Case cases[] = {
@@ -140,9 +140,12 @@ TEST_F(HostBridgeTest, BadAnswersFilesAreRefusedWithAReasonThatQuotesNothing) {
         {R"({"events": {"observerOn": {"t": "SECRET"}}})", "events.observerOn.t must be a list"},
         {R"({"events": {"onLayoutChange": {}}})", "events.onLayoutChange must be a list"},
         {R"({"event": {}})", "\"event\" is not a part"},
+        {R"({"answers": {"getLiveInfo": )" + std::string(100, '[') + std::string(100, ']') + "}}",
+         "nested deeper than 64 levels"},
+        {R"({"answers": {"getToken": "SECRET)" + std::string(5 << 20, 'x') + R"("}})", "over 4194304"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 80));
         std::string error;
         EXPECT_FALSE(ScriptedHostBridge::FromText(c.text, error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "hostext/host_records.h"
@@ -34,7 +37,46 @@ void ExpectFullAndEmpty(const std::string& full, const std::string& empty) {
     EXPECT_TRUE(log.Sink().Lines().empty());
 }
 
+// Every integer member holds a 32-bit integer, no more: one widened to 64
+// bits would pass on answers the host's own int cannot carry.
+template <typename T, typename Field>
+void ExpectThirtyTwoBits(const Field& field) {
+    using Member = std::remove_cvref_t<decltype(std::declval<T&>().*(field.member))>;
+    if constexpr (std::is_integral_v<Member> && !std::is_same_v<Member, bool>) {
+        SCOPED_TRACE(field.name);
+        const std::string name = field.name;
+        auto top = framework::JsonDecode<T>("{\"" + name + "\":2147483647}", "test", "record");
+        ASSERT_TRUE(top);
+        EXPECT_EQ((*top).*(field.member), 2147483647);
+        auto bottom = framework::JsonDecode<T>("{\"" + name + "\":-2147483648}", "test", "record");
+        ASSERT_TRUE(bottom);
+        EXPECT_EQ((*bottom).*(field.member), -2147483647 - 1);
+        EXPECT_FALSE(framework::JsonDecode<T>("{\"" + name + "\":2147483648}", "test", "record"));
+        EXPECT_FALSE(framework::JsonDecode<T>("{\"" + name + "\":-2147483649}", "test", "record"));
+    }
+}
+
+template <typename T>
+void ExpectRecordIntegers() {
+    std::apply([](const auto&... field) { (ExpectThirtyTwoBits<T>(field), ...); }, T::JsonFields());
+}
+
+template <typename... T>
+void ExpectIntegersOfThirtyTwoBits() {
+    (ExpectRecordIntegers<T>(), ...);
+}
+
 }  // namespace
+
+TEST(HostRecord, EveryIntegerMemberTakesExactlyThirtyTwoBits) {
+    engine::Log::Capture quiet;
+    ExpectIntegersOfThirtyTwoBits<ExtInfo, UserInfo, ChannelInfo, NobleInfo, AdvanceUserInfo, RespChannelInfo,
+                                  StreamerInfo, GiftConfig, HostInfo, LiveInfo, SubscriberSummary, ExtInitialParam,
+                                  ViewerLatencyModeInfo, TidResp, BarrageFeatureInfo, EffectFeatureInfo,
+                                  PlayerFeatureInfo, UIFeatureInfo, StreamFeatureInfo, OrientationFeatureInfo,
+                                  LayoutInfo, BarrageInfo, ControlParam, ControlResponse, SendMessageData,
+                                  SendMessageResponse>();
+}
 
 TEST(HostRecord, EveryRecordDecodesFromAFullAndFromAnEmptyAnswer) {
     ExpectFullAndEmpty<ExtInfo>(

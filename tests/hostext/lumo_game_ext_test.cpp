@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -179,6 +181,77 @@ TEST_F(LumoGameExtTest, EveryOperationReachesItsBridgeFunctionWithItsArguments) 
     }
 }
 
+// Each getter asks its own bridge function: the bridge answers every name
+// with a value of its own, so a getter that asked another's would show.
+TEST_F(LumoGameExtTest, EveryGetterAsksItsOwnBridgeFunction) {
+    class NamedValues final : public HostBridge {
+    public:
+        std::string StringValue(std::string_view fn) override { return std::string(fn); }
+        int IntValue(std::string_view fn) override {
+            uint32_t v = 17;
+            for (char c : fn) v = v * 31u + static_cast<uint8_t>(c);
+            return static_cast<int>(v & 0x7fffffffu);
+        }
+    };
+    LumoGameExtPlugin::Install(std::make_unique<NamedValues>());
+    NamedValues named;
+    const std::pair<std::string, std::string> strings[] = {
+        {Ext::GetRoomId(), "getRoomId"},           {Ext::GetExtUUID(), "getExtUUID"},
+        {Ext::GetExtName(), "getExtName"},         {Ext::GetExtVersion(), "getExtVersion"},
+        {Ext::GetExtPType(), "getExtPType"},       {Ext::GetHostName(), "getHostName"},
+        {Ext::GetHostPlatform(), "getHostPlatform"}, {Ext::GetHostVersion(), "getHostVersion"},
+        {Ext::GetUserNickName(), "getUserNickName"}, {Ext::GetUserAvatarUrl(), "getUserAvatarUrl"},
+        {Ext::GetUserSex(), "getUserSex"},
+    };
+    for (const auto& [got, fn] : strings) EXPECT_EQ(got, fn);
+    const std::pair<int, const char*> ints[] = {
+        {Ext::GetExtType(), "getExtType"},           {Ext::GetLumoUid(), "getLumoUid"},
+        {Ext::GetLoginLumoUid(), "getLoginLumoUid"}, {Ext::GetForegroundState(), "getForegroundState"},
+        {Ext::GetAppearState(), "getAppearState"},   {Ext::GetUserLevel(), "getUserLevel"},
+    };
+    for (const auto& [got, fn] : ints) EXPECT_EQ(got, named.IntValue(fn)) << fn;
+    EXPECT_TRUE(Ext::IsMobilePlatform());
+}
+
+// Every panel kind of the three control operations, under its own name.
+TEST_F(LumoGameExtTest, EveryPanelKindIsWrittenUnderItsName) {
+    struct Case {
+        std::function<void()> issue;
+        const char* key;
+        const char* extTypes;
+    };
+    auto entrance = [](int t) { Ext::ControlEntrance(static_cast<ControlEntranceExtTypes>(t), true, Ignore<ControlResponse>()); };
+    auto load = [](int t) { Ext::ControlPanelLoad(static_cast<ControlPanelLoadExtTypes>(t), true, Ignore<ControlResponse>()); };
+    auto show = [](int t) { Ext::ControlPanelShow(static_cast<ControlPanelExtTypes>(t), true, Ignore<ControlResponse>()); };
+    const Case cases[] = {
+        {[&] { entrance(0); }, "controlEntrance", "web_video_com"},
+        {[&] { entrance(1); }, "controlEntrance", "app_panel"},
+        {[&] { entrance(2); }, "controlEntrance", "pc_panel"},
+        {[&] { entrance(3); }, "controlEntrance", "pc_panel"},
+        {[&] { load(0); }, "controlPanelLoad", "web_popup"},
+        {[&] { load(1); }, "controlPanelLoad", "app_popup"},
+        {[&] { load(2); }, "controlPanelLoad", "zs_anchor_popup"},
+        {[&] { load(3); }, "controlPanelLoad", "pc_popup"},
+        {[&] { load(4); }, "controlPanelLoad", "pc_popup"},
+        {[&] { show(0); }, "controlPanelShow", "web_popup"},
+        {[&] { show(1); }, "controlPanelShow", "app_popup"},
+        {[&] { show(2); }, "controlPanelShow", "zs_anchor_popup"},
+        {[&] { show(3); }, "controlPanelShow", "pc_popup"},
+        {[&] { show(4); }, "controlPanelShow", "web_video_com"},
+        {[&] { show(5); }, "controlPanelShow", "app_panel"},
+        {[&] { show(6); }, "controlPanelShow", "pc_panel"},
+        {[&] { show(-1); }, "controlPanelShow", "pc_popup"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.extTypes);
+        c.issue();
+        ASSERT_EQ(Last().fn, "commonOperate");
+        const Json request = Json::parse(Last().args.at(0).get<std::string>());
+        EXPECT_EQ(request.at("key"), c.key);
+        EXPECT_EQ(request.at("param").at("extTypes"), c.extTypes);
+    }
+}
+
 TEST_F(LumoGameExtTest, OneCounterNumbersRequestsAndSubscriptionsFromOne) {
     Ext::GetUserInfo([](bool, const std::optional<UserInfo>&) {});
     Ext::SendGift(1, 1, false, "", IgnoreResult());
@@ -322,6 +395,48 @@ TEST_F(LumoGameExtTest, TextAnswersThatDoNotDecodeGiveTheZeroRecordWithOneLine) 
     EXPECT_EQ(mode->mode, 0);
     EXPECT_TRUE(log.Contains("mode: number out of range"));
     EXPECT_EQ(log.Sink().Lines().size(), 2u);
+}
+
+// An answer nested 52,000 deep with a member after it overflowed the main
+// thread's stack; a gigabyte ran the process out of memory. Both are bad
+// answers now: the zero record and one line. 64 levels still decode.
+TEST_F(LumoGameExtTest, AnswersNestedTooDeepOrTooLargeAreRefusedWithOneLine) {
+    auto nested = [](int depth) {
+        return R"({"liveId":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + R"(,"liveCount":5})";
+    };
+    struct Case {
+        std::string text;
+        int liveCount;
+        const char* line;  // nothing when it decodes
+    };
+    const Case cases[] = {
+        {nested(64), 5, nullptr},
+        {nested(65), 0, "Invalid Json|GetLiveInfo: nested deeper than 64 levels"},
+        {nested(52000), 0, "Invalid Json|GetLiveInfo: nested deeper than 64 levels"},
+        // Brackets inside strings are text, escaped quotes included.
+        {R"({"roomTitle":")" + std::string(100, '[') + R"(\"[[","liveCount":5})", 5, nullptr},
+        {R"({"roomTitle":")" + std::string(2 << 20, 'x') + R"(","liveCount":5})", 0,
+         "Invalid Json|GetLiveInfo: 2097182 bytes, over 1048576"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        engine::Log::Capture log;
+        std::optional<LiveInfo> live;
+        Ext::GetLiveInfo([&](const LiveInfo& r) { live = r; });
+        Last().text(Last().requestId, c.text);
+        ASSERT_TRUE(live);
+        EXPECT_EQ(live->liveCount, c.liveCount);
+        EXPECT_EQ(log.Sink().Lines().size(), c.line ? 1u : 0u);
+        if (c.line) {
+            EXPECT_TRUE(log.Contains(c.line));
+        }
+    }
+    engine::Log::Capture log;
+    std::vector<GiftConfig> gifts{GiftConfig{}};
+    Ext::GetGiftConfig([&](const std::vector<GiftConfig>& r) { gifts = r; });
+    Last().text(Last().requestId, std::string(100, '[') + std::string(100, ']'));
+    EXPECT_TRUE(gifts.empty());
+    EXPECT_TRUE(log.Contains("nested deeper than 64 levels"));
 }
 
 TEST_F(LumoGameExtTest, GiftConfigDecodesAnArrayAndFailsToAnEmptyOne) {

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "engine/core/log.h"
 #include "engine/platform/device.h"
 #include "engine/platform/http_form_post.h"
+#include "framework/caption.h"
 #include "hud/ui_evaluate.h"
 #include "tests/engine/test_http_server.h"
 #include "tests/hud/hud_fixture.h"
@@ -49,16 +51,38 @@ protected:
         for (const auto& star : mForm->mEvaluateItemArray) out.push_back(star->IsFilled());
         return out;
     }
-    // Frames until the form closes, bounded in real time: the post goes
-    // over a real socket.
-    bool FramesUntilClosed() {
+    // Frames until `done`, bounded in real time: the post goes over a real socket.
+    bool FramesUntil(const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (mForm->IsOpen()) {
+        while (!done()) {
             if (std::chrono::steady_clock::now() > end) return false;
             Frames(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
+    }
+    bool FramesUntilClosed() {
+        return FramesUntil([&] { return !mForm->IsOpen(); });
+    }
+    // Until the form tells how the post went; it then stays open, saying
+    // so, for its two seconds, and closes.
+    bool FramesUntilOutcome() {
+        if (!FramesUntil([&] { return !mForm->Outcome().empty(); })) return false;
+        EXPECT_TRUE(mForm->IsOpen());
+        EXPECT_FALSE(mForm->IsSubmitShown());
+        EXPECT_FALSE(mForm->mComment->ActiveSelf());
+        Frames(static_cast<int>(UIEvaluate::kOutcomeSeconds / kDt) - 2);
+        EXPECT_TRUE(mForm->IsOpen()) << "shown for its whole time";
+        return true;
+    }
+
+    // The form's own log lines.
+    static std::vector<std::string> FormLines(engine::Log::Capture& log) {
+        std::vector<std::string> out;
+        for (const engine::LogLine& l : log.Sink().Lines()) {
+            if (l.tag == "UIEvaluate") out.push_back(l.message);
+        }
+        return out;
     }
 
     Ref<UIEvaluate> mForm;
@@ -81,14 +105,48 @@ TEST_F(EvaluateTest, StarsFillUpToTheClickedOneAndTheFormPostsItsFieldsInOrder) 
 
     mForm->mInput->SetValue("nice & fast, très bien 🚀");
     mForm->OnSumbitEvent();
+    ASSERT_TRUE(FramesUntilOutcome());
+    EXPECT_TRUE(mForm->ShowsThanks());
+    EXPECT_EQ(mForm->Outcome(), framework::Caption(VkGame::KEY_EVALUATE_THANKS));
     ASSERT_TRUE(FramesUntilClosed());
+    EXPECT_FALSE(mForm->ShowsThanks());
     const auto seen = server.Requests();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].target, "/feedback/feedback.php");
     EXPECT_EQ(seen[0].contentType, "application/x-www-form-urlencoded");
     EXPECT_EQ(seen[0].body,
               "rate=2&lang=French&comment=nice+%26+fast%2C+tr%C3%A8s+bien+%F0%9F%9A%80");
-    EXPECT_EQ(log.Count("thanks again"), 1u) << "the answer is logged, on one line";
+    EXPECT_EQ(log.Count("thanks\\nagain"), 1u) << "the answer is logged, on one line";
+}
+
+// A build that was given no endpoint, as every build is by default.
+TEST_F(EvaluateTest, WithoutAnEndpointSendIsRefusedOnTheFormAndNothingIsSent) {
+    mForm->mPostUrl = "";
+    engine::Log::Capture log;
+    mForm->OpenEvaluate();
+    Click(3);
+    EXPECT_TRUE(mForm->IsSubmitShown()) << "the form opens and rates all the same";
+    mForm->OnSumbitEvent();
+    EXPECT_EQ(mForm->Outcome(), framework::Caption(VkGame::KEY_EVALUATE_NOT_SET_UP));
+    EXPECT_FALSE(mForm->ShowsThanks());
+    ASSERT_TRUE(FramesUntilOutcome());
+    ASSERT_TRUE(FramesUntilClosed());
+    EXPECT_EQ(FormLines(log), std::vector<std::string>{"feedback is not set up"})
+        << "no answer and no error: nothing was posted";
+}
+
+// The answer is the peer's: a megabyte of it, with terminal escapes,
+// becomes one short line.
+TEST_F(EvaluateTest, ALongAnswerIsLoggedCutShort) {
+    TestHttpServer server(TestHttpServer::Mode::Reply, 200, "\x1b[2J\a" + std::string(1000000, 'x'));
+    mForm->mPostUrl = server.Url("/feedback/feedback.php");
+    engine::Log::Capture log;
+    mForm->OpenEvaluate();
+    Click(0);
+    mForm->OnSumbitEvent();
+    ASSERT_TRUE(FramesUntilClosed());
+    EXPECT_EQ(FormLines(log),
+              std::vector<std::string>{"\\x1b[2J\\x07" + std::string(295, 'x') + "… (999705 more bytes)"});
 }
 
 TEST_F(EvaluateTest, FirstStarAndNoCommentPostRateOneAndAnEmptyComment) {
@@ -136,6 +194,9 @@ TEST_F(EvaluateTest, AnEndpointThatIsDownIsLoggedAndClosesTheForm) {
     mForm->OpenEvaluate();
     Click(0);
     mForm->OnSumbitEvent();
+    ASSERT_TRUE(FramesUntilOutcome());
+    EXPECT_FALSE(mForm->ShowsThanks());
+    EXPECT_NE(mForm->Outcome().find("refused"), std::string::npos) << "the error, on the form: " << mForm->Outcome();
     ASSERT_TRUE(FramesUntilClosed());
     EXPECT_TRUE(log.Contains("refused")) << "the transport's error text";
 }

@@ -75,8 +75,13 @@ TEST_F(PanelsTest, ClockKeepsCountingWhileHiddenAndStopsWhenDestroyed) {
     clock->GetGameObject().SetActive(false);
     Seconds(3);
     EXPECT_EQ(clock->mFixTime, 6);
+    // The object stays in memory until the end of the next frame, so its
+    // timers can still be asked about right after the destroy.
+    hud::UITime* destroyed = clock.Get();
     engine::Object::Destroy(clock);
-    Seconds(2);  // no tick may reach the destroyed clock
+    EXPECT_FALSE(destroyed->IsInvoking(hud::UITime::kTimerName)) << "its tick cancelled at once";
+    EXPECT_FALSE(destroyed->mTime) << "and its label let go";
+    Seconds(2);  // no tick may reach the destroyed clock (the sanitizers watch the memory)
 }
 
 TEST_F(PanelsTest, ReviveCountdownStepsDownToZero) {

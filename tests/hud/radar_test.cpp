@@ -162,8 +162,8 @@ TEST_F(RadarTest, WithoutALocalTankTheWorldOriginIsTheCentreAndTheMarkerStays) {
 }
 
 TEST_F(RadarTest, ARadarWithoutARangeLogsOnceAndShowsNoIcons) {
-    auto sink = std::make_shared<engine::CapturingLogSink>();
-    engine::Log::SetSinks({sink});
+    engine::Log::Capture capture(engine::LogLevel::Info);
+    engine::CapturingLogSink* sink = &capture.Sink();
     for (float range : {0.0f, -5.0f}) {
         SCOPED_TRACE(range);
         sink->Clear();
@@ -178,7 +178,6 @@ TEST_F(RadarTest, ARadarWithoutARangeLogsOnceAndShowsNoIcons) {
         ResetWorld();
         world::TankActorManager::Reset();
     }
-    engine::Log::UseDefaultSinks();
 }
 
 }  // namespace

@@ -289,7 +289,8 @@ TEST_F(UIBattleSceneTest, ResultButtonsOpenTheFeedbackFormAndLeadBackToLogin) {
     ASSERT_TRUE(engine::UIAutomation::Click(UIBattle::kResultFeedbackButton, &error)) << error;
     Step(2);
     EXPECT_TRUE(hud->mResult->IsShown());
-    EXPECT_EQ(hud::TraceFeedback(), (nlohmann::ordered_json{{"open", true}, {"filled", 0}, {"ok", false}}));
+    EXPECT_EQ(hud::TraceFeedback(), (nlohmann::ordered_json{
+                                        {"open", true}, {"filled", 0}, {"ok", false}, {"thanks", false}, {"message", ""}}));
     // The form lies over the panel and takes its clicks until it closes.
     ASSERT_TRUE(engine::UIAutomation::Click("EvaluateCancel", &error)) << error;
     Step(2);

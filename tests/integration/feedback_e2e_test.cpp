@@ -22,17 +22,21 @@ protected:
     static bool Seen(const std::vector<Json>& states, const Json& state) {
         return std::find(states.begin(), states.end(), state) != states.end();
     }
+    static Json Form(bool open, int filled, bool ok, bool thanks = false, const std::string& message = "") {
+        return Json{{"open", open}, {"filled", filled}, {"ok", ok}, {"thanks", thanks}, {"message", message}};
+    }
+    static constexpr const char* kRateFour =
+        "at 0.2 click FeedbackButton\n"
+        "at 0.5 click 3\n"
+        "at 0.7 type EvaluateInput Tanks & more: très bien, 素晴らしい 🎉\n"
+        "at 0.9 click EvaluateOK\n";
 };
 
 TEST_F(FeedbackE2E, TheLoginScreensFormPostsTheThreeFieldsAndADownEndpointClosesItToo) {
     TestHttpServer endpoint(TestHttpServer::Mode::Reply, 200, "received");
     const enginetest::RefusingEndpoint down;
     const std::string downUrl = down.Url("/feedback/feedback.php");
-    const std::string script =
-        "at 0.2 click FeedbackButton\n"
-        "at 0.5 click 3\n"
-        "at 0.7 type EvaluateInput Tanks & more: très bien, 素晴らしい 🎉\n"
-        "at 0.9 click EvaluateOK\n";
+    const std::string script = kRateFour;
     // No game server: the login screen needs none.
     StartClient("posts", 1, 4.0, script, 5, {},
                 {"--feedback-url", endpoint.Url("/feedback/feedback.php"), "--language", "German"});
@@ -56,13 +60,44 @@ TEST_F(FeedbackE2E, TheLoginScreensFormPostsTheThreeFieldsAndADownEndpointCloses
         const auto first =
             std::find_if(states.begin(), states.end(), [](const Json& s) { return !s.is_null(); });
         ASSERT_NE(first, states.end());
-        EXPECT_EQ(*first, (Json{{"open", false}, {"filled", 0}, {"ok", false}}));
-        EXPECT_TRUE(Seen(states, Json{{"open", true}, {"filled", 0}, {"ok", false}}));
-        EXPECT_TRUE(Seen(states, Json{{"open", true}, {"filled", 4}, {"ok", true}}));
+        EXPECT_EQ(*first, Form(false, 0, false));
+        EXPECT_TRUE(Seen(states, Form(true, 0, false)));
+        EXPECT_TRUE(Seen(states, Form(true, 4, true)));
         EXPECT_EQ(states.back().value("open", true), false) << "closed after the answer";
     }
     EXPECT_EQ(CountOf(Log("posts"), "received"), 1u) << "the answer is logged";
+    EXPECT_TRUE(Seen(FeedbackStates("posts"), Form(true, 4, false, true, "Danke für dein Feedback!")));
     EXPECT_EQ(CountOf(Log("down"), "Connection refused"), 1u) << Tail(Path("down.log"));
+    EXPECT_TRUE(Seen(FeedbackStates("down"),
+                     Form(true, 4, false, false, "Your feedback could not be sent: Connection refused")));
+}
+
+// As ./tankbattle play runs them: the development server takes the post.
+TEST_F(FeedbackE2E, TheDevelopmentServersEndpointTakesThePostAndTheFormThanksThePlayer) {
+    ASSERT_NE(StartServer({"--bots", "0", "--feedback-port", "0"}), 0);
+    std::smatch m;
+    const std::string out = ServerLog();
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("\nfeedback on (http://127\\.0\\.0\\.1:[0-9]+/feedback/feedback\\.php)\n")))
+        << out;
+    StartClient("player", 1, 4.0, kRateFour, 5, {}, {"--feedback-url", m[1].str()});
+    WaitClients(std::chrono::seconds(60));
+    StopServer();
+    EXPECT_EQ(CountOf(ServerLog(), "feedback: rate=4 lang=English comment=46 bytes"), 1u) << ServerLog();
+    EXPECT_EQ(CountOf(ServerLog(), "très"), 0u) << "the comment stays the player's";
+    const std::vector<Json> states = FeedbackStates("player");
+    EXPECT_TRUE(Seen(states, Form(true, 4, false, true, "Thank you for your feedback!")));
+    EXPECT_EQ(states.back(), Form(false, 4, false));
+}
+
+// A build as it comes, given no endpoint: the form says so and nothing goes out.
+TEST_F(FeedbackE2E, WithoutAnEndpointTheFormSaysFeedbackIsNotSetUp) {
+    StartClient("unset", 1, 4.0, kRateFour, 5);
+    WaitClients(std::chrono::seconds(60));
+    EXPECT_TRUE(Seen(FeedbackStates("unset"), Form(true, 4, false, false, "Feedback is not set up in this build.")));
+    EXPECT_EQ(FeedbackStates("unset").back(), Form(false, 4, false));
+    const std::string log = Log("unset");
+    EXPECT_EQ(CountOf(log, "[UIEvaluate] feedback is not set up"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "[UIEvaluate]"), 1u) << "no answer and no error: nothing was posted";
 }
 
 TEST_F(FeedbackE2E, TheResultPanelsFormPostsAfterTheMatch) {
@@ -86,7 +121,7 @@ TEST_F(FeedbackE2E, TheResultPanelsFormPostsAfterTheMatch) {
     for (const Json& line : Trace("result")) {
         const Json& hudLine = line.value("hud", Json());
         if (hudLine.is_object() && !hudLine.value("result", Json()).is_null() &&
-            line.value("feedback", Json()) == Json{{"open", true}, {"filled", 1}, {"ok", true}}) {
+            line.value("feedback", Json()) == Form(true, 1, true)) {
             formOverResult = true;
         }
     }

@@ -95,6 +95,19 @@ public:
     bool Running() const { return mPid > 0; }
     std::string Output() const { return ReadFile(mOutput); }
 
+    // CPU time the process has used so far, user and system, in seconds.
+    double CpuSeconds() const {
+        const std::string stat = ReadFile("/proc/" + std::to_string(mPid) + "/stat");
+        const size_t end = stat.rfind(')');  // the command name may hold spaces
+        if (mPid <= 0 || end == std::string::npos) return 0.0;
+        std::istringstream fields(stat.substr(end + 2));
+        std::string skip;
+        for (int i = 3; i < 14; ++i) fields >> skip;  // state up to cmajflt
+        double user = 0, system = 0;
+        fields >> user >> system;
+        return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
+
 private:
     pid_t mPid = -1;
     std::optional<int> mStatus;

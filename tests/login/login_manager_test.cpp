@@ -215,6 +215,22 @@ TEST_F(LoginManagerTest, TwoUnansweredTicksStopTheHeartbeatAndOpenReLogin) {
     Step(4);
     EXPECT_EQ(engine::SceneManager::LoadedSceneNames(), std::vector<std::string>{"UILogin"});
     EXPECT_EQ(Manager()->LoginState(), enLoginState_Game);
+
+    // The next match's heartbeat starts afresh: a ping at once, and an echo
+    // in time keeps the re-login panel shut, its misses of the last match
+    // forgotten.
+    Manager()->OnJoinGameClick();
+    Manager()->OnConnectResult(true);
+    Step();
+    TakeSent();
+    Manager()->OnRecvPackage(JoinReply(0));
+    Step(2);
+    EXPECT_EQ(SentCommands(), std::vector<int>{GSProto::CMD_PING});
+    Manager()->OnRecvPackage(Echo());
+    StepSeconds(2.5);
+    EXPECT_EQ(SentCommands(), std::vector<int>{GSProto::CMD_PING}) << "tick 2 found its echo";
+    EXPECT_EQ(Manager()->mBeatFrequency, 0);
+    EXPECT_FALSE(ObjectActive("ReLoginPanel"));
 }
 
 TEST_F(LoginManagerTest, LateEchoBeforeTheSecondMissResetsTheCount) {

@@ -36,7 +36,8 @@ TEST(ServerChoice, BuildDefaults) {
     EXPECT_EQ(BuildSystemConfig::BUILD_VERSION, "0.1.1");
     EXPECT_FALSE(BuildSystemConfig::ENABLE_SERVER_CONFIG);
     EXPECT_EQ(BuildSystemConfig::INTRANET_ROUTER_SERVER, "127.0.0.1");
-    EXPECT_TRUE(BuildSystemConfig::FEEDBACK_POST_URL.ends_with("/feedback/feedback.php"));
+    // No address unless the build is given one: nothing leaves the machine unasked.
+    EXPECT_EQ(BuildSystemConfig::FEEDBACK_POST_URL, "");
     EXPECT_EQ(ChooseBuildServer(0).host, "127.0.0.1");
 }
 

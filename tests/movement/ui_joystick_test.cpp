@@ -38,17 +38,15 @@ protected:
     void SetUp() override {
         UIFixture::SetUp();
         UIJoystick::ResetEvents();
-        mLog = std::make_shared<engine::CapturingLogSink>();
-        engine::Log::SetSinks({mLog});
-        engine::Log::SetLevel(engine::LogLevel::Debug);
+        mCapture = std::make_unique<engine::Log::Capture>(engine::LogLevel::Debug);
+        mLog = &mCapture->Sink();
         UIJoystick::On_JoystickMoveStart.Add(this, [this](UIJoystick& j) { Note("start", j); });
         UIJoystick::On_JoystickHolding.Add(this, [this](UIJoystick& j) { Note("hold", j); }, 1);
         UIJoystick::On_JoystickMoveEnd.Add(this, [this](UIJoystick& j) { Note("end", j); }, 2);
     }
     void TearDown() override {
         UIJoystick::ResetEvents();
-        engine::Log::UseDefaultSinks();
-        engine::Log::SetLevel(engine::LogLevel::Info);
+        mCapture.reset();
         UIFixture::TearDown();
     }
 
@@ -77,7 +75,8 @@ protected:
 
     std::vector<std::string> events;
     std::set<UIJoystick*> raisers;
-    std::shared_ptr<engine::CapturingLogSink> mLog;
+    std::unique_ptr<engine::Log::Capture> mCapture;
+    engine::CapturingLogSink* mLog = nullptr;
 };
 
 TEST_F(UIJoystickTest, CreationNamesSizesAndFadesTheWidget) {
@@ -179,12 +178,17 @@ TEST_F(UIJoystickTest, EachCallerHoldsItsOwnKeyAndTheLastOneUnlocks) {
     EXPECT_TRUE(j->Keys().empty());
 }
 
-TEST_F(UIJoystickTest, AReleaseWhileLockedIsIgnoredAndHoldingResumesAfterTheLock) {
+TEST_F(UIJoystickTest, ADragOrAReleaseWhileLockedIsIgnoredAndHoldingResumesAfterTheLock) {
     Ref<UIJoystick> j = Make();
     Finger(TouchAction::Down, {20, 0});
     const std::string key = j->ForbidJosystick();
     events.clear();
-    Finger(TouchAction::Up, {20, 0});
+    const glm::vec2 axis = j->JoystickAxis();
+    const glm::vec3 thumb = j->thumb->GetTransform().LocalPosition();
+    Finger(TouchAction::Move, {60, 30});
+    EXPECT_EQ(j->JoystickAxis(), axis) << "a locked joystick does not move";
+    EXPECT_EQ(j->thumb->GetTransform().LocalPosition(), thumb);
+    Finger(TouchAction::Up, {60, 30});
     Step(2);
     EXPECT_TRUE(j->IsHolding());
     EXPECT_TRUE(events.empty());

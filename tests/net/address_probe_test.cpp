@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "loopback_server.h"
 #include "net/network_manager.h"
+#include "net/probe_hosts.h"
 #include "net_fixture.h"
 
 namespace nettest {
@@ -81,6 +82,23 @@ TEST_F(Probe, TwoReachableCandidatesReportOnlyOne) {
         ASSERT_TRUE(peer.Valid());
         EXPECT_TRUE(peer.SeesClose());
     }
+}
+
+// A name of several addresses: the candidate tries them in turn, so a
+// first address that refuses does not lose it the race.
+TEST_F(Probe, ACandidateTriesEachOfItsAddresses) {
+    LoopbackServer server;
+    const IPAddress refuses = boost::asio::ip::make_address_v4("127.0.0.2");
+    const IPAddress accepts = boost::asio::ip::make_address_v4("127.0.0.1");
+    // 127.0.0.2 has nothing on the server's port: it refuses.
+    net::SetProbeHosts({{"game.test", {refuses, accepts}}});
+    NetworkManager::SelectFastAddress({"game.test"}, server.Port());
+    const bool reported = WaitReport();
+    net::SetProbeHosts({});
+    ASSERT_TRUE(reported);
+    ASSERT_EQ(Reports(), 1u);
+    EXPECT_EQ(reports[0], (std::vector<IPAddress>{refuses, accepts})) << "the candidate, with all its addresses";
+    EXPECT_TRUE(server.Accept().Valid()) << "reached by its second address";
 }
 
 TEST_F(Probe, AllRefusingReportsNoAddress) {

@@ -46,6 +46,15 @@ protected:
         });
     }
     static void Frame() { NetworkManager::RunNetwork(); }
+    // Queues as much of the rest of `stream` as the send queue has room for,
+    // then runs a frame.
+    static void PushSome(const std::vector<uint8_t>& stream, size_t& pushed) {
+        const int room = NetworkManager::SendQueue().GetFreeSize() - 1;
+        const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(room), stream.size() - pushed));
+        if (n > 0 && NetworkManager::SendData(stream.data(), static_cast<int>(pushed), n))
+            pushed += static_cast<size_t>(n);
+        Frame();
+    }
     bool Pump(const std::function<bool()>& done, int timeoutMs = 5000) {
         return PumpUntil(done, Frame, timeoutMs);
     }
@@ -226,14 +235,7 @@ TEST_F(Transport, PartialSendsAndWrappedQueueKeepTheStream) {
     Peer peer = ConnectTo(server);
     const auto stream = Pattern(12 << 20, 7);
     size_t pushed = 0;
-    auto pushMore = [&] {
-        const int room = NetworkManager::SendQueue().GetFreeSize() - 1;
-        const int n =
-            static_cast<int>(std::min<size_t>(static_cast<size_t>(room), stream.size() - pushed));
-        if (n > 0 && NetworkManager::SendData(stream.data(), static_cast<int>(pushed), n))
-            pushed += static_cast<size_t>(n);
-        Frame();
-    };
+    auto pushMore = [&] { PushSome(stream, pushed); };
     // Fill until the kernel stops taking bytes from us.
     ASSERT_TRUE(PumpUntil(
         [&] { return NetworkManager::SendQueue().GetFreeSize() <= 1 || pushed == stream.size(); },
@@ -278,21 +280,13 @@ TEST_F(Transport, OneSendStopsAtTheEndOfTheStorage) {
 // handed send-queue storage that the new connection's bytes then reuse. Its
 // completion is ignored, so the new peer gets exactly the new stream.
 TEST_F(Transport, SendInFlightOnAReplacedConnectionLeavesTheNewStreamWhole) {
-    auto pushAll = [](const std::vector<uint8_t>& stream, size_t& pushed) {
-        const int room = NetworkManager::SendQueue().GetFreeSize() - 1;
-        const int n =
-            static_cast<int>(std::min<size_t>(static_cast<size_t>(room), stream.size() - pushed));
-        if (n > 0 && NetworkManager::SendData(stream.data(), static_cast<int>(pushed), n))
-            pushed += static_cast<size_t>(n);
-        Frame();
-    };
     LoopbackServer slow(16, 4096);
     Peer stuck = ConnectTo(slow);
     const auto old = Pattern(12 << 20, 16);
     size_t oldPushed = 0;
     ASSERT_TRUE(PumpUntil(
         [&] { return NetworkManager::SendQueue().GetFreeSize() <= 1 || oldPushed == old.size(); },
-        [&] { pushAll(old, oldPushed); }, 10000));
+        [&] { PushSome(old, oldPushed); }, 10000));
     ASSERT_LT(oldPushed, old.size()) << "the kernel took everything";
     ASSERT_TRUE(NetworkManager::IsSending());
 
@@ -304,7 +298,7 @@ TEST_F(Transport, SendInFlightOnAReplacedConnectionLeavesTheNewStreamWhole) {
     std::thread reader([&] { got = fresh.Read(stream.size(), 20000); });
     ASSERT_TRUE(PumpUntil(
         [&] { return pushed == stream.size() && NetworkManager::SendQueue().GetDataSize() == 0; },
-        [&] { pushAll(stream, pushed); }, 20000));
+        [&] { PushSome(stream, pushed); }, 20000));
     reader.join();
     ASSERT_EQ(got.size(), stream.size());
     EXPECT_TRUE(got == stream);

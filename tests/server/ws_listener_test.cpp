@@ -11,6 +11,9 @@
 #include <boost/beast/websocket.hpp>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
+#include <atomic>
 #include <thread>
 
 namespace servertest {
@@ -51,13 +54,30 @@ private:
 // A blocking WebSocket client; every call has a deadline.
 class WsClient {
 public:
-    explicit WsClient(uint16_t port) : mWs(mIo), mReader(kMaxPayloadBytes) {
+    // Waits for the upgrade unless told not to (a server at its connection
+    // limit leaves it waiting; see WaitUpgraded).
+    explicit WsClient(uint16_t port, bool waitForUpgrade = true) : mWs(mIo), mReader(kMaxPayloadBytes) {
         beast::get_lowest_layer(mWs).connect(
             boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port));
-        mWs.handshake("127.0.0.1", "/game");
         mWs.binary(true);
+        mWs.async_handshake("127.0.0.1", "/game", [this](beast::error_code ec) {
+            mUpgraded = !ec;
+            mHandshakeDone = true;
+        });
+        if (waitForUpgrade && !WaitUpgraded(3s)) throw std::runtime_error("no upgrade");
+    }
+    // Whether the upgrade is through, waiting up to `timeout` for it; the
+    // handshake goes on after a wait that ran out.
+    bool WaitUpgraded(std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        mIo.restart();
+        while (!mHandshakeDone && std::chrono::steady_clock::now() < end) mIo.run_one_for(20ms);
+        return mUpgraded;
     }
     void SendBytes(const std::string& bytes) { mWs.write(boost::asio::buffer(bytes)); }
+    void SendBytes(const std::string& bytes, beast::error_code& ec) { mWs.write(boost::asio::buffer(bytes), ec); }
+    // Ends whatever blocks on the socket, from any thread.
+    void Abort() { ::shutdown(beast::get_lowest_layer(mWs).socket().native_handle(), SHUT_RDWR); }
     void Send(GSProto::CSMessage& m) { SendBytes(*EncodeClientFrame(m)); }
     std::optional<GSProto::SCMessage> WaitForCmd(int cmd, std::chrono::milliseconds timeout) {
         const auto end = std::chrono::steady_clock::now() + timeout;
@@ -105,7 +125,15 @@ private:
     websocket::stream<beast::tcp_stream> mWs;
     FrameReader mReader;
     beast::error_code mError;
+    bool mHandshakeDone = false;
+    bool mUpgraded = false;
 };
+
+std::optional<GSProto::SCMessage> JoinOver(TestClient& client, const std::string& name) {
+    GSProto::CSMessage join = Join(name);
+    if (!client.Send(join)) return std::nullopt;
+    return client.WaitForCmd(GSProto::CMD_FAST_JOINGAME, 3s);
+}
 
 TEST(WsListener, WebSocketAndTcpPlayersShareTheMatch) {
     RunningServer server({.mBots = 0});
@@ -147,6 +175,59 @@ TEST(WsListener, BadAndIdleClientsAreClosed) {
     GSProto::CSMessage ping = Bodiless(GSProto::CMD_PING);
     joined.Send(ping);
     EXPECT_TRUE(joined.WaitForCmd(GSProto::CMD_PING, 3s));
+}
+
+// One limit for both doors: a WebSocket client waits while TCP clients
+// fill it, and the other way round, each let in when a client of the other
+// kind leaves.
+TEST(WsListener, TheConnectionLimitCountsBothKindsOfClient) {
+    engine::Log::Capture quiet(engine::LogLevel::Warning);
+    RunningServer server({.mBots = 0, .mMaxConnections = 2});
+    auto tcp = std::make_unique<TestClient>(server.Get().Port());
+    ASSERT_TRUE(JoinOver(*tcp, "tcp"));
+    auto ws = std::make_unique<WsClient>(server.Get().WsPort());
+    GSProto::CSMessage join = Join("web");
+    ws->Send(join);
+    ASSERT_TRUE(ws->WaitForCmd(GSProto::CMD_FAST_JOINGAME, 3s));
+
+    WsClient waitingWs(server.Get().WsPort(), /*waitForUpgrade=*/false);
+    EXPECT_FALSE(waitingWs.WaitUpgraded(300ms)) << "a third connection past the limit of two";
+    tcp.reset();
+    EXPECT_TRUE(waitingWs.WaitUpgraded(3s));
+
+    TestClient waitingTcp(server.Get().Port());
+    GSProto::CSMessage tcpJoin = Join("late");
+    ASSERT_TRUE(waitingTcp.Send(tcpJoin));
+    EXPECT_FALSE(waitingTcp.WaitForCmd(GSProto::CMD_FAST_JOINGAME, 300ms));
+    ws.reset();
+    EXPECT_TRUE(waitingTcp.WaitForCmd(GSProto::CMD_FAST_JOINGAME, 3s));
+    EXPECT_TRUE(quiet.Contains("2 connections: not accepting until one closes"));
+}
+
+// A client dropped for abuse that goes on sending is not read again: its
+// socket closes at once instead of after the closing handshake's time-out,
+// and nothing it sent after the drop reaches the lobby or the log.
+TEST(WsListener, AClientDroppedForAbuseIsClosedAtOnce) {
+    engine::Log::Capture capture(engine::LogLevel::Warning);
+    RunningServer server({.mBots = 0});
+    WsClient abuser(server.Get().WsPort());
+    std::string junk;
+    for (int i = 0; i < 2000; ++i) junk += FrameBytesOf("\xff");  // no message decodes from this
+    std::atomic<bool> refused{false};
+    std::thread writer([&] {
+        beast::error_code ec;
+        while (!ec) abuser.SendBytes(junk, ec);
+        refused = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    while (!refused && std::chrono::steady_clock::now() - start < 5s) std::this_thread::sleep_for(20ms);
+    const bool closedInTime = refused;
+    abuser.Abort();
+    writer.join();
+    // The closing handshake would have read on for its 10 s.
+    EXPECT_TRUE(closedInTime) << "the server still reads a client it dropped";
+    EXPECT_EQ(capture.Count("too many bad frames"), 1u);
+    EXPECT_EQ(capture.Count("undecodable payload"), static_cast<size_t>(kMaxBadFrames));
 }
 
 }  // namespace
