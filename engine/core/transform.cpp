@@ -47,11 +47,18 @@ glm::vec3 Transform::Right() const { return Rotation() * glm::vec3(1, 0, 0); }
 glm::vec3 Transform::Up() const { return Rotation() * glm::vec3(0, 1, 0); }
 glm::vec3 Transform::Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
 
-glm::mat4 Transform::LocalToWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), mLocalPosition) * glm::mat4_cast(mLocalRotation) *
-                      glm::scale(glm::mat4(1.0f), mLocalScale);
-    return mParent ? mParent->LocalToWorldMatrix() * local : local;
+const glm::mat4& Transform::World() const {
+    const std::uint64_t parentStamp = mParent ? (mParent->World(), mParent->mWorldStamp) : 0;
+    if (mWorldStamp != 0 && mParentStamp == parentStamp) return mWorld;
+    const glm::mat4 local = glm::translate(glm::mat4(1.0f), mLocalPosition) * glm::mat4_cast(mLocalRotation) *
+                            glm::scale(glm::mat4(1.0f), mLocalScale);
+    mWorld = mParent ? mParent->mWorld * local : local;
+    mParentStamp = parentStamp;
+    mWorldStamp = ++sLastStamp;
+    return mWorld;
 }
+
+glm::mat4 Transform::LocalToWorldMatrix() const { return World(); }
 
 glm::mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
 

@@ -2,7 +2,8 @@
 
 // Position, rotation and scale of a GameObject, relative to its parent, and
 // the hierarchy itself. Every GameObject has exactly one Transform, made
-// with it. World values are computed from the chain of parents on demand.
+// with it. World values are computed from the chain of parents on demand;
+// the world matrix is kept until its own or an ancestor's pose changes.
 //
 // Rotations and Euler angles follow engine/math: degrees, applied z, then x,
 // then y (Ry * Rx * Rz), each read back in [0, 360); a turn of a about +Y
@@ -11,6 +12,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -99,9 +102,21 @@ private:
     friend struct detail::Access;
 
     void PoseChanged() {
+        mWorldStamp = 0;
         if (sPoseListener) sPoseListener(*this);
     }
     inline static PoseListener sPoseListener = nullptr;
+
+    // The world matrix, kept while neither this node's local values nor
+    // its parent's world matrix have changed: each computed matrix gets a
+    // new stamp, so a child tells a changed or another parent from the
+    // stamp it was computed with. A frame asks for the same matrices many
+    // times over (every point of a widget, every shape drawn).
+    const glm::mat4& World() const;
+    inline static std::uint64_t sLastStamp = 0;
+    mutable std::uint64_t mWorldStamp = 0;  // 0: not computed since a change
+    mutable std::uint64_t mParentStamp = 0;
+    mutable glm::mat4 mWorld{1.0f};
 
     glm::vec3 mLocalPosition{0.0f};
     glm::quat mLocalRotation{1.0f, 0.0f, 0.0f, 0.0f};
