@@ -218,13 +218,15 @@ void TankActor::Place(const GSProto::PBVector3& pos, float rotation, float shoot
 }
 
 engine::Ref<engine::Camera> TankActor::ViewCamera() const {
+    // A dead tank's object is inactive but not gone: its camera draws
+    // nothing then, and the death camera draws the frame. The search by
+    // name waits until the tank's own camera is out (the HUD asks a few
+    // times a frame).
+    if (mCamera && mCamera->IsActiveAndEnabled()) return mCamera;
     engine::Ref<engine::Camera> death;
     if (engine::Ref<engine::GameObject> dc = engine::GameObject::Find(TankActor::kDeathCameraName)) {
         death = dc->GetComponentInChildren<engine::Camera>(engine::FindInactive::Include);
     }
-    // A dead tank's object is inactive but not gone: its camera draws
-    // nothing then, and the death camera draws the frame.
-    if (mCamera && mCamera->IsActiveAndEnabled()) return mCamera;
     if (death && death->IsActiveAndEnabled()) return death;
     return mCamera ? mCamera : death;
 }
