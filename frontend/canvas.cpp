@@ -33,6 +33,12 @@ void ClipToRect(std::span<const glm::vec2> in, glm::vec2 min, glm::vec2 max, std
     auto atY = [](float y) {
         return [y](glm::vec2 a, glm::vec2 b) { return glm::vec2(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y); };
     };
+    // Most shapes lie wholly inside, and come out as they went in.
+    if (std::all_of(in.begin(), in.end(),
+                    [&](glm::vec2 p) { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; })) {
+        out.assign(in.begin(), in.end());
+        return;
+    }
     ClipEdge(in, out, [&](glm::vec2 p) { return p.x >= min.x; }, atX(min.x));
     ClipEdge(out, scratch, [&](glm::vec2 p) { return p.x <= max.x; }, atX(max.x));
     ClipEdge(scratch, out, [&](glm::vec2 p) { return p.y >= min.y; }, atY(min.y));
