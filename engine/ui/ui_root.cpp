@@ -1,6 +1,7 @@
 #include "engine/ui/ui_root.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
@@ -43,9 +44,12 @@ void UIRoot::ApplyTo(Camera& camera) const {
 // Every camera below `go`, inactive ones included; walked in place, since
 // it runs every frame.
 void UIRoot::ApplyBelow(GameObject& go) const {
-    for (const auto& c : go.Components()) {
-        if (c->IsDestroyed()) continue;
-        if (auto* camera = dynamic_cast<Camera*>(c.get())) ApplyTo(*camera);
+    for (const auto& owned : go.Components()) {
+        Component& c = *owned;
+        if (c.IsDestroyed()) continue;
+        // Camera is final: its type is told without a cast's search
+        // through every other component's bases.
+        if (typeid(c) == typeid(Camera)) ApplyTo(static_cast<Camera&>(c));
     }
     for (Transform* child : go.GetTransform().Children()) ApplyBelow(child->GetGameObject());
 }
