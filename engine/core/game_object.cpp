@@ -89,6 +89,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component) {
     Access::OwnerOf(*component) = this;
     Component* raw = component.get();
     mComponents.push_back(std::move(component));
+    detail::TreeChanged();
     if (auto* b = dynamic_cast<Behaviour*>(raw)) {
         S().behaviours.push_back(b);
         detail::SyncBehaviour(*b);
@@ -114,6 +115,13 @@ BuildScope::~BuildScope() {
 }
 
 namespace detail {
+
+namespace {
+std::uint64_t gTreeVersion = 1;
+}  // namespace
+
+std::uint64_t TreeVersion() { return gTreeVersion; }
+void TreeChanged() { ++gTreeVersion; }
 
 std::vector<GameObject*> LoadedObjects(FindInactive inactive) {
     std::vector<GameObject*> out;

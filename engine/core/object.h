@@ -33,6 +33,12 @@ struct Anchor {
 struct Access;
 // A snapshot of the live objects of the loaded scenes in creation order.
 std::vector<GameObject*> LoadedObjects(FindInactive inactive);
+// Counts changes to where components sit in the hierarchy (a component
+// added, an object given another parent or none): what a walk of a
+// subtree found still stands while it holds, but for what was destroyed
+// since.
+std::uint64_t TreeVersion();
+void TreeChanged();
 }  // namespace detail
 
 class Object {

@@ -102,6 +102,7 @@ void Transform::SetParent(const Ref<Transform>& parentRef, ReparentMode mode) {
     mParent = parent;
     if (parent) parent->mChildren.push_back(this);
     else detail::Access::SceneIdOf(go) = sceneId;
+    detail::TreeChanged();
 
     if (mode == ReparentMode::KeepWorld) {
         SetPosition(worldPos);

@@ -41,20 +41,30 @@ void UIRoot::ApplyTo(Camera& camera) const {
     camera.SetOrthographicSize(static_cast<float>(ActiveHeight()) * 0.5f);
 }
 
-// Every camera below `go`, inactive ones included; walked in place, since
-// it runs every frame.
-void UIRoot::ApplyBelow(GameObject& go) const {
+// Every camera below `go`, inactive ones included.
+void UIRoot::CollectBelow(GameObject& go) {
     for (const auto& owned : go.Components()) {
         Component& c = *owned;
         if (c.IsDestroyed()) continue;
         // Camera is final: its type is told without a cast's search
         // through every other component's bases.
-        if (typeid(c) == typeid(Camera)) ApplyTo(static_cast<Camera&>(c));
+        if (typeid(c) == typeid(Camera)) mCameras.emplace_back(&static_cast<Camera&>(c));
     }
-    for (Transform* child : go.GetTransform().Children()) ApplyBelow(child->GetGameObject());
+    for (Transform* child : go.GetTransform().Children()) CollectBelow(child->GetGameObject());
 }
 
-void UIRoot::ApplyToCameras() { ApplyBelow(GetGameObject()); }
+// Runs every frame: the walk below the root (the whole UI) only when the
+// tree changed since the last.
+void UIRoot::ApplyToCameras() {
+    if (mCamerasVersion != detail::TreeVersion()) {
+        mCameras.clear();
+        CollectBelow(GetGameObject());
+        mCamerasVersion = detail::TreeVersion();
+    }
+    for (const Ref<Camera>& camera : mCameras) {
+        if (camera) ApplyTo(*camera);
+    }
+}
 
 void UIRoot::Awake() {
     Screen::SizeChanged().Add(this, &UIRoot::OnScreenSize);

@@ -9,7 +9,11 @@
 
 #include <glm/vec2.hpp>
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/behaviour.h"
+#include "engine/core/ref.h"
 
 namespace engine {
 
@@ -50,8 +54,12 @@ protected:
     void OnDestroy() override;
 
 private:
-    void ApplyBelow(GameObject& go) const;
+    void CollectBelow(GameObject& go);
     void OnScreenSize(int width, int height);
+
+    // The cameras below the root, found again when the tree changed.
+    std::vector<Ref<Camera>> mCameras;
+    std::uint64_t mCamerasVersion = 0;
 
     Scaling mScalingStyle = Scaling::Flexible;
     int mManualHeight = 640;

@@ -222,5 +222,25 @@ TEST_F(UICameraTest, TheRootSizesTheCameraToTheVirtualScreen) {
     }
 }
 
+// The root finds its cameras again only when the tree changed: a camera
+// added below it, or moved there, is sized by the next frame all the same.
+TEST_F(UICameraTest, ACameraThatComesBelowTheRootLaterIsSizedToo) {
+    Engine::Step(0.02);
+    Ref<GameObject> added = GameObject::Create("Added", Ref<Transform>(&mRoot->GetTransform()));
+    const Ref<Camera> late = added->AddComponent<Camera>();
+    Ref<GameObject> outside = GameObject::Create("Outside");
+    const Ref<Camera> moved = outside->AddComponent<Camera>();
+    Engine::Step(0.02);
+    EXPECT_TRUE(late->Orthographic());
+    EXPECT_EQ(late->OrthographicSize(), 320);
+    EXPECT_FALSE(moved->Orthographic()) << "not below the root";
+    outside->GetTransform().SetParent(Ref<Transform>(&added->GetTransform()));
+    Engine::Step(0.02);
+    EXPECT_TRUE(moved->Orthographic());
+    EXPECT_EQ(moved->OrthographicSize(), 320);
+    Object::Destroy(added);
+    Engine::Step(0.02);
+}
+
 }  // namespace
 }  // namespace enginetest
