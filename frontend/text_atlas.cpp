@@ -40,9 +40,13 @@ bool TextAtlas::Open(SDL_Renderer* renderer, int size) {
     if (!mTexture) return false;
     mSize = size;
     SDL_SetTextureBlendMode(mTexture, SDL_BLENDMODE_BLEND);
+#ifndef __EMSCRIPTEN__
     // A new texture's texels are not defined everywhere: every one is set.
+    // (WebGL makes new textures clear itself, and the page's first frame
+    // would wait for the upload.)
     const std::vector<Uint32> clear(static_cast<size_t>(size) * static_cast<size_t>(size), 0);
     SDL_UpdateTexture(mTexture, nullptr, clear.data(), size * 4);
+#endif
     std::array<Uint32, kWhiteSize * kWhiteSize> white;
     white.fill(0xFFFFFFFFu);
     const SDL_Rect block{0, 0, kWhiteSize, kWhiteSize};
