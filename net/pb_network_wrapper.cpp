@@ -90,6 +90,11 @@ struct State {
     std::unique_ptr<ITransport> transport;
     std::atomic<ITransport*> current{nullptr};
     PBNetworkWrapper::SendGate sendGate;
+    // Undecodable frames since the last good one, on this byte stream.
+    int badFrames = 0;
+    // Counts the byte streams: a receive that sees it change mid-way (the
+    // stream was given up, or a subscriber reconnected) stops there.
+    uint32_t stream = 0;
 };
 
 State& S() {
@@ -98,7 +103,17 @@ State& S() {
 }
 
 void ClearCache() {
-    S().cacheQueue.Clear();
+    auto& s = S();
+    s.cacheQueue.Clear();
+    s.badFrames = 0;
+    ++s.stream;
+}
+
+// A byte stream that cannot be read on: the connection is given up as
+// lost, and a fresh one starts clean.
+void GiveUp(std::string_view reason) {
+    ClearCache();
+    PBNetworkWrapper::Transport().Abort(reason);
 }
 
 // protobuf accepts a string field holding invalid UTF-8 and logs a line for
@@ -267,6 +282,7 @@ bool PBNetworkWrapper::SendData(GSProto::CSMessage& msg) {
 
 void PBNetworkWrapper::OnNetworkRcv(const uint8_t* buffer, int iBeginAddress, int iLen) {
     CircleQueue& q = S().cacheQueue;
+    const uint32_t stream = S().stream;
     // A WebSocket message may be as large as the whole queue while part of a
     // frame is still held: it goes in as it fits, parsed in between, so no
     // byte of the stream is lost.
@@ -279,14 +295,15 @@ void PBNetworkWrapper::OnNetworkRcv(const uint8_t* buffer, int iBeginAddress, in
             // Cannot happen while a frame is smaller than the queue; if it
             // did, the stream would be out of step.
             engine::Log::Error(kTag, "Push Fail|{}", iLen);
-            ClearCache();
-            Transport().Abort("receive queue full");
+            GiveUp("receive queue full");
             return;
         }
         iBeginAddress += n;
         iLen -= n;
         while (ProcessParsePkg()) {
         }
+        // The rest belongs to a stream that has ended.
+        if (S().stream != stream) return;
     }
 }
 
@@ -305,8 +322,7 @@ bool PBNetworkWrapper::ProcessParsePkg() {
         // follows a length that cannot be right is unreadable, so the
         // connection is given up as lost and a fresh one starts clean.
         engine::Log::Error(kTag, "Invalid Parse Pkg|{}|{}", n, length);
-        ClearCache();
-        Transport().Abort("frame stream out of step");
+        GiveUp("frame stream out of step");
         return false;
     }
     if (held < length) return false;
@@ -328,8 +344,16 @@ bool PBNetworkWrapper::ProcessParsePkg() {
     q.Consume(n);
     if (!decoded) {
         engine::Log::Error(kTag, "Deserialize fail---{}", error);
+        // A server that says nothing readable for that long is broken or
+        // hostile, as a client is to the development server: each bad frame
+        // costs a log line, and the link carries nothing of use.
+        if (++s.badFrames >= kMaxBadFrames) {
+            GiveUp("too many bad frames");
+            return false;
+        }
         return true;
     }
+    s.badFrames = 0;
     try {
         mRecvEvent.Raise(msg);  // one look at the subscriber list, not two
     } catch (const std::exception& e) {
@@ -348,7 +372,7 @@ void PBNetworkWrapper::OnClosed() {
     if (!mCloseEvent.Empty()) mCloseEvent.Raise();
 }
 
-void PBNetworkWrapper::OnWebSocketRcvMsg(const std::vector<uint8_t>& buffer) {
+void PBNetworkWrapper::OnWebSocketRcvMsg(std::span<const uint8_t> buffer) {
     OnNetworkRcv(buffer.data(), 0, static_cast<int>(buffer.size()));
 }
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ public:
     static constexpr int kCompactBytes = 2048;
     // protobuf's "invalid UTF-8" complaint is written at most this often.
     static constexpr std::chrono::seconds kUtf8LogInterval{10};
+    // Undecodable frames in a row ("Deserialize fail---" each) after which
+    // the connection is given up as lost ("too many bad frames"), as the
+    // development server drops a client after as many bad frames. A frame
+    // that decodes starts the count again; a command the client does not
+    // know decodes, and is not bad.
+    static constexpr int kMaxBadFrames = 32;
 
     using MessagePtr = std::shared_ptr<GSProto::SCMessage>;
 
@@ -96,9 +103,10 @@ public:
     // Appends received bytes and parses every complete frame (main thread).
     static void OnNetworkRcv(const uint8_t* buffer, int iBeginAddress, int iLen);
     // Consumes one frame; false when parsing must wait for more bytes. A
-    // length below 2 or a payload over 10240 bytes empties the reassembly
-    // queue and gives the connection up (ITransport::Abort), which raises
-    // mCloseEvent.
+    // length below 2 or a payload over 10240 bytes, or the kMaxBadFrames-th
+    // undecodable frame in a row, empties the reassembly queue and gives the
+    // connection up (ITransport::Abort), which raises mCloseEvent; the rest
+    // of the bytes being received is dropped.
     static bool ProcessParsePkg();
 
     // TCP transport entry points (OnConnectResult and OnClosed on the
@@ -110,7 +118,8 @@ public:
     static void OnStreamReset();
 
     // WebSocket transport entry points (main thread).
-    static void OnWebSocketRcvMsg(const std::vector<uint8_t>& buffer);
+    // Received bytes of the frame stream: a message or a part of one.
+    static void OnWebSocketRcvMsg(std::span<const uint8_t> buffer);
     static void OnWebSocketError(const std::string& strErrMsg);
     static void OnWebSocketConnectResult(const std::string& strResult);
 

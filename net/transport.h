@@ -11,6 +11,10 @@
 // or OnWebSocketRcvMsg, on the main thread, from Pump) and the start of a
 // new byte stream (OnStreamReset, or a successful WebSocket connect).
 //
+// Either holds a flood back the same way: Pump hands the codec at most one
+// frame's share (NetworkManager::kMaxPumpBytes, kMaxPumpTime), and nothing
+// more is read off the link while what waits for the codec is at its cap.
+//
 // NOTE: Connect may be called on the TCP completion thread (the login
 // controller reconnects from the closed event); everything else is the
 // main thread's.

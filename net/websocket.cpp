@@ -1,6 +1,9 @@
 #include "net/websocket.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <stdexcept>
+#include <utility>
 
 namespace net {
 
@@ -26,7 +29,7 @@ engine::Routine WebSocket::ConnectRoutine(std::shared_ptr<WebSocket> self) {
     };
     self->m_Socket = std::make_unique<WebSocketClient>(
         std::string(self->mUrl.buffer()), std::move(handlers),
-        WebSocketClient::Options{.maxMessageSize = kMaxMessageSize});
+        WebSocketClient::Options{.maxMessageSize = kMaxMessageSize, .maxHeldBytes = kMaxHeldBytes});
     self->m_Socket->Connect();
     while (!self->m_IsConnected && !IsWebSocketError(self->m_Error)) co_yield engine::NextFrame{};
 }
@@ -41,7 +44,29 @@ std::optional<WebSocket::Message> WebSocket::RecvMessage() {
     if (m_Messages.empty()) return std::nullopt;
     Message front = std::move(m_Messages.front());
     m_Messages.pop_front();
+    const size_t taken = std::exchange(m_Taken, 0);
+    front.bytes.erase(front.bytes.begin(), front.bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+    if (m_Socket) m_Socket->Release(front.bytes.size());
     return front;
+}
+
+std::span<const uint8_t> WebSocket::PeekRun(size_t max, std::chrono::steady_clock::time_point& arrived) const {
+    if (m_Messages.empty()) return {};
+    const Message& front = m_Messages.front();
+    arrived = front.arrived;
+    return std::span<const uint8_t>(front.bytes).subspan(m_Taken, std::min(max, front.bytes.size() - m_Taken));
+}
+
+void WebSocket::TakeRun(size_t n) {
+    if (m_Messages.empty()) return;
+    const size_t left = m_Messages.front().bytes.size() - m_Taken;
+    n = std::min(n, left);
+    m_Taken += n;
+    if (n == left) {
+        m_Messages.pop_front();
+        m_Taken = 0;
+    }
+    if (m_Socket) m_Socket->Release(n);
 }
 
 std::optional<std::vector<uint8_t>> WebSocket::Recv() {

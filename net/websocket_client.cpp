@@ -4,6 +4,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
@@ -88,10 +89,11 @@ public:
     using Secure = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
     using Stream = std::conditional_t<Tls, Secure, Plain>;
 
-    SessionImpl(Target target, std::weak_ptr<Handlers> handlers, WebSocketClient::Options options)
+    SessionImpl(Target target, std::weak_ptr<Handlers> handlers, WebSocketClient::Options options,
+                std::shared_ptr<ReceiveWindow> window)
         : mTarget(std::move(target)), mHandlers(std::move(handlers)), mOptions(options),
-          mStrand(asio::make_strand(IoService::Instance().Context())), mResolver(mStrand), mTls(MakeContext()),
-          mWs(MakeStream()) {}
+          mWindow(std::move(window)), mStrand(asio::make_strand(IoService::Instance().Context())),
+          mResolver(mStrand), mPause(mStrand), mTls(MakeContext()), mWs(MakeStream()) {}
 
     void Start() override {
         asio::post(mStrand, [self = Self()] { self->Resolve(); });
@@ -115,6 +117,7 @@ public:
         asio::post(mStrand, [self = Self()] {
             if (self->mClosing) return;
             self->mClosing = true;
+            self->mPause.cancel();
             if (self->mOpen && !self->mDone) {
                 self->mWs.async_close(websocket::close_code::normal, [self](const error_code&) {
                     self->CloseSocket();
@@ -129,9 +132,14 @@ public:
 private:
     std::shared_ptr<SessionImpl> Self() { return std::static_pointer_cast<SessionImpl>(shared_from_this()); }
 
-    static ssl::context MakeContext() {
-        ssl::context ctx(ssl::context::tls_client);
+    // A plain connection makes no TLS context: each costs a good part of a
+    // connect on loopback.
+    struct NoTls {};
+    using TlsContext = std::conditional_t<Tls, ssl::context, NoTls>;
+
+    static TlsContext MakeContext() {
         if constexpr (Tls) {
+            ssl::context ctx(ssl::context::tls_client);
             error_code ec;
             ctx.set_default_verify_paths(ec);
             if (ec) engine::Log::Warning(kTag, "no system certificate store: {}", ec.message());
@@ -140,8 +148,10 @@ private:
                 if (ec) engine::Log::Error(kTag, "CA file {} unreadable: {}", *ca, ec.message());
             }
             ctx.set_verify_mode(ssl::verify_peer);
+            return ctx;
+        } else {
+            return NoTls{};
         }
-        return ctx;
     }
 
     Stream MakeStream() {
@@ -170,6 +180,7 @@ private:
     void Finish(std::string text, bool closed) {
         if (mDone) return;
         mDone = true;
+        mPause.cancel();
         CloseSocket();
         if (mClosing) return;
         if (closed) {
@@ -283,12 +294,35 @@ private:
         const auto* p = static_cast<const uint8_t*>(data.data());
         std::vector<uint8_t> bytes(p, p + data.size());
         mBuffer.consume(mBuffer.size());
-        if (!mClosing) {
-            Notify([bytes = std::move(bytes), arrived](Handlers& h) mutable {
-                if (h.onMessage) h.onMessage(std::move(bytes), arrived);
-            });
+        if (mClosing) {
+            Read();  // the closing handshake reads on to the peer's close
+            return;
         }
-        Read();
+        // Counted before the receiver can see them, so that its release
+        // never comes first.
+        std::weak_ptr<SessionImpl> weak = Self();
+        const bool readOn = mWindow->Take(bytes.size(), [weak] { Resume(weak); });
+        Notify([bytes = std::move(bytes), arrived](Handlers& h) mutable {
+            if (h.onMessage) h.onMessage(std::move(bytes), arrived);
+        });
+        if (readOn) {
+            Read();
+            return;
+        }
+        // The wait owns the session while nothing else is pending, and goes
+        // with the io_context like any handler.
+        mPause.expires_at(asio::steady_timer::time_point::max());
+        mPause.async_wait([self = Self()](const error_code&) {
+            if (self->mDone || self->mClosing) return;
+            self->Read();
+        });
+    }
+
+    // Any thread: the window has room again.
+    static void Resume(const std::weak_ptr<SessionImpl>& weak) {
+        if (std::shared_ptr<SessionImpl> self = weak.lock()) {
+            asio::post(self->mStrand, [self] { self->mPause.cancel(); });
+        }
     }
 
     void WriteNext() {
@@ -305,9 +339,11 @@ private:
     Target mTarget;
     std::weak_ptr<Handlers> mHandlers;
     WebSocketClient::Options mOptions;
+    std::shared_ptr<ReceiveWindow> mWindow;
     Strand mStrand;
     tcp::resolver mResolver;
-    ssl::context mTls;
+    asio::steady_timer mPause;  // waits while the receive window is full
+    TlsContext mTls;
     Stream mWs;
     beast::flat_buffer mBuffer;
     std::deque<std::vector<uint8_t>> mWrites;
@@ -331,9 +367,10 @@ WebSocketClient::~WebSocketClient() {
 void WebSocketClient::Connect() {
     Close();
     Target target = ParseTarget(mUrl);
+    mWindow = std::make_shared<ReceiveWindow>(mOptions.maxHeldBytes, mOptions.maxMessageSize);
     std::shared_ptr<Session> session;
-    if (target.tls) session = std::make_shared<SessionImpl<true>>(std::move(target), mHandlers, mOptions);
-    else session = std::make_shared<SessionImpl<false>>(std::move(target), mHandlers, mOptions);
+    if (target.tls) session = std::make_shared<SessionImpl<true>>(std::move(target), mHandlers, mOptions, mWindow);
+    else session = std::make_shared<SessionImpl<false>>(std::move(target), mHandlers, mOptions, mWindow);
     // NOTE: only the session's pending handlers own it, so it never outlives
     // the io_context (IoService::Restart drops them together).
     mSession = session;

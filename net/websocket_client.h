@@ -11,6 +11,10 @@
 // wss:// verifies the server's certificate chain against the system's store
 // (and the CA file given to SetCaFile) and the certificate's host name or
 // address against the URL's host.
+//
+// Received messages count against the connection's receive window until the
+// receiver gives their bytes back with Release: past its cap the client
+// reads nothing more off the socket, and the peer's sending waits on TCP.
 
 #include <chrono>
 #include <cstddef>
@@ -19,6 +23,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "net/receive_window.h"
 
 namespace net {
 
@@ -41,6 +47,9 @@ public:
         // Bytes waiting to be written; a Send that would go past them is
         // dropped with a log line.
         size_t maxQueuedBytes = 655360;
+        // Received bytes not yet released that the connection may hold,
+        // the message being read included (see ReceiveWindow).
+        size_t maxHeldBytes = 2 << 20;
         // The limit on each of the TCP connect, the TLS handshake, the
         // upgrade and the closing handshake; one that runs out is an error.
         std::chrono::milliseconds ioTimeout{15000};
@@ -57,6 +66,14 @@ public:
     // One binary message.
     void Send(std::vector<uint8_t> bytes);
     void Close();
+    // Main thread: the receiver is done with `bytes` bytes of the messages
+    // it was given; reads paused for want of room start again.
+    void Release(size_t bytes) {
+        if (mWindow) mWindow->Release(bytes);
+    }
+    // The latest connection's window; null before Connect (and where the
+    // platform cannot hold its reads back).
+    const ReceiveWindow* Window() const { return mWindow.get(); }
 
     // A PEM file of CA certificates trusted besides the system's store by
     // every wss:// connection made from now on. False, with the reason, when
@@ -71,6 +88,7 @@ private:
     std::shared_ptr<Handlers> mHandlers;
     Options mOptions;
     std::weak_ptr<Session> mSession;
+    std::shared_ptr<ReceiveWindow> mWindow;
 };
 
 }  // namespace net

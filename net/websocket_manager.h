@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,10 @@ public:
 
     // OnConnectResult(strResult): empty when connected, otherwise the error.
     static inline engine::Event<const std::string&> mConnectEvent;
-    // OnReceive(buffer): one received message.
-    static inline engine::Event<const std::vector<uint8_t>&> mRecvEvent;
+    // OnReceive(bytes): the next run of received bytes, in order: a message,
+    // or a part of one whose rest follows in the next pumps. The bytes are
+    // valid during the call only.
+    static inline engine::Event<std::span<const uint8_t>> mRecvEvent;
     // OnError(strErrMsg): the connection failed or was closed.
     static inline engine::Event<const std::string&> mErrorEvent;
     static inline std::shared_ptr<WebSocket> mWebSocket;
@@ -42,13 +45,17 @@ public:
     // Sends one message on the current socket, or reports its error. Without
     // a socket the data is dropped.
     static void SendData(std::vector<uint8_t> data);
-    // Once per frame: raises mRecvEvent for every queued message, oldest
-    // first, then reports a failed socket through mErrorEvent.
+    // Once per frame: raises mRecvEvent with the queued messages, oldest
+    // first, in runs of at most NetworkManager::kChunkSize bytes, until the
+    // frame's share is handed on (NetworkManager::kMaxPumpBytes or
+    // kMaxPumpTime, as on TCP) or nothing is left; once nothing is left,
+    // reports a failed socket through mErrorEvent. What is taken is given
+    // back to the socket's receive window.
     static void RunWebSocket();
     // Closes and forgets the current socket, reporting nothing.
     static void Close();
-    // Inside mRecvEvent: seconds since the message came off the socket; 0
-    // outside it, or when that is not known.
+    // Inside mRecvEvent: seconds since the run's message came off the
+    // socket; 0 outside it, or when that is not known.
     static double DeliveryLateness();
 
     // Close, and drops every subscriber. For test fixtures and shutdown.

@@ -14,7 +14,7 @@ constexpr std::string_view kTag = "net";
 
 WebSocketTransport::WebSocketTransport(std::string uri) : mUri(std::move(uri)) {
     WebSocketManager::mConnectEvent.Add(this, [](const std::string& r) { PBNetworkWrapper::OnWebSocketConnectResult(r); });
-    WebSocketManager::mRecvEvent.Add(this, [](const std::vector<uint8_t>& b) { PBNetworkWrapper::OnWebSocketRcvMsg(b); });
+    WebSocketManager::mRecvEvent.Add(this, [](std::span<const uint8_t> b) { PBNetworkWrapper::OnWebSocketRcvMsg(b); });
     WebSocketManager::mErrorEvent.Add(this, [](const std::string& e) { PBNetworkWrapper::OnWebSocketError(e); });
 }
 

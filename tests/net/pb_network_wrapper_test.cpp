@@ -329,6 +329,40 @@ TEST_F(Codec, UndecodablePayloadIsLoggedAndSkipped) {
     EXPECT_EQ(handles, std::vector<int>{3});
 }
 
+// A server that sends nothing readable is given up as lost after so many
+// bad frames in a row; one frame that decodes, or a new stream, starts the
+// count again, and what follows the last bad frame is not read.
+TEST_F(Codec, ServerSendingOnlyBadFramesIsALostConnection) {
+    Log::Capture cap;
+    int closes = 0;
+    PBNetworkWrapper::mCloseEvent.Add(&closes, [&] { ++closes; });
+    const int most = PBNetworkWrapper::kMaxBadFrames;
+    auto bad = [](int n) {
+        std::vector<uint8_t> s;
+        for (int i = 0; i < n; ++i) s.insert(s.end(), {0x00, 0x02});
+        return s;
+    };
+    auto feed = [](std::vector<uint8_t> s, const std::vector<uint8_t>& tail = {}) {
+        s.insert(s.end(), tail.begin(), tail.end());
+        Feed(s, 0, s.size());
+    };
+    const auto good = Frame(Death(5));
+
+    feed(bad(most - 1), good);
+    feed(bad(most - 1), good);
+    feed(bad(most - 1), {0x00});  // the start of the next frame
+    PBNetworkWrapper::OnStreamReset();
+    EXPECT_EQ(closes, 0);
+    EXPECT_EQ(handles, (std::vector<int>{5, 5}));
+
+    feed(bad(most), good);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(handles.size(), 2u);  // the frame after the last bad one is not read
+    EXPECT_EQ(PBNetworkWrapper::CacheQueue().GetDataSize(), 0);
+    EXPECT_EQ(cap.Count("Deserialize fail---"), static_cast<size_t>(4 * most - 3));
+    PBNetworkWrapper::mCloseEvent.Remove(&closes);
+}
+
 TEST_F(Codec, SubscribersRunInOrderAndAFailingOneIsContained) {
     Log::Capture cap;
     std::vector<std::string> calls;

@@ -30,6 +30,7 @@ using nettest::WsTestServer;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using BytesRun = std::span<const uint8_t>;
 
 Bytes B(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
@@ -39,7 +40,7 @@ protected:
     void SetUp() override {
         Clean();
         WebSocketManager::mConnectEvent.Add(this, [this](const std::string& r) { connects.push_back(r); });
-        WebSocketManager::mRecvEvent.Add(this, [this](const Bytes& b) { received.push_back(b); });
+        WebSocketManager::mRecvEvent.Add(this, [this](BytesRun b) { received.emplace_back(b.begin(), b.end()); });
         WebSocketManager::mErrorEvent.Add(this, [this](const std::string& e) { errors.push_back(e); });
     }
     void TearDown() override { Clean(); }
@@ -165,7 +166,7 @@ TEST_F(WebSocketTest, ASubscriberThatDropsTheSocketStopsThePump) {
     ASSERT_TRUE(peer);
     for (const char* m : {"a", "b", "c"}) ASSERT_TRUE(peer->Send(B(m)));
     ASSERT_TRUE(Frames([] { return WebSocketManager::mWebSocket->m_Messages.size() == 3; }));
-    WebSocketManager::mRecvEvent.Add(&server, [](const Bytes&) { WebSocketManager::Close(); });
+    WebSocketManager::mRecvEvent.Add(&server, [](BytesRun) { WebSocketManager::Close(); });
     WebSocketManager::RunWebSocket();
     EXPECT_EQ(received, std::vector<Bytes>{B("a")});
     EXPECT_FALSE(WebSocketManager::mWebSocket);
@@ -196,6 +197,30 @@ TEST_F(WebSocketTest, EveryCloseAfterConnectingIsReportedOnce) {
         }
         EXPECT_FALSE(WebSocketManager::mWebSocket);
     }
+}
+
+// The address's query may carry a token and the close reason is the
+// server's own text: the log has none of the one and the other escaped.
+TEST_F(WebSocketTest, TheLogHasNoQueryAndTheCloseReasonEscaped) {
+    Log::Capture cap;
+    WsTestServer server;
+    WebSocketManager::Connect(Url(server) + "?token=s3cret");
+    auto peer = server.AcceptUpgraded();
+    ASSERT_TRUE(peer);
+    ASSERT_TRUE(Frames([&] { return !connects.empty(); }));
+    EXPECT_TRUE(cap.Contains("WebSocket connected to " + Url(server)));
+    const std::string reason = "\x1b[2J" + std::string(119, 'r');  // a control frame's longest
+    ASSERT_TRUE(peer->Close(reason));
+    ASSERT_TRUE(PumpUntil([&] { return !errors.empty(); }, [] { FrameAndPump(); }, 10000));
+    EXPECT_TRUE(cap.Contains("WebSocket closed|\\x1b[2J" + std::string(119, 'r')));
+    EXPECT_EQ(errors, std::vector<std::string>{reason});
+    try {
+        WebSocketManager::Connect("ws://127.0.0.1:9/game?token=s3cret#x y");
+        ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_EQ(std::string(e.what()), "Invalid URI: ws://127.0.0.1:9/game");
+    }
+    EXPECT_FALSE(cap.Contains("s3cret"));
 }
 
 TEST_F(WebSocketTest, SendAfterTheConnectionFailedReportsTheError) {
@@ -278,7 +303,7 @@ TEST_F(WebSocketTest, AMessageHandedOnLateSaysHowLongAgoItArrived) {
     ASSERT_TRUE(peer);
     nettest::FakeClock clock;
     double lateness = -1.0;
-    WebSocketManager::mRecvEvent.Add(&lateness, [&](const Bytes&) { lateness = WebSocketManager::DeliveryLateness(); });
+    WebSocketManager::mRecvEvent.Add(&lateness, [&](BytesRun) { lateness = WebSocketManager::DeliveryLateness(); });
     ASSERT_TRUE(peer->Send(B("echo")));
     ASSERT_TRUE(Frames([] { return WebSocketManager::mWebSocket->m_Messages.size() == 1; }));
     clock.Advance(std::chrono::milliseconds(250));
@@ -296,12 +321,19 @@ TEST_F(WebSocketTest, AMessageOverTheReceiveQueueClosesWithOneLogLine) {
     const size_t max = net::WebSocket::kMaxMessageSize;
     ASSERT_TRUE(peer->Send(Bytes(max, 7)));
     peer->Send(Bytes(max + 1, 7));  // the client may hang up before it is all written
-    // Both arrive before one pump: the message that came first is still
-    // delivered, then the close.
-    ASSERT_TRUE(Frames([] { return net::IsWebSocketError(WebSocketManager::mWebSocket->error()); }));
-    WebSocketManager::RunWebSocket();
-    ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0].size(), max);
+    // The message that came first is still delivered, a frame's share at a
+    // time, and only then the close.
+    size_t bytes = 0;
+    ASSERT_TRUE(Frames([&] {
+        const size_t before = bytes;
+        WebSocketManager::RunWebSocket();
+        for (const Bytes& run : received) bytes += run.size();
+        received.clear();
+        EXPECT_LE(bytes - before, static_cast<size_t>(net::NetworkManager::kMaxPumpBytes));
+        EXPECT_TRUE(errors.empty() ? bytes <= max : bytes == max) << bytes;
+        return !errors.empty();
+    }));
+    EXPECT_EQ(bytes, max);
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(cap.Count("WebSocket message over 614399 bytes"), 1u);
     EXPECT_FALSE(WebSocketManager::mWebSocket);
