@@ -11,8 +11,8 @@ namespace {
 constexpr float kClipMargin = 8.0f;
 
 // Keeps the side of one rectangle edge where inside(p) holds.
-template <typename Inside, typename Cross>
-void ClipEdge(const std::vector<glm::vec2>& in, std::vector<glm::vec2>& out, Inside inside, Cross cross) {
+template <typename Points, typename Inside, typename Cross>
+void ClipEdge(const Points& in, std::vector<glm::vec2>& out, Inside inside, Cross cross) {
     out.clear();
     for (size_t i = 0; i < in.size(); ++i) {
         const glm::vec2& a = in[i];
@@ -25,7 +25,7 @@ void ClipEdge(const std::vector<glm::vec2>& in, std::vector<glm::vec2>& out, Ins
 
 }  // namespace
 
-void ClipToRect(const std::vector<glm::vec2>& in, glm::vec2 min, glm::vec2 max, std::vector<glm::vec2>& out,
+void ClipToRect(std::span<const glm::vec2> in, glm::vec2 min, glm::vec2 max, std::vector<glm::vec2>& out,
                 std::vector<glm::vec2>& scratch) {
     auto atX = [](float x) {
         return [x](glm::vec2 a, glm::vec2 b) { return glm::vec2(x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)); };
@@ -33,6 +33,12 @@ void ClipToRect(const std::vector<glm::vec2>& in, glm::vec2 min, glm::vec2 max, 
     auto atY = [](float y) {
         return [y](glm::vec2 a, glm::vec2 b) { return glm::vec2(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y); };
     };
+    // Most shapes lie wholly inside, and come out as they went in.
+    if (std::all_of(in.begin(), in.end(),
+                    [&](glm::vec2 p) { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; })) {
+        out.assign(in.begin(), in.end());
+        return;
+    }
     ClipEdge(in, out, [&](glm::vec2 p) { return p.x >= min.x; }, atX(min.x));
     ClipEdge(out, scratch, [&](glm::vec2 p) { return p.x <= max.x; }, atX(max.x));
     ClipEdge(scratch, out, [&](glm::vec2 p) { return p.y >= min.y; }, atY(min.y));
@@ -47,29 +53,29 @@ SDL_Color ToSdl(const engine::Color& c) {
 
 void Canvas::Open(SDL_Renderer* renderer, std::string fontPath, std::vector<std::string> fallbackFontPaths) {
     mRenderer = renderer;
-    mText.Open(renderer, std::move(fontPath), std::move(fallbackFontPaths));
     SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_BLEND);
     SDL_RendererInfo info{};
     mBatched = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_ACCELERATED) != 0;
+    mText.Open(renderer, std::move(fontPath), std::move(fallbackFontPaths), mBatched);
 }
 
 void Canvas::Close() {
     mBatch.clear();
-    mBatchIndices.clear();
+    mBatchTexture = nullptr;
     mText.Close();
     mRenderer = nullptr;
 }
 
 void Canvas::Flush() {
-    if (mBatchIndices.empty()) return;
-    SDL_RenderGeometry(mRenderer, nullptr, mBatch.data(), static_cast<int>(mBatch.size()), mBatchIndices.data(),
-                       static_cast<int>(mBatchIndices.size()));
+    if (mBatch.empty()) return;
+    SDL_RenderGeometry(mRenderer, mBatchTexture, mBatch.data(), static_cast<int>(mBatch.size()), nullptr, 0);
     mBatch.clear();
-    mBatchIndices.clear();
 }
 
 void Canvas::EndFrame() {
     Flush();
+    // The atlas may be packed again here (and its texture change): the
+    // batch is out first.
     mText.EndFrame();
 }
 
@@ -80,23 +86,28 @@ void Canvas::SetSize(int width, int height) {
 
 void Canvas::Clear(const engine::Color& color) {
     mBatch.clear();
-    mBatchIndices.clear();
     const SDL_Color c = ToSdl(color);
     SDL_SetRenderDrawColor(mRenderer, c.r, c.g, c.b, 255);
     SDL_RenderClear(mRenderer);
 }
 
-void Canvas::Paint(const std::vector<DrawItem>& items) {
-    for (const DrawItem& item : items) Paint(item);
+void Canvas::Paint(const DrawList& list) {
+    if (mBatched) {
+        const TextAtlas* atlas = mText.Atlas();
+        mBatchTexture = atlas ? atlas->Texture() : nullptr;
+        mWhiteU = atlas ? atlas->WhiteU() : 0.0f;
+        mWhiteV = atlas ? atlas->WhiteV() : 0.0f;
+        mAtlasScale = atlas ? 1.0f / static_cast<float>(atlas->Size()) : 1.0f;
+    }
+    for (const DrawItem& item : list.items) {
+        if (item.kind == DrawItem::Kind::Text) DrawText(item);
+        else PaintPolygon(list.PointsOf(item), item);
+    }
 }
 
-void Canvas::Paint(const DrawItem& item) {
-    if (item.kind == DrawItem::Kind::Text) {
-        DrawText(item);
-        return;
-    }
-    if (item.points.size() < 3) return;
-    ClipToRect(item.points, glm::vec2(-kClipMargin),
+void Canvas::PaintPolygon(std::span<const glm::vec2> points, const DrawItem& item) {
+    if (points.size() < 3) return;
+    ClipToRect(points, glm::vec2(-kClipMargin),
                glm::vec2(static_cast<float>(mWidth) + kClipMargin, static_cast<float>(mHeight) + kClipMargin),
                mClipped, mScratch);
     if (mClipped.size() < 3) return;
@@ -106,10 +117,18 @@ void Canvas::Paint(const DrawItem& item) {
 
 void Canvas::FillPolygon(const std::vector<glm::vec2>& points, const engine::Color& color) {
     const SDL_Color c = ToSdl(color);
+    if (mBatched) {
+        // A fan from the first corner: a GPU fills the thin triangles of a
+        // round outline as well as any.
+        for (size_t i = 1; i + 1 < points.size(); ++i) {
+            for (const glm::vec2& p : {points[0], points[i], points[i + 1]}) Batch(p.x, p.y, c, mWhiteU, mWhiteV);
+        }
+        return;
+    }
     mVertices.clear();
     mIndices.clear();
     // A fan around the centroid: a fan from one corner makes slivers of a
-    // round outline, and the rasteriser drops pixels of slivers.
+    // round outline, and the software rasteriser drops pixels of slivers.
     glm::vec2 centroid(0.0f);
     for (const glm::vec2& p : points) centroid += p;
     centroid /= static_cast<float>(points.size());
@@ -117,12 +136,6 @@ void Canvas::FillPolygon(const std::vector<glm::vec2>& points, const engine::Col
     for (const glm::vec2& p : points) mVertices.push_back(SDL_Vertex{{p.x, p.y}, c, {0.0f, 0.0f}});
     const int n = static_cast<int>(points.size());
     for (int i = 0; i < n; ++i) mIndices.insert(mIndices.end(), {0, 1 + i, 1 + (i + 1) % n});
-    if (mBatched) {
-        const int base = static_cast<int>(mBatch.size());
-        mBatch.insert(mBatch.end(), mVertices.begin(), mVertices.end());
-        for (const int i : mIndices) mBatchIndices.push_back(base + i);
-        return;
-    }
     SDL_RenderGeometry(mRenderer, nullptr, mVertices.data(), static_cast<int>(mVertices.size()), mIndices.data(),
                        static_cast<int>(mIndices.size()));
 }
@@ -139,11 +152,8 @@ void Canvas::OutlinePolygon(const std::vector<glm::vec2>& points, const engine::
             const float length = std::hypot(along.x, along.y);
             if (length <= 0.0f) continue;
             const glm::vec2 side = glm::vec2(-along.y, along.x) * (0.5f / length);
-            const int base = static_cast<int>(mBatch.size());
-            for (const glm::vec2 p : {a + side, b + side, b - side, a - side}) {
-                mBatch.push_back(SDL_Vertex{{p.x, p.y}, c, {0.0f, 0.0f}});
-            }
-            mBatchIndices.insert(mBatchIndices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+            const glm::vec2 q[4] = {a + side, b + side, b - side, a - side};
+            for (const int k : {0, 1, 2, 0, 2, 3}) Batch(q[k].x, q[k].y, c, mWhiteU, mWhiteV);
         }
         return;
     }
@@ -158,14 +168,29 @@ void Canvas::DrawText(const DrawItem& item) {
     if (item.text.empty() || !(item.pixelSize >= 1.0f) || item.fill.a <= 0.0f) return;
     const TextCache::Line line = mText.Get(item.text, static_cast<int>(std::lround(item.pixelSize)));
     if (!line.texture) return;
-    // What was painted before the text stays under it.
-    Flush();
     const SDL_Color c = ToSdl(item.fill);
-    SDL_SetTextureColorMod(line.texture, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(line.texture, c.a);
     const SDL_FRect to{std::round(item.center.x - static_cast<float>(line.width) * 0.5f),
                        std::round(item.center.y - static_cast<float>(line.height) * 0.5f),
                        static_cast<float>(line.width), static_cast<float>(line.height)};
+    if (mBatched && line.texture == mBatchTexture) {
+        const float u0 = static_cast<float>(line.source.x) * mAtlasScale;
+        const float v0 = static_cast<float>(line.source.y) * mAtlasScale;
+        const float u1 = static_cast<float>(line.source.x + line.source.w) * mAtlasScale;
+        const float v1 = static_cast<float>(line.source.y + line.source.h) * mAtlasScale;
+        const float x1 = to.x + to.w;
+        const float y1 = to.y + to.h;
+        Batch(to.x, to.y, c, u0, v0);
+        Batch(x1, to.y, c, u1, v0);
+        Batch(x1, y1, c, u1, v1);
+        Batch(to.x, to.y, c, u0, v0);
+        Batch(x1, y1, c, u1, v1);
+        Batch(to.x, y1, c, u0, v1);
+        return;
+    }
+    // A texture of its own: what was painted before the text stays under it.
+    Flush();
+    SDL_SetTextureColorMod(line.texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(line.texture, c.a);
     SDL_RenderCopyF(mRenderer, line.texture, nullptr, &to);
 }
 

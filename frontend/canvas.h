@@ -1,13 +1,15 @@
 #pragma once
 
-// Paints draw items with an SDL renderer: convex polygons as triangle fans
-// through SDL_RenderGeometry with their outline on top, text from the text
-// cache. Straight alpha throughout (SDL's blend mode).
+// Paints a draw list with an SDL renderer: convex polygons as triangle
+// fans with their outline on top, text from the text cache. Straight alpha
+// throughout (SDL's blend mode).
 //
-// With an accelerated renderer (a GPU, the page's WebGL) the polygons and
-// their outlines go to SDL as one batch of triangles up to each text, a few
-// draw calls a frame instead of two per polygon; the software renderer
-// (headless pictures, compared pixel for pixel) gets them one by one.
+// With an accelerated renderer (a GPU, the page's WebGL) the whole list
+// goes to SDL as one batch of triangles on one texture, the text atlas:
+// flat colour from its white block, text from its lines, so a frame is a
+// draw call or two instead of a few per label. The software renderer
+// (headless pictures, compared pixel for pixel) gets the shapes one by one,
+// each line of text from a texture of its own.
 //
 // NOTE: polygons are cut to the canvas (plus a margin) before they reach
 // SDL: the software rasteriser works in fixed point and garbles triangles
@@ -16,10 +18,11 @@
 
 #include <SDL.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
-#include "frontend/draw_item.h"
+#include "frontend/draw_list.h"
 #include "frontend/text_cache.h"
 
 namespace frontend {
@@ -32,8 +35,7 @@ public:
     // The canvas size, for cutting polygons; set on open and on resize.
     void SetSize(int width, int height);
     void Clear(const engine::Color& color);
-    void Paint(const std::vector<DrawItem>& items);
-    void Paint(const DrawItem& item);
+    void Paint(const DrawList& list);
     // Paints what is batched, and lets the text cache drop what this frame
     // did not use.
     void EndFrame();
@@ -41,10 +43,14 @@ public:
     const TextCache& Text() const { return mText; }
 
 private:
+    void PaintPolygon(std::span<const glm::vec2> points, const DrawItem& item);
     void FillPolygon(const std::vector<glm::vec2>& points, const engine::Color& color);
     void OutlinePolygon(const std::vector<glm::vec2>& points, const engine::Color& color);
     void DrawText(const DrawItem& item);
     void Flush();
+    void Batch(float x, float y, SDL_Color color, float u, float v) {
+        mBatch.push_back(SDL_Vertex{{x, y}, color, {u, v}});
+    }
 
     SDL_Renderer* mRenderer = nullptr;
     TextCache mText;
@@ -54,14 +60,19 @@ private:
     std::vector<glm::vec2> mClipped;
     std::vector<glm::vec2> mScratch;
     bool mBatched = false;
+    // The batch's triangles, three vertices each, on the atlas's texture
+    // (none without an atlas).
     std::vector<SDL_Vertex> mBatch;
-    std::vector<int> mBatchIndices;
+    SDL_Texture* mBatchTexture = nullptr;
+    float mWhiteU = 0.0f;
+    float mWhiteV = 0.0f;
+    float mAtlasScale = 1.0f;
     int mWidth = 1;
     int mHeight = 1;
 };
 
 // The part of convex polygon `in` inside the rectangle, into `out`.
-void ClipToRect(const std::vector<glm::vec2>& in, glm::vec2 min, glm::vec2 max, std::vector<glm::vec2>& out,
+void ClipToRect(std::span<const glm::vec2> in, glm::vec2 min, glm::vec2 max, std::vector<glm::vec2>& out,
                 std::vector<glm::vec2>& scratch);
 
 SDL_Color ToSdl(const engine::Color& color);

@@ -8,13 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/game_object.h"
 #include "engine/core/log.h"
-#include "engine/render/camera.h"
-#include "engine/ui/ui_camera.h"
 #include "frontend/ui_view.h"
 #include "frontend/window_platform.h"
-#include "frontend/world_view.h"
 
 namespace frontend {
 
@@ -188,14 +184,18 @@ void Frontend::HandleEvent(const SDL_Event& event) {
 
 void Frontend::Render() {
     if (!mRenderer) return;
-    const engine::Ref<engine::Camera> world = WorldCamera();
+    mScan.Scan();
+    engine::Camera* world = mScan.WorldCamera();
     mCanvas.Clear(world ? kSkyColor : kBackdropColor);
-    for (const engine::Ref<engine::Camera>& camera : engine::Camera::AllCameras()) {
-        if (engine::Ref<engine::UICamera> ui = camera->GetGameObject().GetComponent<engine::UICamera>()) {
-            if (ui->Enabled()) mCanvas.Paint(ViewUi(*ui, mWidth, mHeight, mConfig.tankColour));
-        } else if (camera == world) {
-            mCanvas.Paint(ViewWorld(*camera, mWidth, mHeight));
+    for (const SceneScan::CameraEntry& entry : mScan.Cameras()) {
+        mList.Clear();
+        if (entry.ui) {
+            if (!entry.ui->Enabled()) continue;
+            mUi.Build(*entry.ui, mScan, mHeight, mConfig.tankColour, mList);
+        } else if (entry.camera == world) {
+            mWorld.Build(*world, mScan, mWidth, mHeight, mList);
         }
+        mCanvas.Paint(mList);
     }
     mCanvas.EndFrame();
 }
@@ -205,7 +205,7 @@ void Frontend::DrawFrame() {
     Render();
     if (mWindow) {
         SDL_RenderPresent(mRenderer);
-        AfterPlatformFrame(mWidth, mHeight);
+        AfterPlatformFrame(mWidth, mHeight, mScan.Inputs());
     }
 }
 

@@ -5,7 +5,8 @@
 // events that drive the engine's input.
 //
 // Each frame paints the background, the world through the world camera
-// (WorldCamera) and then the UI of every UI camera, in camera depth order.
+// (the last in drawing order that is not a UI camera) and the UI of every
+// UI camera, in camera depth order.
 //
 // Offscreen mode draws on a memory surface with SDL's software renderer
 // and needs no video driver at all, so screenshots come out the same on a
@@ -23,8 +24,12 @@
 #include "engine/render/color.h"
 #include "engine/render/screen.h"
 #include "frontend/canvas.h"
+#include "frontend/draw_list.h"
+#include "frontend/scene_scan.h"
 #include "frontend/sdl_input.h"
 #include "frontend/sprite_colors.h"
+#include "frontend/ui_view.h"
+#include "frontend/world_view.h"
 
 namespace frontend {
 
@@ -108,6 +113,11 @@ private:
     int mWidth = 0;
     int mHeight = 0;
     Canvas mCanvas;
+    // What a frame draws, kept to reuse their memory.
+    SceneScan mScan;
+    WorldView mWorld;
+    UiView mUi;
+    DrawList mList;
     SdlInput mInput;
     engine::HookId mDrawHook = 0;
     bool mHasDrawHook = false;

@@ -123,6 +123,9 @@ SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
 SDL_Renderer* SDL_CreateSoftwareRenderer(SDL_Surface* surface) {
     TB_FORWARD(Lib::Sdl, SDL_CreateSoftwareRenderer, nullptr, surface);
 }
+SDL_Texture* SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h) {
+    TB_FORWARD(Lib::Sdl, SDL_CreateTexture, nullptr, renderer, format, access, w, h);
+}
 SDL_Texture* SDL_CreateTextureFromSurface(SDL_Renderer* renderer, SDL_Surface* surface) {
     TB_FORWARD(Lib::Sdl, SDL_CreateTextureFromSurface, nullptr, renderer, surface);
 }
@@ -253,6 +256,9 @@ void SDL_StopTextInput(void) {
 }
 void SDL_UnlockAudioDevice(SDL_AudioDeviceID dev) {
     TB_FORWARD(Lib::Sdl, SDL_UnlockAudioDevice, , dev);
+}
+int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch) {
+    TB_FORWARD(Lib::Sdl, SDL_UpdateTexture, -1, texture, rect, pixels, pitch);
 }
 int SDL_UpperBlit(SDL_Surface* src, const SDL_Rect* srcrect, SDL_Surface* dst, SDL_Rect* dstrect) {
     TB_FORWARD(Lib::Sdl, SDL_UpperBlit, -1, src, srcrect, dst, dstrect);

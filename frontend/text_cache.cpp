@@ -15,10 +15,13 @@ TextCache::~TextCache() {
     Close();
 }
 
-void TextCache::Open(SDL_Renderer* renderer, std::string fontPath,
-                     std::vector<std::string> fallbackFontPaths) {
+void TextCache::Open(SDL_Renderer* renderer, std::string fontPath, std::vector<std::string> fallbackFontPaths,
+                     bool atlas) {
     Close();
     mRenderer = renderer;
+    if (atlas && !mAtlas.Open(renderer, kAtlasSize)) {
+        engine::Log::Warning(kTag, "no texture for the text atlas ({}); each line gets one of its own", SDL_GetError());
+    }
     mFontPaths.clear();
     mFontPaths.push_back(std::move(fontPath));
     for (auto& path : fallbackFontPaths) mFontPaths.push_back(std::move(path));
@@ -26,10 +29,10 @@ void TextCache::Open(SDL_Renderer* renderer, std::string fontPath,
 }
 
 void TextCache::Close() {
-    for (auto& [key, entry] : mLines) {
-        if (entry.line.texture) SDL_DestroyTexture(entry.line.texture);
-    }
+    for (auto& [key, entry] : mLines) Forget(entry);
     mLines.clear();
+    mAtlas.Close();
+    mAtlasFull = false;
     for (auto& [key, font] : mFonts) TTF_CloseFont(font);
     mFonts.clear();
     mRenderer = nullptr;
@@ -138,27 +141,101 @@ SDL_Surface* TextCache::Render(const std::string& text, int pixelSize) {
     return line;
 }
 
-TextCache::Line TextCache::Get(const std::string& text, int pixelSize) {
+void TextCache::GiveOwnTexture(Entry& entry) {
+    if (entry.own || !entry.picture) return;
+    entry.own = SDL_CreateTextureFromSurface(mRenderer, entry.picture);
+    if (entry.own) SDL_SetTextureBlendMode(entry.own, SDL_BLENDMODE_BLEND);
+}
+
+void TextCache::Forget(Entry& entry) {
+    if (entry.own) SDL_DestroyTexture(entry.own);
+    entry.own = nullptr;
+    if (entry.picture) SDL_FreeSurface(entry.picture);
+    entry.picture = nullptr;
+}
+
+TextCache::Line TextCache::Get(std::string_view text, int pixelSize) {
     if (!mRenderer || text.empty()) return {};
     pixelSize = std::clamp(pixelSize, kMinPixelSize, kMaxPixelSize);
-    auto key = std::make_tuple(pixelSize, text);
-    if (auto it = mLines.find(key); it != mLines.end()) {
+    if (auto it = mLines.find(KeyView{pixelSize, text}); it != mLines.end()) {
         it->second.lastUsed = mFrame;
         return it->second.line;
     }
     Entry entry;
     entry.lastUsed = mFrame;
-    if (SDL_Surface* surface = Render(text, pixelSize)) {
-        entry.line.texture = SDL_CreateTextureFromSurface(mRenderer, surface);
+    std::string key(text);
+    if (SDL_Surface* surface = Render(key, pixelSize)) {
         entry.line.width = surface->w;
         entry.line.height = surface->h;
-        SDL_FreeSurface(surface);
-        if (entry.line.texture) SDL_SetTextureBlendMode(entry.line.texture, SDL_BLENDMODE_BLEND);
+        entry.line.source = {0, 0, surface->w, surface->h};
+        if (mAtlas.IsOpen()) {
+            // The atlas takes its pictures as ARGB8888, as the font
+            // library renders them.
+            if (surface->format->format != SDL_PIXELFORMAT_ARGB8888) {
+                SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+                SDL_FreeSurface(surface);
+                surface = converted;
+            }
+            entry.picture = surface;
+            SDL_Rect at;
+            if (surface && mAtlas.Place(surface->w, surface->h, at)) {
+                mAtlas.Upload(at, *surface);
+                entry.placed = true;
+                entry.line.texture = mAtlas.Texture();
+                entry.line.source = at;
+            } else {
+                // Until the frame's end, when the atlas is packed again.
+                mAtlasFull = mAtlasFull || surface;
+                GiveOwnTexture(entry);
+                entry.line.texture = entry.own;
+            }
+        } else {
+            entry.own = SDL_CreateTextureFromSurface(mRenderer, surface);
+            SDL_FreeSurface(surface);
+            if (entry.own) SDL_SetTextureBlendMode(entry.own, SDL_BLENDMODE_BLEND);
+            entry.line.texture = entry.own;
+        }
     }
     // A line that failed to render is remembered too, so it is not retried
     // (and logged) every frame.
-    mLines.emplace(std::move(key), entry);
-    return entry.line;
+    const Line line = entry.line;
+    mLines.emplace(Key{pixelSize, std::move(key)}, entry);
+    return line;
+}
+
+void TextCache::Repack() {
+    // The most recently used first, so that what is on screen is placed
+    // before what may go.
+    std::vector<Entry*> order;
+    order.reserve(mLines.size());
+    for (auto& [key, entry] : mLines) {
+        if (entry.picture) order.push_back(&entry);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) { return a->lastUsed > b->lastUsed; });
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        mAtlas.Clear();
+        bool all = true;
+        for (Entry* entry : order) {
+            entry->placed = mAtlas.Place(entry->picture->w, entry->picture->h, entry->line.source);
+            all = all && entry->placed;
+        }
+        // What is in use does not fit: once, a larger atlas if the renderer
+        // allows one.
+        if (all || attempt > 0 || !mAtlas.Grow()) break;
+    }
+    for (Entry* entry : order) {
+        if (entry->placed && mAtlas.IsOpen()) {
+            mAtlas.Upload(entry->line.source, *entry->picture);
+            entry->line.texture = mAtlas.Texture();
+            if (entry->own) SDL_DestroyTexture(entry->own);
+            entry->own = nullptr;
+        } else {
+            entry->placed = false;
+            GiveOwnTexture(*entry);
+            entry->line.texture = entry->own;
+            entry->line.source = {0, 0, entry->picture->w, entry->picture->h};
+        }
+    }
 }
 
 void TextCache::EndFrame() {
@@ -177,9 +254,11 @@ void TextCache::EndFrame() {
         stale = std::move(all);
     }
     for (auto it : stale) {
-        if (it->second.line.texture) SDL_DestroyTexture(it->second.line.texture);
+        Forget(it->second);
         mLines.erase(it);
     }
+    if (mAtlasFull && mAtlas.IsOpen()) Repack();
+    mAtlasFull = false;
 }
 
 }  // namespace frontend

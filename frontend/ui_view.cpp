@@ -14,7 +14,6 @@
 #include "engine/ui/ui_root.h"
 #include "engine/ui/ui_sprite.h"
 #include "engine/ui/ui_widget.h"
-#include "frontend/sprite_colors.h"
 
 namespace frontend {
 
@@ -22,33 +21,43 @@ namespace {
 
 constexpr engine::Color kFocusOutline{1.0f, 0.82f, 0.30f, 1.0f};
 
-// The text field that has the focus, if this widget belongs to it.
+// The text field that has the focus, if this widget belongs to it. Only
+// asked for while some field has it.
 const engine::UIInput* FocusedInput(const engine::UIWidget& widget) {
     const engine::Ref<engine::UIInput> input = widget.GetGameObject().GetComponentInParent<engine::UIInput>();
     return input && input->IsSelected() ? input.Get() : nullptr;
+}
+
+// The widget's alpha times that of the widgets on the objects above it, as
+// UIWidget::FinalAlpha has it, with each object's widget from the scan.
+float FinalAlpha(const engine::UIWidget& widget, const SceneScan& scan) {
+    float alpha = widget.Alpha();
+    for (const engine::Transform* t = widget.GetTransform().Parent(); t; t = t->Parent()) {
+        if (const engine::UIWidget* w = scan.WidgetOf(t->GetGameObject())) alpha *= w->Alpha();
+    }
+    return alpha;
 }
 
 constexpr int kEllipseSegments = 40;
 
 // The sprite's outline from its corners (bottom left, top left, top right,
 // bottom right), so rotation and scale carry over.
-std::vector<glm::vec2> Outline(SpriteShape shape, const std::array<glm::vec2, 4>& c) {
+void Outline(SpriteShape shape, const std::array<glm::vec2, 4>& c, std::vector<glm::vec2>& out) {
     switch (shape) {
-        case SpriteShape::Rect: return {c.begin(), c.end()};
-        case SpriteShape::Arrow: return {c[0], c[1], (c[2] + c[3]) * 0.5f};
+        case SpriteShape::Rect: out.insert(out.end(), c.begin(), c.end()); return;
+        case SpriteShape::Arrow: out.insert(out.end(), {c[0], c[1], (c[2] + c[3]) * 0.5f}); return;
         case SpriteShape::Ellipse: {
             const glm::vec2 center = (c[0] + c[2]) * 0.5f;
             const glm::vec2 u = (c[3] - c[0]) * 0.5f;
             const glm::vec2 v = (c[1] - c[0]) * 0.5f;
-            std::vector<glm::vec2> points;
             for (int i = 0; i < kEllipseSegments; ++i) {
                 const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / kEllipseSegments;
-                points.push_back(center + std::cos(a) * u + std::sin(a) * v);
+                out.push_back(center + std::cos(a) * u + std::sin(a) * v);
             }
-            return points;
+            return;
         }
     }
-    return {c.begin(), c.end()};
+    out.insert(out.end(), c.begin(), c.end());
 }
 
 engine::Color Tinted(const engine::Color& base, const engine::Color& tint, float alpha) {
@@ -57,57 +66,58 @@ engine::Color Tinted(const engine::Color& base, const engine::Color& tint, float
 
 }  // namespace
 
-std::vector<DrawItem> ViewUi(const engine::UICamera& uiCamera, int /*canvasWidth*/, int canvasHeight,
-                             const TankColourFn& tankColour) {
-    std::vector<DrawItem> items;
+void UiView::Build(const engine::UICamera& uiCamera, SceneScan& scan, int canvasHeight,
+                   const TankColourFn& tankColour, DrawList& out) {
     const engine::Ref<engine::UIRoot> root = uiCamera.Root();
     const engine::Ref<engine::Camera> camera = uiCamera.GetCamera();
-    if (!root || !camera) return items;
+    if (!root || !camera) return;
 
     const engine::Camera::ScreenProjection projection(*camera);
     auto toCanvas = [&](const glm::vec3& world) {
         const glm::vec3 s = projection.WorldToScreenPoint(world);
         return ToCanvas(s.x, s.y, canvasHeight);
     };
+    const bool anyFocus = scan.AnyInputSelected();
 
-    for (const engine::Ref<engine::UIWidget>& widget : engine::UIWidget::DrawList(root->GetGameObject())) {
-        const float alpha = widget->FinalAlpha();
+    scan.DrawList(root->GetGameObject(), mWidgets);
+    for (const engine::UIWidget* each : mWidgets) {
+        const engine::UIWidget& widget = *each;
+        const float alpha = FinalAlpha(widget, scan);
         if (alpha <= 0.0f) continue;
-        const engine::Color tint = widget->GetColor();
+        const engine::Color tint = widget.GetColor();
+        const std::uint8_t kind = scan.KindOf(widget);
+        const engine::UIInput* focused = anyFocus ? FocusedInput(widget) : nullptr;
 
-        if (const auto* sprite = dynamic_cast<const engine::UISprite*>(widget.Get())) {
-            const SpriteLook look = LookOfSprite(sprite->SpriteName(), tankColour);
-            const std::array<glm::vec3, 4> world = widget->WorldCorners();
-            DrawItem item;
-            item.points = Outline(look.shape, {toCanvas(world[0]), toCanvas(world[1]), toCanvas(world[2]),
-                                               toCanvas(world[3])});
-            item.fill = Tinted(look.fill, tint, alpha);
-            const engine::UIInput* focused = FocusedInput(*widget);
-            const bool isField = focused && &focused->GetGameObject() == &widget->GetGameObject();
-            item.outline = isField ? kFocusOutline : look.outline;
-            item.outline.a *= alpha;
-            items.push_back(std::move(item));
-        } else if (const auto* label = dynamic_cast<const engine::UILabel*>(widget.Get())) {
-            const engine::UIInput* focused = FocusedInput(*widget);
-            const bool typedInto = focused && focused->Label().Get() == label;
-            if (label->Text().empty() && !typedInto) continue;
-            const engine::Transform& t = label->GetTransform();
+        if (kind & SceneScan::kSprite) {
+            const auto& sprite = static_cast<const engine::UISprite&>(widget);
+            const SpriteLook look = LookOfSprite(sprite.SpriteName(), tankColour);
+            const std::array<glm::vec3, 4> world = widget.WorldCorners();
+            const std::size_t first = out.points.size();
+            Outline(look.shape, {toCanvas(world[0]), toCanvas(world[1]), toCanvas(world[2]), toCanvas(world[3])},
+                    out.points);
+            const bool isField = focused && &focused->GetGameObject() == &widget.GetGameObject();
+            engine::Color outline = isField ? kFocusOutline : look.outline;
+            outline.a *= alpha;
+            out.AddPolygon(first, Tinted(look.fill, tint, alpha), outline);
+        } else if (kind & SceneScan::kLabel) {
+            const auto& label = static_cast<const engine::UILabel&>(widget);
+            const bool typedInto = focused && focused->Label().Get() == &label;
+            if (label.Text().empty() && !typedInto) continue;
+            const engine::Transform& t = label.GetTransform();
             const glm::vec2 center = toCanvas(t.Position());
             // Measured through the transform, so a scaled label (a pulse
             // tween) grows on screen as well.
-            const glm::vec2 top = toCanvas(t.TransformPoint({0.0f, static_cast<float>(label->FontSize()), 0.0f}));
-            DrawItem item;
+            const glm::vec2 top = toCanvas(t.TransformPoint({0.0f, static_cast<float>(label.FontSize()), 0.0f}));
+            DrawItem& item = out.items.emplace_back();
             item.kind = DrawItem::Kind::Text;
             // The caret of the field being typed into.
-            item.text = typedInto ? label->Text() + "|" : label->Text();
+            item.text = typedInto ? std::string_view(out.texts.emplace_back(label.Text() + "|")) : label.Text();
             item.pixelSize = glm::length(top - center);
             item.center = center;
             item.fill = tint;
             item.fill.a = alpha;
-            items.push_back(std::move(item));
         }
     }
-    return items;
 }
 
 }  // namespace frontend

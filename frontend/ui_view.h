@@ -8,13 +8,21 @@
 #include <vector>
 
 #include "engine/ui/ui_camera.h"
-#include "frontend/draw_item.h"
+#include "frontend/draw_list.h"
+#include "frontend/scene_scan.h"
 #include "frontend/sprite_colors.h"
 
 namespace frontend {
 
-// Nothing when the camera is not below a UI root.
-std::vector<DrawItem> ViewUi(const engine::UICamera& uiCamera, int canvasWidth, int canvasHeight,
-                             const TankColourFn& tankColour = {});
+class UiView {
+public:
+    // Adds the UI's shapes and text to `out`; nothing when the camera is
+    // not below a UI root.
+    void Build(const engine::UICamera& uiCamera, SceneScan& scan, int canvasHeight, const TankColourFn& tankColour,
+               DrawList& out);
+
+private:
+    std::vector<engine::UIWidget*> mWidgets;
+};
 
 }  // namespace frontend

@@ -4,7 +4,7 @@ namespace frontend {
 
 Uint32 PlatformWindowFlags() { return 0; }
 void PreparePlatformWindow() {}
-void AfterPlatformFrame(int, int) {}
+void AfterPlatformFrame(int, int, const std::vector<engine::UIInput*>&) {}
 void ClosePlatformWindow() {}
 
 }  // namespace frontend

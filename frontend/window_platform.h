@@ -8,14 +8,19 @@
 
 #include <SDL.h>
 
+#include <vector>
+
+#include "engine/ui/ui_input.h"
+
 namespace frontend {
 
 // Flags added to the window's.
 Uint32 PlatformWindowFlags();
 // Before SDL's video starts.
 void PreparePlatformWindow();
-// After each frame is shown, with the picture's size in pixels.
-void AfterPlatformFrame(int width, int height);
+// After each frame is shown, with the picture's size in pixels and the
+// text fields on active objects.
+void AfterPlatformFrame(int width, int height, const std::vector<engine::UIInput*>& inputs);
 // When the window closes.
 void ClosePlatformWindow();
 

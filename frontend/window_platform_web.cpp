@@ -21,7 +21,6 @@
 #include <string>
 
 #include "engine/core/game_object.h"
-#include "engine/core/object.h"
 #include "engine/input/input.h"
 #include "engine/platform/device.h"
 #include "engine/ui/ui_camera.h"
@@ -130,6 +129,8 @@ std::optional<ScreenBox> FieldBox(const engine::UIInput& input, int canvasHeight
 
 // A Return typed in a page field, pressed this frame and let go the next.
 bool gReturnHeld = false;
+// Page fields shown after the last frame; those from this many on are hidden.
+int gShownFields = 0;
 
 }  // namespace
 
@@ -137,18 +138,19 @@ Uint32 PlatformWindowFlags() { return SDL_WINDOW_ALLOW_HIGHDPI; }
 
 void PreparePlatformWindow() { SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas"); }
 
-void AfterPlatformFrame(int, int height) {
+void AfterPlatformFrame(int, int height, const std::vector<engine::UIInput*>& inputs) {
     if (gReturnHeld) {
         engine::Input::InjectKey(engine::KeyCode::Return, false);
         gReturnHeld = false;
     }
     int slot = 0;
     if (engine::Device::HasTouchScreen()) {
-        const double ratio = tb_css_pixel_ratio();
-        for (const engine::Ref<engine::UIInput>& input : engine::Object::FindObjectsOfType<engine::UIInput>()) {
+        double ratio = 0.0;
+        for (engine::UIInput* input : inputs) {
             if (!input->IsActiveAndEnabled()) continue;
             const std::optional<ScreenBox> box = FieldBox(*input, height);
             if (!box) continue;
+            if (ratio == 0.0) ratio = tb_css_pixel_ratio();
             int submit = 0;
             if (char* typed = tb_field_take(slot, &submit)) {
                 input->SetValue(typed);
@@ -163,9 +165,14 @@ void AfterPlatformFrame(int, int height) {
             ++slot;
         }
     }
-    tb_field_hide_from(slot);
+    // A battle has no fields: no call into the page at all.
+    if (slot < gShownFields) tb_field_hide_from(slot);
+    gShownFields = slot;
 }
 
-void ClosePlatformWindow() { tb_field_hide_from(0); }
+void ClosePlatformWindow() {
+    tb_field_hide_from(0);
+    gShownFields = 0;
+}
 
 }  // namespace frontend

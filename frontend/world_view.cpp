@@ -7,16 +7,12 @@
 #include <glm/vec4.hpp>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 #include <variant>
 
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
-#include "engine/physics/collider.h"
-#include "engine/render/renderer.h"
-#include "engine/ui/ui_camera.h"
 
 namespace frontend {
 
@@ -43,21 +39,6 @@ constexpr std::array<std::array<int, 4>, 6> kFaces = {{
     {4, 5, 7, 6},  // +z
 }};
 
-struct Sorted {
-    float depth = 0.0f;
-    DrawItem item;
-    // Which drawn-through renderer the face belongs to; -1: none.
-    int owner = -1;
-};
-
-// A renderer that stays in sight behind what stands in front of it: its
-// outline on the canvas and the box around that.
-struct ThroughShape {
-    std::vector<vec2> outline;
-    vec2 min{0.0f};
-    vec2 max{0.0f};
-};
-
 const Color kThroughColor{1.0f, 1.0f, 1.0f, 0.85f};
 constexpr float kOpaque = 0.9f;
 
@@ -66,7 +47,44 @@ Color Scaled(const Color& c, float k, float alpha) {
             alpha};
 }
 
-class Projector {
+std::array<vec3, 8> BoxCorners(const glm::mat4& toWorld, const vec3& center, const vec3& size) {
+    std::array<vec3, 8> corners;
+    for (int i = 0; i < 8; ++i) {
+        const vec3 local = center + size * vec3((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
+        corners[static_cast<size_t>(i)] = vec3(toWorld * glm::vec4(local, 1.0f));
+    }
+    return corners;
+}
+
+void CirclePoints(vec2 at, float r, std::vector<vec2>& out) {
+    for (int i = 0; i < kCircleSegments; ++i) {
+        const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / kCircleSegments;
+        out.push_back(at + r * vec2(std::cos(a), std::sin(a)));
+    }
+}
+
+float Cross(vec2 o, vec2 a, vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+
+// The box around points, as lo and hi.
+void Extent(std::span<const vec2> points, vec2& lo, vec2& hi) {
+    lo = hi = points.front();
+    for (const vec2& p : points) {
+        lo = glm::min(lo, p);
+        hi = glm::max(hi, p);
+    }
+}
+
+// A bare collider takes the colour of the nearest renderer above it, so a
+// tank's hull reads in the tank's colour.
+Color ColliderColor(const engine::GameObject& go) {
+    if (engine::Ref<engine::Renderer> r = go.GetComponentInParent<engine::Renderer>()) return r->GetColor();
+    if (engine::Ref<engine::Renderer> r = go.GetComponentInChildren<engine::Renderer>()) return r->GetColor();
+    return kColliderColor;
+}
+
+}  // namespace
+
+class WorldView::Projector {
 public:
     Projector(const engine::Camera& camera, int width, int height)
         : mCamera(camera), mProjection(camera), mHeight(height), mWidth(width) {
@@ -92,9 +110,9 @@ public:
         return ToCanvas(s.x, s.y, mHeight);
     }
 
-    // Keeps the part of a polygon in front of the near plane.
-    std::vector<vec3> ClipNear(const std::vector<vec3>& in) const {
-        std::vector<vec3> out;
+    // The part of a polygon in front of the near plane, into `out`.
+    void ClipNear(std::span<const vec3> in, std::vector<vec3>& out) const {
+        out.clear();
         for (size_t i = 0; i < in.size(); ++i) {
             const vec3& a = in[i];
             const vec3& b = in[(i + 1) % in.size()];
@@ -103,11 +121,10 @@ public:
             if (da >= 0.0f) out.push_back(a);
             if ((da >= 0.0f) != (db >= 0.0f)) out.push_back(a + (b - a) * (da / (da - db)));
         }
-        return out;
     }
 
     // True when every point lies beyond one edge of the canvas.
-    bool OffCanvas(const std::vector<vec2>& pts) const {
+    bool OffCanvas(std::span<const vec2> pts) const {
         const auto w = static_cast<float>(mWidth);
         const auto h = static_cast<float>(mHeight);
         bool left = true, right = true, top = true, bottom = true;
@@ -118,6 +135,15 @@ public:
             bottom = bottom && p.y > h;
         }
         return left || right || top || bottom;
+    }
+
+    // A world sphere's outline on the canvas; nothing when its centre is
+    // not in front of the near plane.
+    bool ProjectCircle(const vec3& center, float radius, vec2& at, float& pixels) const {
+        if (Depth(center) < Near()) return false;
+        at = ToCanvasPoint(center);
+        pixels = glm::length(ToCanvasPoint(center + Up() * radius) - at);
+        return std::isfinite(pixels);
     }
 
 private:
@@ -132,16 +158,40 @@ private:
     float mFar = 1000.0f;
 };
 
-void AddBox(const Projector& view, const std::array<vec3, 8>& corners, const Color& color, float alpha,
-            std::vector<Sorted>& out) {
+void WorldView::AddBox(const Projector& view, const std::array<vec3, 8>& corners, const Color& color, float alpha,
+                       DrawList& out) {
+    // Each corner's depth and, when it is in front of the near plane, its
+    // place on the canvas: a face with all four corners in front is drawn
+    // from them as they are.
+    std::array<float, 8> depth;
+    std::array<vec2, 8> onCanvas;
+    int inFront = 0;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        depth[i] = view.Depth(corners[i]);
+        if (depth[i] - view.Near() >= 0.0f) {
+            onCanvas[i] = view.ToCanvasPoint(corners[i]);
+            ++inFront;
+        }
+    }
+    // Nothing of it in front, or all of it in front and beyond the far
+    // plane or one edge: no face would be drawn.
+    if (inFront == 0) return;
+    if (inFront == 8 && (std::all_of(depth.begin(), depth.end(), [&](float d) { return d > view.Far(); }) ||
+                         view.OffCanvas(onCanvas))) {
+        return;
+    }
+
     vec3 center(0.0f);
     for (const vec3& c : corners) center += c * 0.125f;
     for (const auto& face : kFaces) {
-        std::vector<vec3> poly;
+        std::array<vec3, 4> poly;
         vec3 faceCenter(0.0f);
-        for (int i : face) {
-            poly.push_back(corners[static_cast<size_t>(i)]);
-            faceCenter += corners[static_cast<size_t>(i)] * 0.25f;
+        bool whole = true;
+        for (size_t k = 0; k < 4; ++k) {
+            const auto i = static_cast<size_t>(face[k]);
+            poly[k] = corners[i];
+            faceCenter += corners[i] * 0.25f;
+            whole = whole && depth[i] - view.Near() >= 0.0f;
         }
         const vec3 toFace = view.Orthographic() ? view.Forward() : faceCenter - view.Eye();
         const vec3 outward = faceCenter - center;
@@ -157,57 +207,54 @@ void AddBox(const Projector& view, const std::array<vec3, 8>& corners, const Col
             normal = glm::normalize(across);
             if (glm::dot(normal, toFace) > 0.0f) normal = -normal;
         }
-        poly = view.ClipNear(poly);
-        if (poly.size() < 3) continue;
-        float nearest = view.Depth(poly[0]);
-        float farthest = nearest;
-        DrawItem item;
-        for (const vec3& p : poly) {
-            const float d = view.Depth(p);
-            nearest = std::min(nearest, d);
-            farthest = std::max(farthest, d);
-            item.points.push_back(view.ToCanvasPoint(p));
+        const std::size_t first = out.points.size();
+        float nearest = 0.0f;
+        float farthest = 0.0f;
+        if (whole) {
+            nearest = farthest = depth[static_cast<size_t>(face[0])];
+            for (const int i : face) {
+                nearest = std::min(nearest, depth[static_cast<size_t>(i)]);
+                farthest = std::max(farthest, depth[static_cast<size_t>(i)]);
+                out.points.push_back(onCanvas[static_cast<size_t>(i)]);
+            }
+        } else {
+            view.ClipNear(poly, mClip);
+            if (mClip.size() < 3) continue;
+            nearest = farthest = view.Depth(mClip[0]);
+            for (const vec3& p : mClip) {
+                const float d = view.Depth(p);
+                nearest = std::min(nearest, d);
+                farthest = std::max(farthest, d);
+                out.points.push_back(view.ToCanvasPoint(p));
+            }
         }
-        if (nearest > view.Far() || view.OffCanvas(item.points)) continue;
+        const std::span<const vec2> points(out.points.data() + first, out.points.size() - first);
+        if (nearest > view.Far() || view.OffCanvas(points)) {
+            out.points.resize(first);
+            continue;
+        }
         const float light = 0.5f + 0.5f * std::max(0.0f, glm::dot(normal, kLightDir));
-        item.fill = Scaled(color, light, color.a * alpha);
-        item.outline = Scaled(color, light * 0.55f, std::min(1.0f, color.a * alpha * 1.5f));
-        out.push_back({farthest, std::move(item)});
+        Face& f = mFaces.emplace_back();
+        f.depth = farthest;
+        f.order = static_cast<std::uint32_t>(mFaces.size());
+        f.item.first = static_cast<std::uint32_t>(first);
+        f.item.count = static_cast<std::uint32_t>(points.size());
+        f.item.fill = Scaled(color, light, color.a * alpha);
+        f.item.outline = Scaled(color, light * 0.55f, std::min(1.0f, color.a * alpha * 1.5f));
     }
 }
 
-std::array<vec3, 8> BoxCorners(const glm::mat4& toWorld, const vec3& center, const vec3& size) {
-    std::array<vec3, 8> corners;
-    for (int i = 0; i < 8; ++i) {
-        const vec3 local = center + size * vec3((i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f);
-        corners[static_cast<size_t>(i)] = vec3(toWorld * glm::vec4(local, 1.0f));
-    }
-    return corners;
-}
-
-// A world sphere's outline on the canvas; nothing when its centre is not
-// in front of the near plane.
-bool ProjectCircle(const Projector& view, const vec3& center, float radius, vec2& at, float& pixels) {
-    if (view.Depth(center) < view.Near()) return false;
-    at = view.ToCanvasPoint(center);
-    pixels = glm::length(view.ToCanvasPoint(center + view.Up() * radius) - at);
-    return std::isfinite(pixels);
-}
-
-void CirclePoints(vec2 at, float r, std::vector<vec2>& out) {
-    for (int i = 0; i < kCircleSegments; ++i) {
-        const float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / kCircleSegments;
-        out.push_back(at + r * vec2(std::cos(a), std::sin(a)));
-    }
-}
-
-float Cross(vec2 o, vec2 a, vec2 b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
-
-// Monotone chain: the convex hull of a capsule's two end circles.
-std::vector<vec2> ConvexHull(std::vector<vec2> pts) {
+// Monotone chain: the convex hull of a capsule's two end circles, or of a
+// box's corners.
+void WorldView::HullInto(DrawList& out) {
+    std::vector<vec2>& pts = mHullIn;
     std::sort(pts.begin(), pts.end(), [](vec2 a, vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
-    if (pts.size() < 3) return pts;
-    std::vector<vec2> hull(2 * pts.size());
+    if (pts.size() < 3) {
+        out.points.insert(out.points.end(), pts.begin(), pts.end());
+        return;
+    }
+    std::vector<vec2>& hull = mHull;
+    hull.resize(2 * pts.size());
     size_t k = 0;
     for (size_t i = 0; i < pts.size(); ++i) {
         while (k >= 2 && Cross(hull[k - 2], hull[k - 1], pts[i]) <= 0.0f) --k;
@@ -217,141 +264,120 @@ std::vector<vec2> ConvexHull(std::vector<vec2> pts) {
         while (k >= lower && Cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0.0f) --k;
         hull[k++] = pts[i - 1];
     }
-    hull.resize(k - 1);
-    return hull;
+    out.points.insert(out.points.end(), hull.begin(), hull.begin() + static_cast<std::ptrdiff_t>(k - 1));
 }
 
-void AddRound(const Projector& view, const vec3& a, const vec3& b, float radius, const Color& color,
-              std::vector<Sorted>& out) {
+void WorldView::AddRound(const Projector& view, const vec3& a, const vec3& b, float radius, const Color& color,
+                         DrawList& out) {
     vec2 pa, pb;
     float ra = 0, rb = 0;
-    if (!ProjectCircle(view, a, radius, pa, ra) || !ProjectCircle(view, b, radius, pb, rb)) return;
-    std::vector<vec2> pts;
-    CirclePoints(pa, ra, pts);
-    if (glm::length(pb - pa) > 0.5f || std::fabs(rb - ra) > 0.5f) CirclePoints(pb, rb, pts);
-    DrawItem item;
-    item.points = ConvexHull(std::move(pts));
-    if (item.points.size() < 3 || view.OffCanvas(item.points)) return;
-    item.fill = Scaled(color, 1.0f, color.a * kColliderAlpha);
-    item.outline = Scaled(color, 0.55f, std::min(1.0f, color.a * kColliderAlpha * 2.0f));
-    out.push_back({std::max(view.Depth(a), view.Depth(b)) + radius, std::move(item)});
+    if (!view.ProjectCircle(a, radius, pa, ra) || !view.ProjectCircle(b, radius, pb, rb)) return;
+    mHullIn.clear();
+    CirclePoints(pa, ra, mHullIn);
+    if (glm::length(pb - pa) > 0.5f || std::fabs(rb - ra) > 0.5f) CirclePoints(pb, rb, mHullIn);
+    const std::size_t first = out.points.size();
+    HullInto(out);
+    const std::span<const vec2> points(out.points.data() + first, out.points.size() - first);
+    if (points.size() < 3 || view.OffCanvas(points)) {
+        out.points.resize(first);
+        return;
+    }
+    Face& f = mFaces.emplace_back();
+    f.depth = std::max(view.Depth(a), view.Depth(b)) + radius;
+    f.order = static_cast<std::uint32_t>(mFaces.size());
+    f.item.first = static_cast<std::uint32_t>(first);
+    f.item.count = static_cast<std::uint32_t>(points.size());
+    f.item.fill = Scaled(color, 1.0f, color.a * kColliderAlpha);
+    f.item.outline = Scaled(color, 0.55f, std::min(1.0f, color.a * kColliderAlpha * 2.0f));
 }
 
 // The outline of a box on the canvas: the hull of its corners, when all of
 // them lie in front of the camera.
-bool OutlineOf(const Projector& view, const std::array<vec3, 8>& corners, ThroughShape& out) {
-    std::vector<vec2> pts;
-    pts.reserve(corners.size());
+bool WorldView::OutlineOf(const Projector& view, const std::array<vec3, 8>& corners, DrawList& out,
+                          ThroughShape& shape) {
+    mHullIn.clear();
     for (const vec3& c : corners) {
         if (view.Depth(c) < view.Near()) return false;
-        pts.push_back(view.ToCanvasPoint(c));
+        mHullIn.push_back(view.ToCanvasPoint(c));
     }
-    out.outline = ConvexHull(std::move(pts));
-    if (out.outline.size() < 3 || view.OffCanvas(out.outline)) return false;
-    out.min = out.max = out.outline.front();
-    for (const vec2& p : out.outline) {
-        out.min = glm::min(out.min, p);
-        out.max = glm::max(out.max, p);
+    const std::size_t first = out.points.size();
+    HullInto(out);
+    const std::span<const vec2> points(out.points.data() + first, out.points.size() - first);
+    if (points.size() < 3 || view.OffCanvas(points)) {
+        out.points.resize(first);
+        return false;
     }
+    shape.first = static_cast<std::uint32_t>(first);
+    shape.count = static_cast<std::uint32_t>(points.size());
+    Extent(points, shape.min, shape.max);
     return true;
 }
 
-bool Overlaps(const std::vector<vec2>& points, const ThroughShape& shape) {
-    if (points.empty()) return false;
-    vec2 lo = points.front(), hi = points.front();
-    for (const vec2& p : points) {
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
-    }
-    return lo.x < shape.max.x && hi.x > shape.min.x && lo.y < shape.max.y && hi.y > shape.min.y;
-}
-
-bool HasEnabledRenderer(const engine::GameObject& go) {
-    for (const engine::Ref<engine::Renderer>& r : go.GetComponents<engine::Renderer>()) {
-        if (r->Enabled()) return true;
-    }
-    return false;
-}
-
-// A bare collider takes the colour of the nearest renderer above it, so a
-// tank's hull reads in the tank's colour.
-Color ColliderColor(const engine::GameObject& go) {
-    if (engine::Ref<engine::Renderer> r = go.GetComponentInParent<engine::Renderer>()) return r->GetColor();
-    if (engine::Ref<engine::Renderer> r = go.GetComponentInChildren<engine::Renderer>()) return r->GetColor();
-    return kColliderColor;
-}
-
-}  // namespace
-
-engine::Ref<engine::Camera> WorldCamera() {
-    engine::Ref<engine::Camera> chosen;
-    for (const engine::Ref<engine::Camera>& camera : engine::Camera::AllCameras()) {
-        if (!camera->GetGameObject().GetComponent<engine::UICamera>()) chosen = camera;
-    }
-    return chosen;
-}
-
-std::vector<DrawItem> ViewWorld(const engine::Camera& camera, int canvasWidth, int canvasHeight) {
+void WorldView::Build(const engine::Camera& camera, const SceneScan& scan, int canvasWidth, int canvasHeight,
+                      DrawList& out) {
     const Projector view(camera, canvasWidth, canvasHeight);
-    std::vector<Sorted> shapes;
+    mFaces.clear();
+    mThrough.clear();
 
-    std::vector<ThroughShape> through;
-    for (const engine::Ref<engine::Renderer>& r : engine::Object::FindObjectsOfType<engine::Renderer>()) {
-        if (!r->Enabled()) continue;
+    for (engine::Renderer* r : scan.Renderers()) {
         const glm::mat4 toWorld = r->GetTransform().LocalToWorldMatrix();
         const std::array<vec3, 8> corners = BoxCorners(toWorld, r->LocalCenter(), r->LocalSize());
-        const size_t first = shapes.size();
-        AddBox(view, corners, r->GetColor(), 1.0f, shapes);
-        if (!r->ShowsThroughOccluders() || shapes.size() == first) continue;
+        const size_t first = mFaces.size();
+        AddBox(view, corners, r->GetColor(), 1.0f, out);
+        if (!r->ShowsThroughOccluders() || mFaces.size() == first) continue;
         ThroughShape shape;
-        if (!OutlineOf(view, corners, shape)) continue;
-        for (size_t i = first; i < shapes.size(); ++i) shapes[i].owner = static_cast<int>(through.size());
-        through.push_back(std::move(shape));
+        if (!OutlineOf(view, corners, out, shape)) continue;
+        for (size_t i = first; i < mFaces.size(); ++i) mFaces[i].owner = static_cast<int>(mThrough.size());
+        mThrough.push_back(shape);
     }
 
-    for (const engine::Ref<engine::Collider>& c : engine::Object::FindObjectsOfType<engine::Collider>()) {
-        const engine::GameObject& go = c->GetGameObject();
-        if (!c->Enabled() || HasEnabledRenderer(go)) continue;
-        const Color color = ColliderColor(go);
+    for (engine::Collider* c : scan.Colliders()) {
+        const Color color = ColliderColor(c->GetGameObject());
         const engine::Collider::WorldShape shape = c->GetWorldShape();
         if (const auto* box = std::get_if<engine::OrientedBox>(&shape)) {
             const glm::mat4 toWorld = glm::translate(glm::mat4(1.0f), box->center) * glm::mat4_cast(box->rotation);
-            AddBox(view, BoxCorners(toWorld, vec3(0.0f), box->halfExtents * 2.0f), color, kColliderAlpha, shapes);
+            AddBox(view, BoxCorners(toWorld, vec3(0.0f), box->halfExtents * 2.0f), color, kColliderAlpha, out);
         } else if (const auto* sphere = std::get_if<engine::Sphere>(&shape)) {
-            AddRound(view, sphere->center, sphere->center, sphere->radius, color, shapes);
+            AddRound(view, sphere->center, sphere->center, sphere->radius, color, out);
         } else if (const auto* capsule = std::get_if<engine::Capsule>(&shape)) {
-            AddRound(view, capsule->start, capsule->end, capsule->radius, color, shapes);
+            AddRound(view, capsule->start, capsule->end, capsule->radius, color, out);
         }
     }
 
-    std::stable_sort(shapes.begin(), shapes.end(), [](const Sorted& a, const Sorted& b) { return a.depth > b.depth; });
+    // Far to near; among equal depths, in the order they were found.
+    std::sort(mFaces.begin(), mFaces.end(), [](const Face& a, const Face& b) {
+        return a.depth > b.depth || (a.depth == b.depth && a.order < b.order);
+    });
     // A drawn-through shape that something painted after it covers shows
     // its outline on top of everything.
-    std::vector<bool> covered(through.size(), false);
-    std::vector<bool> painted(through.size(), false);
-    for (const Sorted& s : shapes) {
-        if (s.owner >= 0) {
-            painted[static_cast<size_t>(s.owner)] = true;
+    mCovered.assign(mThrough.size(), 0);
+    mPainted.assign(mThrough.size(), 0);
+    for (const Face& f : mFaces) {
+        if (f.owner >= 0) {
+            mPainted[static_cast<size_t>(f.owner)] = 1;
             continue;
         }
         // See-through shapes (colliders, shields, flashes) hide nothing.
-        if (s.item.fill.a < kOpaque) continue;
-        for (size_t i = 0; i < through.size(); ++i) {
-            if (painted[i] && !covered[i] && Overlaps(s.item.points, through[i])) covered[i] = true;
+        if (f.item.fill.a < kOpaque || mThrough.empty()) continue;
+        vec2 lo, hi;
+        Extent(out.PointsOf(f.item), lo, hi);
+        for (size_t i = 0; i < mThrough.size(); ++i) {
+            const ThroughShape& t = mThrough[i];
+            if (mPainted[i] && !mCovered[i] && lo.x < t.max.x && hi.x > t.min.x && lo.y < t.max.y && hi.y > t.min.y) {
+                mCovered[i] = 1;
+            }
         }
     }
-    std::vector<DrawItem> items;
-    items.reserve(shapes.size() + through.size());
-    for (Sorted& s : shapes) items.push_back(std::move(s.item));
-    for (size_t i = 0; i < through.size(); ++i) {
-        if (!covered[i]) continue;
-        DrawItem item;
-        item.points = std::move(through[i].outline);
+    out.items.reserve(out.items.size() + mFaces.size() + mThrough.size());
+    for (const Face& f : mFaces) out.items.push_back(f.item);
+    for (size_t i = 0; i < mThrough.size(); ++i) {
+        if (!mCovered[i]) continue;
+        DrawItem& item = out.items.emplace_back();
+        item.first = mThrough[i].first;
+        item.count = mThrough[i].count;
         item.fill = Color::Clear();
         item.outline = kThroughColor;
-        items.push_back(std::move(item));
     }
-    return items;
 }
 
 }  // namespace frontend

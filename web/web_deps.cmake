@@ -57,5 +57,10 @@ endforeach()
 
 # libc++ of this Emscripten has <experimental/coroutine> only.
 include_directories(BEFORE SYSTEM ${CMAKE_CURRENT_LIST_DIR}/compat)
-add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions)
+# WebAssembly's own exceptions: Emscripten's older ones send every call that
+# may throw through JavaScript and back (most calls, with the engine's
+# try blocks around each behaviour), which made the page's frame several
+# times slower than the same code natively. protobuf is built the same way
+# (scripts/web-libs): the two kinds do not link together.
+add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
+add_link_options(-fwasm-exceptions)

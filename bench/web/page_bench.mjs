@@ -93,7 +93,10 @@ async function main() {
       transfer = Math.max(transfer, r.bytes);
       slow.push((await firstFrame(browser, web, idle, 4)).seconds);
     }
-    const play = `?server=${encodeURIComponent(server.wsUrl)}&mute&script=join&trace=console&trace-every=15`;
+    // A trace line a second tells the tanks and shells; each is a console
+    // message the browser hands to this script, a few milliseconds of the
+    // page's main loop that a player's page does not spend.
+    const play = `?server=${encodeURIComponent(server.wsUrl)}&mute&script=join&trace=console&trace-every=60`;
     const measure = (throttle) => withPage(browser, throttle, async (page) => {
       const seen = h.watchConsole(page);
       await page.goto(web.url + play);

@@ -30,7 +30,7 @@
 
 namespace engine {
 
-class Camera : public Behaviour {
+class Camera final : public Behaviour {
 public:
     Camera() = default;
     ~Camera() override;

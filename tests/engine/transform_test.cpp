@@ -77,6 +77,29 @@ TEST_F(Transforms, ReparentKeepsWorldOrLocalAsAsked) {
     EXPECT_TRUE(&b->GetTransform().Root() == &a->GetTransform());
 }
 
+// World matrices are kept between asks: each change above a node, however
+// far up, and each change of parent must still show in it.
+TEST_F(Transforms, KeptWorldValuesFollowEveryChangeAbove) {
+    auto top = GameObject::Create("top");
+    auto mid = GameObject::Create("mid", &top->GetTransform());
+    auto leaf = GameObject::Create("leaf", &mid->GetTransform());
+    auto other = GameObject::Create("other");
+    other->GetTransform().SetLocalPosition({0, 100, 0});
+    Transform& t = leaf->GetTransform();
+    t.SetLocalPosition({1, 0, 0});
+    ExpectNear(t.Position(), {1, 0, 0});
+    top->GetTransform().SetLocalPosition({10, 0, 0});
+    ExpectNear(t.Position(), {11, 0, 0});
+    mid->GetTransform().SetLocalEulerAngles({0, 90, 0});
+    ExpectNear(t.Position(), {10, 0, -1});
+    mid->GetTransform().SetParent(&other->GetTransform(), ReparentMode::KeepLocal);
+    ExpectNear(t.Position(), {0, 100, -1});
+    mid->GetTransform().SetParent(nullptr, ReparentMode::KeepLocal);
+    ExpectNear(t.Position(), {0, 0, -1});
+    ExpectNear(glm::vec3(t.LocalToWorldMatrix()[3]), {0, 0, -1});
+    ExpectNear(other->GetTransform().Position(), {0, 100, 0});
+}
+
 TEST_F(Transforms, ReparentUnderAnInactiveParentDisables) {
     enginetest::Journal j;
     auto hidden = GameObject::Create("hidden");

@@ -280,8 +280,9 @@ TEST_F(FrontendDrawTest, AGroundReachingBehindACameraLookingDownFillsTheView) {
 }
 
 TEST(ClipToRectTest, KeepsTheInsideOfConvexPolygons) {
-    std::vector<glm::vec2> out, scratch;
-    ClipToRect({{-1e6f, 50}, {50, -1e6f}, {1e6f, 1e6f}}, {0, 0}, {100, 100}, out, scratch);
+    using Points = std::vector<glm::vec2>;
+    Points out, scratch;
+    ClipToRect(Points{{-1e6f, 50}, {50, -1e6f}, {1e6f, 1e6f}}, {0, 0}, {100, 100}, out, scratch);
     ASSERT_GE(out.size(), 3u);
     for (const glm::vec2& p : out) {
         EXPECT_GE(p.x, 0);
@@ -289,9 +290,9 @@ TEST(ClipToRectTest, KeepsTheInsideOfConvexPolygons) {
         EXPECT_GE(p.y, 0);
         EXPECT_LE(p.y, 100);
     }
-    ClipToRect({{10, 10}, {20, 10}, {15, 20}}, {0, 0}, {100, 100}, out, scratch);
-    EXPECT_EQ(out, (std::vector<glm::vec2>{{10, 10}, {20, 10}, {15, 20}})) << "wholly inside: unchanged";
-    ClipToRect({{200, 200}, {300, 200}, {250, 300}}, {0, 0}, {100, 100}, out, scratch);
+    ClipToRect(Points{{10, 10}, {20, 10}, {15, 20}}, {0, 0}, {100, 100}, out, scratch);
+    EXPECT_EQ(out, (Points{{10, 10}, {20, 10}, {15, 20}})) << "wholly inside: unchanged";
+    ClipToRect(Points{{200, 200}, {300, 200}, {250, 300}}, {0, 0}, {100, 100}, out, scratch);
     EXPECT_TRUE(out.empty()) << "wholly outside";
 }
 
