@@ -183,7 +183,9 @@ void BulletMove::Update() {
     if (mHeld && (mHeldFor += engine::Time::DeltaTime()) > kVerdictSeconds) mHeld = false;  // no word: on with the server's
     if (!mMoveList.empty()) {
         // Only the newest record counts; older ones of the same frame are stale.
-        const GSProto::BulletBaseInfo& last = *mMoveList.back();
+        // Held here: clearing the list may let go of the message it lies in.
+        const BaseInfoPtr newest = mMoveList.back();
+        const GSProto::BulletBaseInfo& last = *newest;
         const glm::vec3 record{last.pos().x(), last.pos().y(), last.pos().z()};
         mMoveList.clear();
         if (mHeld) {

@@ -468,14 +468,16 @@ TEST(Match, AShellStartsWhereItsShooterSawItFlownOnByTheUplink) {
         Duel d;
         const glm::vec3 muzzle = rules::Muzzle(d.alice->mPos, -d.aim);
         d.w.Send(kA, SeenShot(d, c.ping, 0.05f));
-        const auto& b = d.w.Last(kB, GSProto::CMD_BULLET_APPEAR).scbulletappear().szbulletlist(0);
+        const GSProto::SCMessage appear = d.w.Last(kB, GSProto::CMD_BULLET_APPEAR);
+        const auto& b = appear.scbulletappear().szbulletlist(0);
         const glm::vec3 at{b.pos().x(), b.pos().y(), b.pos().z()};
         EXPECT_NEAR(glm::length(at - muzzle), c.flown, 0.2f + 1e-4f) << c.ping;  // to the shell's points, 0.2 apart
         EXPECT_LE(glm::length(at - muzzle), c.flown + 1e-4f) << c.ping;
         // The others are told how far back it meets the tanks, to show it that far ahead.
         EXPECT_NEAR(b.viewdelay(), c.back, 1e-4f) << c.ping;
         d.w.lobby.Tick(kTickSeconds, false);
-        const auto& moved = d.w.Last(kB, GSProto::CMD_BULLET_MOVE).scbulletmove().szbulletlist(0);
+        const GSProto::SCMessage moves = d.w.Last(kB, GSProto::CMD_BULLET_MOVE);
+        const auto& moved = moves.scbulletmove().szbulletlist(0);
         EXPECT_NEAR(moved.viewdelay(), c.back, 1e-4f) << c.ping;
     }
 }
