@@ -23,6 +23,7 @@
 #include <set>
 
 #include "engine/core/log.h"
+#include "engine/platform/settings_values.h"
 
 namespace engine {
 
@@ -194,30 +195,15 @@ T Read(std::string_view key, T defaultValue, std::string_view expected, Fn&& con
 }  // namespace
 
 std::string Settings::GetString(std::string_view key, std::string_view defaultValue) {
-    return Read<std::string>(key, std::string(defaultValue), "a string", [](const json& v) -> std::optional<std::string> {
-        if (v.is_string()) return v.get<std::string>();
-        return std::nullopt;
-    });
+    return Read<std::string>(key, std::string(defaultValue), "a string", settings_values::AsString);
 }
 
 int Settings::GetInt(std::string_view key, int defaultValue) {
-    return Read<int>(key, defaultValue, "an integer in the int range", [](const json& v) -> std::optional<int> {
-        if (v.is_number_unsigned()) {
-            const auto u = v.get<std::uint64_t>();
-            if (u <= static_cast<std::uint64_t>(INT_MAX)) return static_cast<int>(u);
-        } else if (v.is_number_integer()) {
-            const auto i = v.get<std::int64_t>();
-            if (i >= INT_MIN && i <= INT_MAX) return static_cast<int>(i);
-        }
-        return std::nullopt;
-    });
+    return Read<int>(key, defaultValue, "an integer in the int range", settings_values::AsInt);
 }
 
 float Settings::GetFloat(std::string_view key, float defaultValue) {
-    return Read<float>(key, defaultValue, "a number", [](const json& v) -> std::optional<float> {
-        if (v.is_number()) return static_cast<float>(v.get<double>());
-        return std::nullopt;
-    });
+    return Read<float>(key, defaultValue, "a number", settings_values::AsFloat);
 }
 
 void Settings::SetString(std::string_view key, std::string_view value) {
