@@ -548,7 +548,10 @@ def add_smoothness(row, name, short, pairs):
     jerks = sum(s[0] * s[2] for s in seen) / seconds
     stalled = sum(s[1] * s[2] for s in seen) / seconds
     # Pushing tanks (contact) are anything but steady: their figures are for reading.
-    goals = name.startswith(("drive-", "duel-")) and name.endswith(("-0ms", "-150ms"))
+    # A short duel (a weaving target, a few seconds, often under a sanitizer)
+    # has too few turns to judge by: its figures are for reading too.
+    kinds = ("drive-",) if short else ("drive-", "duel-")
+    goals = name.startswith(kinds) and name.endswith(("-0ms", "-150ms"))
     jl, sl = (JERKS_PER_MIN, STALL_SHARE) if not short else (30.0, 0.2)
     row.add("jerks/min", f"{jerks:.1f}", f"<={jl:g}" if goals else "", (jerks <= jl) if goals else None)
     row.add("stall frames", f"{stalled * 100:.1f}%", f"<={sl * 100:g}%" if goals else "",
